@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one tree. Usage: scripts/build.sh [--sanitize] [--fuzz]
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dir=build; flags=()
+for a in "$@"; do
+  case "$a" in
+    --sanitize) dir=build-asan; flags+=(-DVERIMAST_SANITIZE=ON -DVERIMAST_BENCH=OFF) ;;
+    --fuzz) dir=build-fuzz; flags+=(-DVERIMAST_FUZZ=ON -DVERIMAST_TESTS=OFF -DVERIMAST_BENCH=OFF
+                                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    *) echo "build.sh: unknown option $a" >&2; exit 2 ;;
+  esac
+done
+cmake -S "$top" -B "$top/$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$top/$dir"
