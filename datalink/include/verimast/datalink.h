@@ -1,0 +1,159 @@
+// Verimast crane data link (namespace NVerimast) — the contract.
+//
+// The crane's encoder electronics send 64-byte wire packets over a serial line
+// or as UDP datagrams. The link frames and checks them, decodes the newest into
+// an SVerimast_Packet and keeps reception counters.
+//
+// Threads and locks: the link starts no thread and takes no lock. Everything
+// runs on the caller's thread; bytes are read only when the owner asks (the
+// owner's fetch), so between calls they wait in the operating system's buffers.
+// Process-wide state: the framer's state and the log callback. Two link objects
+// must not stream at the same time.
+//
+// Errors: operations report by bool result, one error code (0 none, 2 serial
+// port not opened, 3 UDP socket not opened) and log lines through the callback
+// installed with SetLogCallback (levels 1 information, 2 warning, 3 error, each
+// line at most 127 characters). Nothing is thrown across this interface.
+//
+// Layouts: SVerimast_Packet (116 bytes), SOptions (24 bytes) and
+// dataReceptionStatus (48 bytes) are part of the binary interface; their
+// offsets are asserted below and must never move.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "verimast/export.h"
+
+namespace NVerimast {
+
+// ---- Decoded sample ------------------------------------------------------
+
+// One decoded crane sample. Lens values keep the sender's form (see
+// ComputeZoomf and friends); position and rotation are in the link's form or
+// converted to host space, as UnPackData was asked.
+struct VERIMAST_API SVerimast_Packet {
+    SVerimast_Packet();
+
+    bool HasTimeCode() const;
+    // Seconds since midnight of the time code (or frame number / rate without
+    // one), computed in single precision.
+    float ComputeLocalTime(float frameRate) const;
+
+    float focus;              // reciprocal of the wire focus; 0 stays 0
+    float zoom;
+    float position[3];
+    float rotation[3];        // pan, tilt, roll (converted: tilt, -pan, -roll)
+    uint32_t reserved0[7];    // not written by the link
+    float rawPan;
+    float rawTilt;
+    float rawRoll;
+    float iris;
+    float trackPosition;
+    float fieldOfView;        // not written by the link; owners store the horizontal FOV here
+    float packetNumber;       // the sender's running number, as float
+    uint32_t hours;
+    uint32_t minutes;
+    uint32_t seconds;
+    uint32_t frames;          // time-code frames, or the whole frame word without a time code
+    uint32_t reserved1;
+    bool zoomCalibrated;
+    bool focusCalibrated;
+    bool irisCalibrated;
+    bool hasTimeCode;
+    bool cameraOn;            // always false: the status word is not decoded
+    bool running;             // always false
+};
+
+static_assert(sizeof(SVerimast_Packet) == 116, "SVerimast_Packet layout is part of the interface");
+static_assert(offsetof(SVerimast_Packet, focus) == 0, "layout");
+static_assert(offsetof(SVerimast_Packet, zoom) == 4, "layout");
+static_assert(offsetof(SVerimast_Packet, position) == 8, "layout");
+static_assert(offsetof(SVerimast_Packet, rotation) == 20, "layout");
+static_assert(offsetof(SVerimast_Packet, reserved0) == 32, "layout");
+static_assert(offsetof(SVerimast_Packet, rawPan) == 60, "layout");
+static_assert(offsetof(SVerimast_Packet, rawTilt) == 64, "layout");
+static_assert(offsetof(SVerimast_Packet, rawRoll) == 68, "layout");
+static_assert(offsetof(SVerimast_Packet, iris) == 72, "layout");
+static_assert(offsetof(SVerimast_Packet, trackPosition) == 76, "layout");
+static_assert(offsetof(SVerimast_Packet, fieldOfView) == 80, "layout");
+static_assert(offsetof(SVerimast_Packet, packetNumber) == 84, "layout");
+static_assert(offsetof(SVerimast_Packet, hours) == 88, "layout");
+static_assert(offsetof(SVerimast_Packet, minutes) == 92, "layout");
+static_assert(offsetof(SVerimast_Packet, seconds) == 96, "layout");
+static_assert(offsetof(SVerimast_Packet, frames) == 100, "layout");
+static_assert(offsetof(SVerimast_Packet, reserved1) == 104, "layout");
+static_assert(offsetof(SVerimast_Packet, zoomCalibrated) == 108, "layout");
+static_assert(offsetof(SVerimast_Packet, focusCalibrated) == 109, "layout");
+static_assert(offsetof(SVerimast_Packet, irisCalibrated) == 110, "layout");
+static_assert(offsetof(SVerimast_Packet, hasTimeCode) == 111, "layout");
+static_assert(offsetof(SVerimast_Packet, cameraOn) == 112, "layout");
+static_assert(offsetof(SVerimast_Packet, running) == 113, "layout");
+
+// Decodes one 64-byte wire packet into sample; always returns true. `time` is
+// accepted and not used. `packed`: the sender's packed raw mode (zoom from the
+// word at offset 12, focus from the iris word). `convert`: position and
+// rotation into host space (centimetres, vertical Y).
+VERIMAST_API bool UnPackData(SVerimast_Packet& sample, double time, const void* packet,
+                             bool packed, bool convert);
+
+// ---- Connection options and log -----------------------------------------
+
+struct VERIMAST_API SOptions {
+    float rate;            // hardware rate; stored, not used by the link
+    bool useUdp;
+    bool bindAnyAddress;
+    bool broadcast;        // sets SO_BROADCAST and SO_REUSEADDR
+    uint32_t address;      // IPv4 address to bind, network byte order
+    int port;              // UDP port
+    int serialPort;        // n of COMn
+    int baudRate;          // stored, not applied: the line always runs at 115200
+};
+
+static_assert(sizeof(SOptions) == 24, "SOptions layout is part of the interface");
+static_assert(offsetof(SOptions, rate) == 0, "layout");
+static_assert(offsetof(SOptions, useUdp) == 4, "layout");
+static_assert(offsetof(SOptions, bindAnyAddress) == 5, "layout");
+static_assert(offsetof(SOptions, broadcast) == 6, "layout");
+static_assert(offsetof(SOptions, address) == 8, "layout");
+static_assert(offsetof(SOptions, port) == 12, "layout");
+static_assert(offsetof(SOptions, serialPort) == 16, "layout");
+static_assert(offsetof(SOptions, baudRate) == 20, "layout");
+
+// rate 25, serial, bind any, no broadcast, address 0, port 15245, COM1, 115200.
+VERIMAST_API void SetDefaultOptions(SOptions& options);
+
+// Log levels of the callback.
+enum ELogLevel : int { kLogInfo = 1, kLogWarning = 2, kLogError = 3 };
+
+typedef void (*LogCallback)(const char* text, int level);
+
+// Installs the process-wide log callback (replacing any earlier one); null
+// switches logging off. With no callback nothing is formatted.
+VERIMAST_API void SetLogCallback(LogCallback callback);
+
+// ---- Rotation order ------------------------------------------------------
+
+enum ERotationOrder : int { XYZ = 0, XZY, YXZ, YZX, ZXY, ZYX };
+
+// ---- Reception counters --------------------------------------------------
+
+// Every counter wraps to 0 above 444444.
+struct VERIMAST_API dataReceptionStatus {
+    uint32_t totalCharsRead;
+    int32_t nextSyncPosition;   // where the next sync byte is due (starts at 64)
+    uint32_t checkSumErrors;
+    uint32_t missedSyncs;
+    uint32_t completePackets;
+    uint8_t reserved[28];
+};
+
+static_assert(sizeof(dataReceptionStatus) == 48, "dataReceptionStatus layout is part of the interface");
+static_assert(offsetof(dataReceptionStatus, totalCharsRead) == 0, "layout");
+static_assert(offsetof(dataReceptionStatus, nextSyncPosition) == 4, "layout");
+static_assert(offsetof(dataReceptionStatus, checkSumErrors) == 8, "layout");
+static_assert(offsetof(dataReceptionStatus, missedSyncs) == 12, "layout");
+static_assert(offsetof(dataReceptionStatus, completePackets) == 16, "layout");
+static_assert(offsetof(dataReceptionStatus, reserved) == 20, "layout");
+
+}  // namespace NVerimast

@@ -1,0 +1,51 @@
+#include "framer.h"
+
+#include "verimast/wire_format.h"
+
+namespace NVerimast {
+
+namespace {
+
+struct FramerState {
+    int state = 0;         // 0..3 sync bytes matched, 4 inside a packet
+    uint16_t index = 0;    // next byte position in the assembly buffer
+};
+
+FramerState g_framer;
+
+}  // namespace
+
+uint32_t ComputeChecksum(const uint8_t* packet) {
+    uint32_t sum = 0;
+    for (int word = 2; word <= 14; ++word) sum += LoadWireWord(packet + 4 * word);
+    return sum - LoadWireWord(packet + 4);
+}
+
+void ResetFramer() { g_framer = FramerState(); }
+
+int FeedByte(uint8_t c, uint8_t* assembly) {
+    FramerState& f = g_framer;
+    switch (f.state) {
+    case 0:
+        if (c == kSync[0]) { f.state = 1; return 1; }
+        return 0;
+    case 1:
+    case 2:
+        if (c == kSync[f.state]) { ++f.state; return f.state; }
+        if (c == kSync[0]) { f.state = 1; return 1; }
+        f.state = 0;
+        return 0;
+    case 3:
+        if (c == kSync[3]) { f.state = 4; f.index = 4; return 4; }
+        // A restart on A5 here reports 0 but keeps the first sync byte matched.
+        f.state = (c == kSync[0]) ? 1 : 0;
+        return 0;
+    default:
+        assembly[f.index] = c;
+        if (f.index != kWirePacketSize - 1) return ++f.index;
+        f.state = 0;
+        return ComputeChecksum(assembly) == LoadWireWord(assembly + kWireChecksum) ? 64 : -1;
+    }
+}
+
+}  // namespace NVerimast

@@ -1,0 +1,93 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "commands.h"
+#include "reading_memory.h"
+#include "verimast/datalink.h"
+
+using namespace NVerimast;
+
+namespace {
+
+void PrintLog(const char* text, int level) {
+    std::fprintf(stderr, "  log[%d] %s\n", level, text);
+}
+
+void PrintSample(const SVerimast_Packet& s) {
+    if (s.HasTimeCode())
+        std::printf("#%-8.0f TC %02u:%02u:%02u:%02u", s.packetNumber, s.hours, s.minutes, s.seconds, s.frames);
+    else
+        std::printf("#%-8.0f frame %-10u", s.packetNumber, s.frames);
+    std::printf("  pos %9.3f %9.3f %9.3f  rot %8.3f %8.3f %8.3f  zoom %8.3f%s focus %8.4f%s iris %6.3f%s track %8.3f\n",
+                s.position[0], s.position[1], s.position[2], s.rotation[0], s.rotation[1], s.rotation[2],
+                s.zoom, s.zoomCalibrated ? "c" : " ", s.focus, s.focusCalibrated ? "c" : " ", s.iris,
+                s.irisCalibrated ? "c" : " ", s.trackPosition);
+}
+
+}  // namespace
+
+int CmdDecode(int argc, char** argv) {
+    const char* path = nullptr;
+    bool convert = false, packed = false, quiet = false, log = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help")) {
+            std::printf(
+                "usage: verimast decode FILE [--convert] [--packed] [--quiet] [--log]\n"
+                "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
+                "  and the reception counters.\n"
+                "  --convert  position and rotation in host space (cm, Y up)\n"
+                "  --packed   the sender's packed raw lens mode\n"
+                "  --quiet    counters only\n"
+                "  --log      show the link's log lines on stderr\n");
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--convert")) convert = true;
+        else if (!std::strcmp(argv[i], "--packed")) packed = true;
+        else if (!std::strcmp(argv[i], "--quiet")) quiet = true;
+        else if (!std::strcmp(argv[i], "--log")) log = true;
+        else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "verimast decode: unknown option '%s' (try --help)\n", argv[i]);
+            return 2;
+        } else if (!path) path = argv[i];
+        else {
+            std::fprintf(stderr, "verimast decode: only one FILE, got '%s' too\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!path) {
+        std::fprintf(stderr, "verimast decode: no FILE given (try --help)\n");
+        return 2;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "verimast decode: cannot open '%s': %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (log) SetLogCallback(PrintLog);
+
+    // One chunk per call, so the 30-slot cache never overflows.
+    CReadingMemory stream(bytes.data(), bytes.size());
+    stream.SetChunking(CStreamReading::kMaxChunk, 1);
+    SVerimast_Packet sample;
+    unsigned long samples = 0;
+    while (stream.Remaining() > 0) {
+        stream.ProcessStream();
+        for (uint64_t i = 0; i < stream.GetWaitingCount(); ++i) {
+            UnPackData(sample, 0.0, stream.GetCachedPacket(int(i)), packed, convert);
+            ++samples;
+            if (!quiet) PrintSample(sample);
+        }
+        stream.ClearWaiting();
+    }
+    SetLogCallback(nullptr);
+
+    const dataReceptionStatus& st = stream.GetReceptionStatus();
+    std::printf("bytes %u  packets %u  checksum errors %u  missed syncs %u  samples decoded %lu\n",
+                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, samples);
+    return 0;
+}
