@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "verimast/export.h"
 
@@ -155,5 +156,110 @@ static_assert(offsetof(dataReceptionStatus, checkSumErrors) == 8, "layout");
 static_assert(offsetof(dataReceptionStatus, missedSyncs) == 12, "layout");
 static_assert(offsetof(dataReceptionStatus, completePackets) == 16, "layout");
 static_assert(offsetof(dataReceptionStatus, reserved) == 20, "layout");
+
+// ---- Status and serial ports ----------------------------------------------
+
+// Always all zero: nothing fills it.
+struct VERIMAST_API SStatusInfo {
+    uint8_t reserved[16];
+};
+static_assert(sizeof(SStatusInfo) == 16, "SStatusInfo layout is part of the interface");
+
+// A view of a link's serial port list: owns nothing, valid while that link
+// lives; a rebuilt list shows through. Indexes are not checked.
+class VERIMAST_API SAvaliablePortList {
+public:
+    explicit SAvaliablePortList(const void* impl) : m_impl(impl) {}
+    int GetCount() const;
+    const char* GetPortName(int index) const;  // "COM%d"
+    int GetPort(int index) const;              // n of COMn
+
+private:
+    const void* m_impl;
+};
+
+// ---- The link ------------------------------------------------------------
+
+class CVerimast_HardwareImpl;
+
+// Calling order: SetLogCallback once; ClearLastError, SetHardwareRate, Init,
+// Open, StartDataStream; FetchDataPacket once per evaluation; StopDataStream
+// and Close to go offline. Not copyable: one facade, one implementation.
+class VERIMAST_API CVerimast_Hardware {
+public:
+    CVerimast_Hardware();
+    virtual ~CVerimast_Hardware();
+    CVerimast_Hardware(const CVerimast_Hardware&) = delete;
+    CVerimast_Hardware& operator=(const CVerimast_Hardware&) = delete;
+
+    // Enumerates the serial ports; false while an error is latched.
+    bool Init(bool unused1, bool unused2, bool convert);
+    // Opens the serial or UDP transport; on failure latches error 2 or 3.
+    bool Open(const SOptions& options);
+    bool Close();            // logs only; the transport stays open
+    bool Done();
+    bool StartDataStream();  // whether the chosen transport is open; resets the time-code rate
+    bool StopDataStream();   // closes the chosen transport
+    bool IsReady() const;
+
+    // Reads, frames and records what has arrived; copies the newest sample (or
+    // the previous one when nothing came) and returns how many packets arrived.
+    int FetchDataPacket(SVerimast_Packet& sample, uint64_t unused, uint64_t& count, bool packed);
+
+    int GetLastError() const;  // 0 none, 2 serial not opened, 3 UDP not opened
+    void ClearLastError();
+    SOptions GetOptions() const;  // the defaults, not what Open was given
+    SStatusInfo GetStatusInfo() const;
+    SAvaliablePortList GetAvaliablePortList();
+    const dataReceptionStatus& GetDataReceptionStatus() const;
+
+    void SetHardwareRate(float rate);
+    float GetHardwareRate() const;
+    float GetTimeCodeRate() const;  // one more than the largest time-code frame seen
+
+    bool HasTimeCode() const;
+    bool GetCameraOn() const;
+    bool GetRunning() const;
+    bool IsZoomCalibrated() const;
+    bool IsFocusCalibrated() const;
+    bool IsIrisCalibrated() const;
+
+    // Lens readers on the current sample: calibrated values pass, raw percent
+    // readings map into [min, max]. Return whether the value was calibrated.
+    bool GetZoom(float& zoom, float min, float max) const;
+    bool GetFocus(float& focus, float min, float max) const;
+    bool GetIris(float& iris, float min, float max) const;
+    // Position times scale; swap turns (x, y, z) into (x, z, -y).
+    void GetPosition(float position[3], float scale, bool swap) const;
+    // The sample's rotation; order and multipliers are accepted, not applied.
+    void GetRotation(float rotation[3], ERotationOrder order, const float multipliers[3]) const;
+    void GetRawRotation(float& pan, float& tilt, float& roll) const;  // pan negated
+
+    // Recording of every fetched wire packet, for CGI take files.
+    bool StartDataRecording();
+    bool StopDataRecording();
+    int GetNumberOfRecordedPackets() const;
+    const void* GetRawPacketData(int index) const;  // 64 bytes; index not checked
+    bool SaveRecordedData(const char* path);        // binary CGI take
+
+private:
+    std::unique_ptr<CVerimast_HardwareImpl> m_impl;
+};
+
+// ---- Lens and field of view ----------------------------------------------
+
+// raw < 0: out = -raw, true (calibrated). Otherwise out = (max - min) * raw *
+// 0.01 + min, false. The double forms use the single-precision 0.01.
+VERIMAST_API bool ComputeZoomf(float& out, float raw, float min, float max);
+VERIMAST_API bool ComputeZoomd(double& out, double raw, double min, double max);
+VERIMAST_API bool ComputeFocusf(float& out, float raw, float min, float max);
+VERIMAST_API bool ComputeFocusd(double& out, double raw, double min, double max);
+VERIMAST_API bool ComputeIrisf(float& out, float raw, float min, float max);
+VERIMAST_API bool ComputeIrisd(double& out, double raw, double min, double max);
+
+// Horizontal field of view in degrees from the sensor width in inches and the
+// focal length in millimetres; the second argument is not used.
+VERIMAST_API float ComputeHorizontalFOVf(float sensorWidthInches, float unused, float focalMm);
+VERIMAST_API double ComputeHorizontalFOVd(double sensorWidthInches, double unused, double focalMm);
 
 }  // namespace NVerimast

@@ -1,0 +1,45 @@
+// The link's hidden implementation: both transports, the options, the newest
+// sample, the recording and the serial port list.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "reading_serial.h"
+#include "reading_udp.h"
+#include "verimast/datalink.h"
+
+namespace NVerimast {
+
+struct SPortEntry {
+    std::string name;  // "COM%d"
+    int port;
+};
+
+class CVerimast_HardwareImpl {
+public:
+    using WirePacket = std::array<uint8_t, kWirePacketSize>;
+
+    CVerimast_HardwareImpl();
+    virtual ~CVerimast_HardwareImpl();
+
+    // Appends one fetched packet while recording.
+    void RecordPacket(const uint8_t* packet);
+
+    int errorCode = 0;
+    SOptions options;
+    bool convert = false;
+    float hardwareRate = 25.0f;
+    float timeCodeRate = 0.0f;
+    SVerimast_Packet current;
+    bool recording = false;
+    std::vector<WirePacket> recorded;
+    std::vector<SPortEntry> ports;
+    CStreamReading* active = nullptr;
+    // Destroyed in reverse order: the UDP transport first.
+    CReadingSerial serial;
+    CReadingUDP udp;
+};
+
+}  // namespace NVerimast
