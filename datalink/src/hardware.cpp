@@ -1,0 +1,134 @@
+#include <cstring>
+
+#include "hardware_impl.h"
+#include "log.h"
+
+namespace NVerimast {
+
+CVerimast_HardwareImpl::CVerimast_HardwareImpl() { SetDefaultOptions(options); }
+
+CVerimast_HardwareImpl::~CVerimast_HardwareImpl() = default;
+
+// ---- Port list view -------------------------------------------------------
+
+static const CVerimast_HardwareImpl& Impl(const void* p) { return *static_cast<const CVerimast_HardwareImpl*>(p); }
+
+int SAvaliablePortList::GetCount() const { return int(Impl(m_impl).ports.size()); }
+const char* SAvaliablePortList::GetPortName(int index) const { return Impl(m_impl).ports[size_t(index)].name.c_str(); }
+int SAvaliablePortList::GetPort(int index) const { return Impl(m_impl).ports[size_t(index)].port; }
+
+// ---- Facade ---------------------------------------------------------------
+
+CVerimast_Hardware::CVerimast_Hardware() : m_impl(new CVerimast_HardwareImpl) {}
+
+CVerimast_Hardware::~CVerimast_Hardware() = default;
+
+bool CVerimast_Hardware::Init(bool, bool, bool convert) {
+    VERIMAST_LOG(kLogInfo, "-------");
+    VERIMAST_LOG(kLogInfo, "[Init] Begin");
+    if (m_impl->errorCode != 0) {
+        VERIMAST_LOG(kLogError, "[Init] We had a last error - %d", m_impl->errorCode);
+        return false;
+    }
+    if (!EnumeratePorts(m_impl->ports)) VERIMAST_LOG(kLogWarning, "[Init] No ports has been found");
+    m_impl->convert = convert;
+    return true;
+}
+
+bool CVerimast_Hardware::Open(const SOptions& options) {
+    CVerimast_HardwareImpl& d = *m_impl;
+    d.options = options;
+    VERIMAST_LOG(kLogInfo, "[Open] Begin");
+    if (d.errorCode != 0) return false;
+    d.active = d.options.useUdp ? static_cast<CStreamReading*>(&d.udp) : &d.serial;
+    bool ok = d.active->Open(d.options);
+    if (!ok) {
+        if (d.options.useUdp) {
+            VERIMAST_LOG(kLogError, "[Open] UDP Connection failed");
+            d.errorCode = 3;
+        } else {
+            VERIMAST_LOG(kLogError, "[Open] Serial failed");
+            d.errorCode = 2;
+        }
+    }
+    if (ok) VERIMAST_LOG(kLogInfo, "[Open] Success");
+    else VERIMAST_LOG(kLogError, "[Open] Failed");
+    return ok;
+}
+
+bool CVerimast_Hardware::Close() {
+    VERIMAST_LOG(kLogInfo, "[Close] Finish");
+    return true;
+}
+
+bool CVerimast_Hardware::Done() { return true; }
+
+bool CVerimast_Hardware::StartDataStream() {
+    m_impl->timeCodeRate = 0.0f;
+    return IsReady();
+}
+
+bool CVerimast_Hardware::StopDataStream() {
+    if (m_impl->active) m_impl->active->Close();
+    return true;
+}
+
+bool CVerimast_Hardware::IsReady() const { return m_impl->active && m_impl->active->IsOpen(); }
+
+int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint64_t& count, bool packed) {
+    CVerimast_HardwareImpl& d = *m_impl;
+    int n = 0;
+    if (d.active) {
+        CStreamReading& t = *d.active;
+        t.ProcessStream();
+        n = int(t.GetWaitingCount());
+        for (int i = 0; i < n; ++i) d.RecordPacket(t.GetCachedPacket(i));
+        if (n > 0) {
+            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(n - 1), packed, d.convert);
+            if (d.current.hasTimeCode) {
+                if (float(d.current.frames + 1) > d.timeCodeRate) d.timeCodeRate = float(d.current.frames + 1);
+            } else {
+                d.timeCodeRate = d.hardwareRate;
+            }
+        }
+        t.ClearWaiting();
+        count = uint64_t(n);
+    }
+    sample = d.current;
+    return n;
+}
+
+int CVerimast_Hardware::GetLastError() const { return m_impl->errorCode; }
+void CVerimast_Hardware::ClearLastError() { m_impl->errorCode = 0; }
+
+SOptions CVerimast_Hardware::GetOptions() const {
+    SOptions defaults;
+    SetDefaultOptions(defaults);
+    return defaults;
+}
+
+SStatusInfo CVerimast_Hardware::GetStatusInfo() const {
+    SStatusInfo info;
+    std::memset(&info, 0, sizeof info);
+    return info;
+}
+
+SAvaliablePortList CVerimast_Hardware::GetAvaliablePortList() { return SAvaliablePortList(m_impl.get()); }
+
+const dataReceptionStatus& CVerimast_Hardware::GetDataReceptionStatus() const {
+    const CStreamReading* t = m_impl->active ? m_impl->active : &m_impl->serial;
+    return t->GetReceptionStatus();
+}
+
+void CVerimast_Hardware::SetHardwareRate(float rate) { m_impl->hardwareRate = rate; }
+float CVerimast_Hardware::GetHardwareRate() const { return m_impl->hardwareRate; }
+float CVerimast_Hardware::GetTimeCodeRate() const { return m_impl->timeCodeRate; }
+
+bool CVerimast_Hardware::HasTimeCode() const { return m_impl->current.hasTimeCode; }
+bool CVerimast_Hardware::GetCameraOn() const { return m_impl->current.cameraOn; }
+bool CVerimast_Hardware::GetRunning() const { return m_impl->current.running; }
+bool CVerimast_Hardware::IsZoomCalibrated() const { return m_impl->current.zoomCalibrated; }
+bool CVerimast_Hardware::IsFocusCalibrated() const { return m_impl->current.focusCalibrated; }
+bool CVerimast_Hardware::IsIrisCalibrated() const { return m_impl->current.irisCalibrated; }
+
+}  // namespace NVerimast

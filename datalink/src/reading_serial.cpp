@@ -1,0 +1,272 @@
+#include "reading_serial.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hardware_impl.h"
+#include "log.h"
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
+#else
+#  include <algorithm>
+#  include <cerrno>
+#  include <dirent.h>
+#  include <fcntl.h>
+#  include <sys/ioctl.h>
+#  include <termios.h>
+#  include <unistd.h>
+#endif
+
+namespace NVerimast {
+
+bool ParseComName(const char* name, int& port) {
+    if (std::strlen(name) <= 3) return false;
+#if defined(_WIN32)
+    if (std::strncmp(name, "COM", 3) != 0) return false;
+#else
+    // Link folders are made by hand: "com3" and "COM3" mean the same port.
+    for (int i = 0; i < 3; ++i)
+        if ((name[i] & ~0x20) != "COM"[i]) return false;
+#endif
+    long long value = 0;
+    for (const char* p = name + 3; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX) return false;  // no such port; never wrap into another
+    }
+    port = int(value);
+    return true;
+}
+
+#if defined(_WIN32)
+
+CReadingSerial::CReadingSerial() : m_handle(nullptr) {}
+
+CReadingSerial::~CReadingSerial() { Close(); }
+
+bool CReadingSerial::IsOpen() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
+
+void CReadingSerial::Close() {
+    if (IsOpen()) CloseHandle(m_handle);
+    m_handle = nullptr;
+}
+
+bool CReadingSerial::Open(const SOptions& options) {
+    if (!IsOpen()) {
+        // The device-namespace prefix: plain "COM10" and above do not open.
+        char device[24];
+        std::snprintf(device, sizeof device, "\\\\.\\COM%d", options.serialPort);
+        HANDLE h = CreateFileA(device, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            VERIMAST_LOG(kLogError, "Last Error - %d", int(GetLastError()));
+            m_handle = nullptr;
+            return false;
+        }
+        m_handle = h;
+    }
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(m_handle, &dcb);
+    // A fresh setting: every flag and special character cleared, so no flow
+    // control of any kind, DTR and RTS off, no parity check.
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    bool ok = SetCommState(m_handle, &dcb) != 0;
+    ok = SetupComm(m_handle, 1024, 1024) != 0 && ok;
+    COMMTIMEOUTS timeouts;
+    std::memset(&timeouts, 0, sizeof timeouts);
+    timeouts.ReadIntervalTimeout = 1;
+    timeouts.ReadTotalTimeoutMultiplier = 1;
+    timeouts.ReadTotalTimeoutConstant = 1;
+    ok = SetCommTimeouts(m_handle, &timeouts) != 0 && ok;
+    ok = PurgeComm(m_handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0 && ok;
+    return ok;
+}
+
+int CReadingSerial::GetReadCount() {
+    if (!IsOpen()) return 0;
+    DWORD errors = 0;
+    COMSTAT status;
+    std::memset(&status, 0, sizeof status);
+    if (!ClearCommError(m_handle, &errors, &status)) return 0;
+    return int(status.cbInQue);
+}
+
+bool CReadingSerial::Read(uint8_t* buffer, int wanted, unsigned int& got) {
+    got = 0;
+    DWORD read = 0;
+    if (!ReadFile(m_handle, buffer, DWORD(wanted), &read, nullptr)) {
+        DWORD code = GetLastError();
+        if (code != ERROR_IO_PENDING) VERIMAST_LOG(kLogError, "read file last error - %d", int(code));
+    }
+    got = unsigned(read);
+    return got > 0;
+}
+
+bool EnumeratePorts(std::vector<SPortEntry>& ports) {
+    ports.clear();
+    std::vector<char> names;
+    DWORD size = 4096;
+    for (;;) {
+        try {
+            names.assign(size, '\0');
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_OUTOFMEMORY);
+            return false;
+        }
+        DWORD n = QueryDosDeviceA(nullptr, names.data(), size);
+        if (n != 0) {
+            names.resize(n);
+            break;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+        size *= 2;
+    }
+    for (size_t i = 0; i < names.size() && names[i] != '\0';) {
+        const char* name = &names[i];
+        size_t len = strnlen(name, names.size() - i);
+        int port = 0;
+        if (i + len < names.size() && ParseComName(name, port)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "COM%d", port);
+            ports.push_back({text, port});
+        }
+        i += len + 1;
+    }
+    return !ports.empty();
+}
+
+#else  // POSIX
+
+std::string SerialPortFolder() {
+    if (const char* dir = std::getenv("VERIMAST_COM_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/verimast/com";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/verimast/com";
+}
+
+namespace {
+
+// The folder entry standing for COMn, any letter case.
+bool FindComEntry(int serialPort, std::string& path) {
+    std::string folder = SerialPortFolder();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "COM%d", serialPort);
+    bool found = false;
+    while (dirent* e = readdir(dir)) {
+        if (strcasecmp(e->d_name, wanted) == 0) {
+            path = folder + "/" + e->d_name;
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+CReadingSerial::CReadingSerial() : m_fd(-1) {}
+
+CReadingSerial::~CReadingSerial() { Close(); }
+
+bool CReadingSerial::IsOpen() const { return m_fd >= 0; }
+
+void CReadingSerial::Close() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+bool CReadingSerial::Open(const SOptions& options) {
+    if (!IsOpen()) {
+        std::string path;
+        if (!FindComEntry(options.serialPort, path)) {
+            VERIMAST_LOG(kLogError, "Last Error - %d", ENOENT);
+            return false;
+        }
+        // Non-blocking open: a modem line without carrier must not hang the host.
+        int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            VERIMAST_LOG(kLogError, "Last Error - %d", errno);
+            return false;
+        }
+        m_fd = fd;
+        ioctl(m_fd, TIOCEXCL);  // no sharing, as far as the system allows
+    }
+
+    termios tio;
+    std::memset(&tio, 0, sizeof tio);
+    tcgetattr(m_fd, &tio);
+    // Raw binary line: 8N1, no flow control, no translation of any byte.
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
+    tio.c_oflag &= ~tcflag_t(OPOST);
+    tio.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= tcflag_t(CS8 | CREAD | CLOCAL);
+    // Reads return what is queued at once; the fetch never waits on the line.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    bool ok = tcsetattr(m_fd, TCSANOW, &tio) == 0;
+    // DTR and RTS held off; pseudo-terminals have no modem lines to refuse with.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(m_fd, TIOCMBIC, &lines);
+    ok = tcflush(m_fd, TCIOFLUSH) == 0 && ok;
+    return ok;
+}
+
+int CReadingSerial::GetReadCount() {
+    if (!IsOpen()) return 0;
+    int queued = 0;
+    if (ioctl(m_fd, FIONREAD, &queued) != 0) return 0;
+    return queued;
+}
+
+bool CReadingSerial::Read(uint8_t* buffer, int wanted, unsigned int& got) {
+    got = 0;
+    ssize_t n = read(m_fd, buffer, size_t(wanted));
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            VERIMAST_LOG(kLogError, "read file last error - %d", errno);
+        return false;
+    }
+    got = unsigned(n);
+    return got > 0;
+}
+
+bool EnumeratePorts(std::vector<SPortEntry>& ports) {
+    ports.clear();
+    DIR* dir = opendir(SerialPortFolder().c_str());
+    if (!dir) return false;
+    while (dirent* e = readdir(dir)) {
+        int port = 0;
+        if (!ParseComName(e->d_name, port)) continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "COM%d", port);
+        ports.push_back({text, port});
+    }
+    closedir(dir);
+    // readdir's order is the file system's; list ports by number like a device manager.
+    std::stable_sort(ports.begin(), ports.end(),
+                     [](const SPortEntry& a, const SPortEntry& b) { return a.port < b.port; });
+    return !ports.empty();
+}
+
+#endif
+
+}  // namespace NVerimast

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <string>
+
+#include "framer.h"
+#include "log_capture.h"
+#include "loopback.h"
+#include "reading_udp.h"
+
+using namespace NVerimast;
+
+namespace {
+
+class Udp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetFramer();
+        SetDefaultOptions(options);
+        options.useUdp = true;
+        options.port = FreeUdpPort();
+    }
+    SOptions options;
+};
+
+}  // namespace
+
+TEST_F(Udp, BindLogsRequestedAndBoundAddress) {
+    struct Case { const char* name; bool any; bool zeroPort; const char* shown; } cases[] = {
+        {"any address", true, false, "0.0.0.0"},
+        {"given address", false, false, "127.0.0.1"},
+        {"system picks the port", true, true, "0.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        SOptions o = options;
+        o.bindAnyAddress = c.any;
+        inet_pton(AF_INET, "127.0.0.1", &o.address);
+        if (c.zeroPort) o.port = 0;
+        CReadingUDP udp;
+        ASSERT_TRUE(udp.Open(o));
+        std::vector<std::string> t = log.Texts();
+        ASSERT_EQ(t.size(), 4u);
+        EXPECT_EQ(t[0], "UDP Socket binded to a server port " + std::to_string(o.port));
+        EXPECT_EQ(t[1], std::string("UDP: Receiving IP(s) used : ") + c.shown);
+        ASSERT_EQ(t[2].rfind("UDP: Receiving port used : ", 0), 0u);
+        int bound = std::stoi(t[2].substr(27));
+        if (c.zeroPort) EXPECT_GT(bound, 0);
+        else EXPECT_EQ(bound, o.port);
+        EXPECT_EQ(t[3], "UDP: I'm ready to receive a datagram...");
+        EXPECT_EQ(LogCapture::Lines()[0].second, kLogInfo);
+    }
+}
+
+TEST_F(Udp, DatagramBoundariesMeanNothingToTheFramer) {
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
+
+    ASSERT_TRUE(tx.Send(Join({WirePacket(1), WirePacket(2)})));
+    Settle();
+    EXPECT_TRUE(udp.ProcessStream());
+    EXPECT_EQ(udp.GetWaitingCount(), 2u);
+    udp.ClearWaiting();
+
+    Bytes p = WirePacket(3);
+    ASSERT_TRUE(tx.Send(Bytes(p.begin(), p.begin() + 25)));
+    Settle();
+    EXPECT_FALSE(udp.ProcessStream());
+    ASSERT_TRUE(tx.Send(Bytes(p.begin() + 25, p.end())));
+    Settle();
+    EXPECT_TRUE(udp.ProcessStream());
+    ASSERT_EQ(udp.GetWaitingCount(), 1u);
+    EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(0) + 4), 3u);
+}
+
+TEST_F(Udp, OversizeDatagramFailsWholeAndNothingOfItIsFramed) {
+    LogCapture log;
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
+    Bytes big;
+    for (uint32_t n = 1; n <= 6; ++n) big = Join({big, WirePacket(n)});  // 384 bytes
+    ASSERT_TRUE(tx.Send(big));
+    ASSERT_TRUE(tx.Send(WirePacket(7)));
+    Settle();
+    EXPECT_FALSE(udp.ProcessStream());  // a failed receive ends the call's reading
+    EXPECT_TRUE(udp.ProcessStream());
+    EXPECT_EQ(log.Count("received packet size - -1, error code - " + std::to_string(EMSGSIZE)), 1u);
+    EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, 64u);
+    ASSERT_EQ(udp.GetWaitingCount(), 1u);
+    EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(0) + 4), 7u);
+}
+
+TEST_F(Udp, EveryWaitingDatagramIsDrainedInOneCall) {
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
+    for (uint32_t n = 1; n <= 10; ++n) ASSERT_TRUE(tx.Send(WirePacket(n)));
+    Settle();
+    EXPECT_TRUE(udp.ProcessStream());
+    ASSERT_EQ(udp.GetWaitingCount(), 10u);
+    EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(9) + 4), 10u);
+    // The next call finds nothing: it counts as one silent call, not as many.
+    EXPECT_FALSE(udp.ProcessStream());
+}
+
+TEST_F(Udp, DrainIsBoundedPerCall) {
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
+    const int sent = CReadingUDP::kMaxDatagramsPerCall + 6;
+    for (int n = 1; n <= sent; ++n) ASSERT_TRUE(tx.Send({0x00}));
+    Settle();
+    udp.ProcessStream();
+    EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, uint32_t(CReadingUDP::kMaxDatagramsPerCall));
+    udp.ProcessStream();
+    EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, uint32_t(sent));
+}
+
+TEST_F(Udp, SilenceClosesAfter500EmptyCalls) {
+    LogCapture log;
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    for (int i = 0; i < 500; ++i) udp.ProcessStream();
+    EXPECT_TRUE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding, closing connection"), 0u);
+    udp.ProcessStream();
+    EXPECT_FALSE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding, closing connection"), 1u);
+}
+
+TEST_F(Udp, DataResetsTheSilenceCount) {
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
+    for (int i = 0; i < 400; ++i) udp.ProcessStream();
+    ASSERT_TRUE(tx.Send(WirePacket(1)));
+    Settle();
+    udp.ProcessStream();
+    for (int i = 0; i < 400; ++i) udp.ProcessStream();
+    EXPECT_TRUE(udp.IsOpen());
+}
+
+TEST_F(Udp, BusyPortFailsWithTheSystemCode) {
+    CReadingUDP first;
+    ASSERT_TRUE(first.Open(options));
+    LogCapture log;
+    CReadingUDP second;
+    EXPECT_FALSE(second.Open(options));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.GetLastTransportError(), EADDRINUSE);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Network communication last error - " + std::to_string(EADDRINUSE)});
+    EXPECT_EQ(LogCapture::Lines()[0].second, kLogError);
+}
+
+TEST_F(Udp, BroadcastOptionsAllowASharedPort) {
+    options.broadcast = true;
+    CReadingUDP a, b;
+    EXPECT_TRUE(a.Open(options));
+    EXPECT_TRUE(b.Open(options));
+}
+
+TEST_F(Udp, ReopenReplacesTheSocketAndCloseIsIdempotent) {
+    CReadingUDP udp;
+    ASSERT_TRUE(udp.Open(options));
+    ASSERT_TRUE(udp.Open(options));  // the old socket no longer holds the port
+    udp.Close();
+    udp.Close();
+    EXPECT_FALSE(udp.IsOpen());
+    EXPECT_FALSE(udp.ProcessStream());
+}
