@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one tree. Usage: scripts/build.sh [--sanitize] [--fuzz]
+# Configures and builds one tree. Usage: scripts/build.sh [--sanitize | --fuzz | --windows]
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=build; flags=()
@@ -8,6 +8,8 @@ for a in "$@"; do
     --sanitize) dir=build-asan; flags+=(-DVERIMAST_SANITIZE=ON -DVERIMAST_BENCH=OFF) ;;
     --fuzz) dir=build-fuzz; flags+=(-DVERIMAST_FUZZ=ON -DVERIMAST_TESTS=OFF -DVERIMAST_BENCH=OFF
                                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    --windows) dir=build-win; flags+=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+                                     -DVERIMAST_BENCH=OFF) ;;
     *) echo "build.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done

@@ -20,6 +20,7 @@ inline int ReceiveDatagram(SocketHandle s, uint8_t* buf, int len, sockaddr_in* f
     return recvfrom(s, reinterpret_cast<char*>(buf), len, 0, reinterpret_cast<sockaddr*>(from), fromLen);
 }
 constexpr int kMessageTooLong = WSAEMSGSIZE;
+constexpr int kAddressInUse = WSAEADDRINUSE;
 }  // namespace NVerimast
 #else
 #  include <arpa/inet.h>
@@ -34,6 +35,7 @@ using SockLen = socklen_t;
 inline int LastSocketError() { return errno; }
 inline int CloseSocket(SocketHandle s) { return close(s); }
 constexpr int kMessageTooLong = EMSGSIZE;
+constexpr int kAddressInUse = EADDRINUSE;
 // BSD sockets truncate an oversize datagram silently; MSG_TRUNC reports its
 // real length so it fails like Winsock's WSAEMSGSIZE instead of framing a part.
 inline int ReceiveDatagram(SocketHandle s, uint8_t* buf, int len, sockaddr_in* from, SockLen* fromLen) {

@@ -5,7 +5,6 @@
 #include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
-#include "pty_port.h"
 #include "verimast/datalink.h"
 
 using namespace NVerimast;
@@ -56,20 +55,6 @@ TEST_F(Link, InitRefusesWhileAnErrorIsLatched) {
     EXPECT_TRUE(link.Init(false, false, false));
 }
 
-TEST_F(Link, SerialOpenFailureLatchesTwo) {
-    PtyPort folder(nullptr);  // an empty port folder: no COM7
-    CVerimast_Hardware link;
-    SOptions serial;
-    SetDefaultOptions(serial);
-    serial.serialPort = 7;
-    LogCapture log;
-    EXPECT_FALSE(link.Open(serial));
-    EXPECT_EQ(log.Texts(), (Texts{"[Open] Begin", "Last Error - 2", "[Open] Serial failed", "[Open] Failed"}));
-    EXPECT_EQ(link.GetLastError(), 2);
-    EXPECT_FALSE(link.IsReady());
-    EXPECT_FALSE(link.StartDataStream());
-}
-
 TEST_F(Link, UdpOpenFailureLatchesThree) {
     CVerimast_Hardware blocker, link;
     Connect(blocker);
@@ -81,31 +66,6 @@ TEST_F(Link, UdpOpenFailureLatchesThree) {
     EXPECT_EQ(t[2], "[Open] UDP Connection failed");
     EXPECT_EQ(t[3], "[Open] Failed");
     EXPECT_EQ(link.GetLastError(), 3);
-}
-
-TEST_F(Link, InitWithoutPortsWarns) {
-    PtyPort folder(nullptr);
-    CVerimast_Hardware link;
-    LogCapture log;
-    EXPECT_TRUE(link.Init(false, false, false));
-    EXPECT_EQ(log.Texts(), (Texts{"-------", "[Init] Begin", "[Init] No ports has been found"}));
-    EXPECT_EQ(LogCapture::Lines()[2].second, kLogWarning);
-    EXPECT_EQ(link.GetAvaliablePortList().GetCount(), 0);
-}
-
-TEST_F(Link, PortListViewShowsTheRebuiltList) {
-    PtyPort folder(nullptr);
-    folder.Touch("COM4");
-    CVerimast_Hardware link;
-    SAvaliablePortList view = link.GetAvaliablePortList();
-    ASSERT_TRUE(link.Init(false, false, false));
-    ASSERT_EQ(view.GetCount(), 1);
-    EXPECT_STREQ(view.GetPortName(0), "COM4");
-    folder.Touch("com2");
-    ASSERT_TRUE(link.Init(false, false, false));
-    ASSERT_EQ(view.GetCount(), 2);
-    EXPECT_STREQ(view.GetPortName(0), "COM2");
-    EXPECT_EQ(view.GetPort(1), 4);
 }
 
 TEST_F(Link, FetchBeforeOpenGivesZeroSample) {
@@ -210,21 +170,3 @@ TEST_F(Link, TwoLinksAliveAtOnce) {
     EXPECT_EQ(second.FetchDataPacket(s, 0, count, false), 1);
 }
 
-TEST_F(Link, SerialLinkStreamsFromAPseudoTerminal) {
-    PtyPort pty("COM3");
-    ASSERT_TRUE(pty.Ok());
-    CVerimast_Hardware link;
-    SOptions serial;
-    SetDefaultOptions(serial);
-    serial.serialPort = 3;
-    ASSERT_TRUE(link.Init(false, false, false));
-    ASSERT_EQ(link.GetAvaliablePortList().GetCount(), 1);
-    ASSERT_TRUE(link.Open(serial));
-    ASSERT_TRUE(link.StartDataStream());
-    ASSERT_TRUE(pty.Write(Join({WirePacket(1), WirePacket(2)})));
-    ASSERT_TRUE(pty.WaitQueued(128));
-    SVerimast_Packet s;
-    uint64_t count = 0;
-    EXPECT_EQ(link.FetchDataPacket(s, 0, count, false), 2);
-    EXPECT_EQ(s.packetNumber, 2.0f);
-}

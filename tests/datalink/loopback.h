@@ -1,14 +1,12 @@
 // Real loopback UDP for the transport tests: a sender socket and wire packets.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <thread>
+#include <chrono>
 #include <vector>
 
+#include "socket_shim.h"
 #include "wire_encoder.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -31,37 +29,56 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// Keeps the socket library started for test code that makes its own sockets.
+struct SocketLibrary {
+    SocketLibrary() {
+#if defined(_WIN32)
+        WSADATA d;
+        WSAStartup(MAKEWORD(2, 2), &d);
+#endif
+    }
+    ~SocketLibrary() {
+#if defined(_WIN32)
+        WSACleanup();
+#endif
+    }
+};
+
+inline sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
 class UdpSender {
 public:
-    explicit UdpSender(int port) : m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(uint16_t(port));
-        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-    ~UdpSender() { close(m_fd); }
+    explicit UdpSender(int port) : m_fd(socket(AF_INET, SOCK_DGRAM, 0)), m_to(Loopback(port)) {}
+    ~UdpSender() { NVerimast::CloseSocket(m_fd); }
     bool Send(const Bytes& datagram) {
-        return sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&m_to),
-                      sizeof m_to) == ssize_t(datagram.size());
+        return sendto(m_fd, reinterpret_cast<const char*>(datagram.data()), int(datagram.size()), 0,
+                      reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) == int(datagram.size());
     }
 
 private:
-    int m_fd;
-    sockaddr_in m_to{};
+    SocketLibrary m_library;
+    NVerimast::SocketHandle m_fd;
+    sockaddr_in m_to;
 };
 
 // A port that was free a moment ago (bound and released).
 inline int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SocketLibrary library;
+    NVerimast::SocketHandle fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Loopback(0);
     bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
+    NVerimast::SockLen len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
+    NVerimast::CloseSocket(fd);
     return ntohs(a.sin_port);
 }
 
 // Loopback delivery is immediate once sendto returns, but give the kernel a
 // moment to queue before a read that must see it.
-inline void Settle() { usleep(2000); }
+inline void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }

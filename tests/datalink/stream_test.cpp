@@ -3,7 +3,6 @@
 #include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
-#include "pty_port.h"
 #include "verimast/stream.h"
 
 using namespace NVerimast;
@@ -34,16 +33,6 @@ TEST(FlatStream, UdpSamplesUpdateInPlaceUnconverted) {
     EXPECT_EQ(StopStream(), 1);
     EXPECT_EQ(log.Count("[Close] Finish"), 1u);
     EXPECT_EQ(MapPacket(), nullptr);
-}
-
-TEST(FlatStream, MissingSerialPortReturnsZeroButStreamExists) {
-    PtyPort folder(nullptr);
-    LogCapture log;
-    EXPECT_EQ(StartStream(false, 3), 0);
-    EXPECT_EQ(log.Count("[Open] Serial failed"), 1u);
-    EXPECT_EQ(log.Count("[Open] Failed"), 1u);
-    EXPECT_NE(MapPacket(), nullptr);
-    StopStream();
 }
 
 TEST(FlatStream, SecondStartReplacesTheFirstOnTheSamePort) {

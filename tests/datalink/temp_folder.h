@@ -1,21 +1,29 @@
 // A private temporary folder, removed with everything in it.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 
 class TempFolder {
 public:
     TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "verimast-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) m_path = tmpl;
+        std::mt19937_64 rng(std::random_device{}() ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::error_code ec;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            auto p = std::filesystem::temp_directory_path(ec) / ("verimast-" + std::to_string(rng()));
+            if (std::filesystem::create_directory(p, ec)) m_path = p.string();
+        }
     }
     ~TempFolder() {
         std::error_code ec;
         if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <string>
 
 #include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_udp.h"
+#include "socket_shim.h"
 
 using namespace NVerimast;
 
@@ -37,7 +36,7 @@ TEST_F(Udp, BindLogsRequestedAndBoundAddress) {
         LogCapture log;
         SOptions o = options;
         o.bindAnyAddress = c.any;
-        inet_pton(AF_INET, "127.0.0.1", &o.address);
+        o.address = htonl(INADDR_LOOPBACK);
         if (c.zeroPort) o.port = 0;
         CReadingUDP udp;
         ASSERT_TRUE(udp.Open(o));
@@ -88,7 +87,7 @@ TEST_F(Udp, OversizeDatagramFailsWholeAndNothingOfItIsFramed) {
     Settle();
     EXPECT_FALSE(udp.ProcessStream());  // a failed receive ends the call's reading
     EXPECT_TRUE(udp.ProcessStream());
-    EXPECT_EQ(log.Count("received packet size - -1, error code - " + std::to_string(EMSGSIZE)), 1u);
+    EXPECT_EQ(log.Count("received packet size - -1, error code - " + std::to_string(kMessageTooLong)), 1u);
     EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, 64u);
     ASSERT_EQ(udp.GetWaitingCount(), 1u);
     EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(0) + 4), 7u);
@@ -151,8 +150,8 @@ TEST_F(Udp, BusyPortFailsWithTheSystemCode) {
     CReadingUDP second;
     EXPECT_FALSE(second.Open(options));
     EXPECT_FALSE(second.IsOpen());
-    EXPECT_EQ(second.GetLastTransportError(), EADDRINUSE);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Network communication last error - " + std::to_string(EADDRINUSE)});
+    EXPECT_EQ(second.GetLastTransportError(), kAddressInUse);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Network communication last error - " + std::to_string(kAddressInUse)});
     EXPECT_EQ(LogCapture::Lines()[0].second, kLogError);
 }
 

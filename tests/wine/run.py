@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Runs the cross-built data-link tests under Wine with a private prefix.
+
+Serial lines are real: two pseudo-terminals, reached from Windows code as COM5
+and COM12 through Wine's dosdevices links. Wine lists a port in QueryDosDevice
+only when its mount manager registered it at start-up, from the Ports key of
+its registry (a link dropped into dosdevices later opens but is not listed), so
+the driver writes that key and restarts the prefix's wineserver. The serial test program asks this
+driver over loopback UDP to write bytes on a line's master side ("W" + bytes)
+or to report the line settings it sees ("T")."""
+import os
+import pty
+import socket
+import subprocess
+import sys
+import termios
+import threading
+
+COM, COM_HIGH = 5, 12
+
+
+def line_settings(fd):
+    iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(fd)
+    speeds = {termios.B9600: "9600", termios.B115200: "115200"}
+    raw = (lflag & (termios.ICANON | termios.ECHO | termios.ISIG)) == 0 \
+        and (iflag & (termios.ICRNL | termios.IXON | termios.IXOFF)) == 0 \
+        and (oflag & termios.OPOST) == 0 \
+        and (cflag & termios.CSIZE) == termios.CS8
+    return "%s %s" % (speeds.get(ispeed, str(ispeed)), "raw" if raw else "cooked")
+
+
+def feeder(sock, master, slave, stop):
+    sock.settimeout(0.2)
+    while not stop.is_set():
+        try:
+            data, sender = sock.recvfrom(4096)
+        except socket.timeout:
+            continue
+        if data[:1] == b"W":
+            os.write(master, data[1:])
+            sock.sendto(b"ok", sender)
+        elif data[:1] == b"T":
+            sock.sendto(line_settings(slave).encode(), sender)
+        else:
+            sock.sendto(b"unknown request", sender)
+
+
+def main(build_dir):
+    wine = "/usr/lib/wine/wine64"
+    wineserver = "/usr/lib/wine/wineserver64"
+    if not os.access(wine, os.X_OK):
+        print("wine: %s not found — run scripts/setup.sh" % wine)
+        return 1
+    prefix = os.path.join(build_dir, "wineprefix")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    if not os.path.isdir(os.path.join(prefix, "dosdevices")):
+        subprocess.run([wine, "wineboot", "--init"], env=env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    lines = {}
+    for n in (COM, COM_HIGH):
+        master, slave = pty.openpty()
+        subprocess.run([wine, "reg", "add", r"HKLM\Software\Wine\Ports", "/v", "COM%d" % n,
+                        "/d", os.ttyname(slave), "/f"], env=env, check=True, stdout=subprocess.DEVNULL)
+        lines[n] = (master, slave)
+    subprocess.run([wineserver, "-k"], env=env, check=False)
+    subprocess.run([wineserver, "-w"], env=env, check=False)
+
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.1", 0))
+    stop = threading.Event()
+    thread = threading.Thread(target=feeder, args=(sock, lines[COM][0], lines[COM][1], stop), daemon=True)
+    thread.start()
+    env.update(VERIMAST_WINE_COM=str(COM), VERIMAST_WINE_COM_HIGH=str(COM_HIGH),
+               VERIMAST_PTY_FEEDER=str(sock.getsockname()[1]))
+
+    failed = 0
+    for exe in ("datalink_tests.exe", "datalink_wine_serial_tests.exe"):
+        path = os.path.join(build_dir, "bin", exe)
+        print("== wine %s" % exe, flush=True)
+        rc = subprocess.run([wine, path, "--gtest_brief=1"], env=env).returncode
+        failed |= rc != 0
+    stop.set()
+    thread.join()
+    subprocess.run([wineserver, "-k"], env=env, check=False)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-win")))
