@@ -7,6 +7,7 @@
 
 #include "framer.h"
 #include "hardware_impl.h"
+#include "counting_serial.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "pty_port.h"
@@ -15,16 +16,6 @@
 using namespace NVerimast;
 
 namespace {
-
-// The real serial transport, counting its reads.
-class CountingSerial : public CReadingSerial {
-public:
-    bool Read(uint8_t* buffer, int wanted, unsigned int& got) override {
-        ++reads;
-        return CReadingSerial::Read(buffer, wanted, got);
-    }
-    int reads = 0;
-};
 
 SOptions SerialOptions(int port, int baud = 115200) {
     SOptions o;

@@ -9,6 +9,7 @@
 
 #include "framer.h"
 #include "hardware_impl.h"
+#include "counting_serial.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_serial.h"
@@ -59,15 +60,6 @@ bool WaitQueued(CReadingSerial& serial, int n) {
     }
     return false;
 }
-
-class CountingSerial : public CReadingSerial {
-public:
-    bool Read(uint8_t* buffer, int wanted, unsigned int& got) override {
-        ++reads;
-        return CReadingSerial::Read(buffer, wanted, got);
-    }
-    int reads = 0;
-};
 
 class WineSerial : public ::testing::Test {
 protected:
