@@ -91,6 +91,7 @@ expect 1 send --udp 300.1.1.1:5
 expect 2 send --start-tc 25:00:00:00
 expect 2 monitor --udp 99999
 expect 2 record
+expect 1 record "$work/no/such/folder/take.cgi"
 expect 2 cgi summarize "$work/take.cgi"
 expect 1 cgi info "$work/missing.cgi"
 expect 1 monitor --udp "$(free_port)" --once --seconds 0.2

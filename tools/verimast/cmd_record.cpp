@@ -55,6 +55,11 @@ int CmdRecord(int argc, char** argv) {
         if (!ok) return kExitUsage;
     }
     if (!path) return Fail("record", "no FILE.cgi given to save the take in (try --help)"), kExitUsage;
+    // Found out now, not after a whole take was recorded.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        return Fail("record", "the folder '%s' does not exist — create it or give another path", folder.string().c_str());
 
     CVerimast_Hardware link;
     if (!OpenLink(link, choice, "record")) return kExitFailure;
