@@ -13,6 +13,7 @@ import pty
 import socket
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 
@@ -43,6 +44,20 @@ def feeder(sock, master, slave, stop):
             sock.sendto(line_settings(slave).encode(), sender)
         else:
             sock.sendto(b"unknown request", sender)
+
+
+def tool_round_trip(wine, build_dir, env):
+    """The Windows tool writes a simulated crane's stream and decodes it back."""
+    tool = os.path.join(build_dir, "bin", "verimast.exe")
+    with tempfile.TemporaryDirectory() as work:
+        stream = "Z:" + os.path.join(work, "crane.bin").replace("/", "\\")
+        print("== wine verimast.exe send --file, decode", flush=True)
+        sent = subprocess.run([wine, tool, "send", "--count", "40", "--rate", "400", "--file", stream],
+                              env=env, capture_output=True, text=True)
+        decoded = subprocess.run([wine, tool, "decode", stream, "--quiet"], env=env, capture_output=True, text=True)
+    ok = sent.returncode == 0 and decoded.returncode == 0 and "packets 40 " in decoded.stdout
+    print(decoded.stdout.strip() if ok else "FAILED: %s %s %s" % (sent.stderr, decoded.stdout, decoded.stderr))
+    return ok
 
 
 def main(build_dir):
@@ -79,6 +94,7 @@ def main(build_dir):
         print("== wine %s" % exe, flush=True)
         rc = subprocess.run([wine, path, "--gtest_brief=1"], env=env).returncode
         failed |= rc != 0
+    failed |= not tool_round_trip(wine, build_dir, env)
     stop.set()
     thread.join()
     subprocess.run([wineserver, "-k"], env=env, check=False)

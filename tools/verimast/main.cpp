@@ -13,8 +13,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"send", CmdSend, "simulate a crane: send wire packets over UDP or a serial line (or into a file)"},
+    {"monitor", CmdMonitor, "open the link like the device and show what arrives, live"},
+    {"record", CmdRecord, "record what arrives into a binary CGI take file"},
+    {"cgi", CmdCgi, "inspect a CGI take (info) or convert it (text, csv)"},
+    {"ports", CmdPorts, "list the serial ports, as the device lists them"},
     {"decode", CmdDecode, "frame and decode a file of raw wire bytes; print samples and counters"},
-    {"synth", CmdSynth, "write a file of wire packets from a scripted crane move"},
 };
 
 void Usage(FILE* out) {

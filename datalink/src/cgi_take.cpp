@@ -1,0 +1,275 @@
+#include "verimast/cgi_take.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace NVerimast {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Word offsets of the values a text line carries, in line order.
+constexpr int kTextFloatWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWireTilt,
+                                   kWireRoll, kWireZoom, kWireFocus, kWireIris};
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const char* SkipSpace(const char* p, const char* end) {
+    while (p < end && IsSpace(*p)) ++p;
+    return p;
+}
+
+// A sign the way scanf takes it: from_chars knows only '-'.
+const char* SkipPlus(const char* p, const char* end) {
+    return (p + 1 < end && *p == '+' && p[1] != '-' && p[1] != '+') ? p + 1 : p;
+}
+
+// "%d": white space, then a decimal integer.
+bool ScanInt(const char*& p, const char* end, long long& value) {
+    p = SkipPlus(SkipSpace(p, end), end);
+    auto [next, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc()) return false;
+    p = next;
+    return true;
+}
+
+// "%f": white space, then a float. from_chars is exact and fast; what it does
+// not take as scanf does (hexadecimal, out of range) goes to strtof on a
+// bounded copy, since the line is not NUL-terminated.
+bool ScanFloat(const char*& p, const char* end, float& value) {
+    p = SkipPlus(SkipSpace(p, end), end);
+    const char* digits = (p < end && *p == '-') ? p + 1 : p;
+    bool hex = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (!hex) {
+        auto [next, ec] = std::from_chars(p, end, value);
+        if (ec == std::errc()) {
+            p = next;
+            return true;
+        }
+        if (ec != std::errc::result_out_of_range) return false;
+    }
+    char token[kCgiMaxLine + 1];
+    size_t n = std::min(size_t(end - p), kCgiMaxLine);
+    std::memcpy(token, p, n);
+    token[n] = '\0';
+    char* stop = nullptr;
+    value = std::strtof(token, &stop);
+    if (stop == token) return false;
+    p += stop - token;
+    return true;
+}
+
+bool Expect(const char*& p, const char* end, const char* literal) {
+    size_t n = std::strlen(literal);
+    if (size_t(end - p) < n || std::memcmp(p, literal, n) != 0) return false;
+    p += n;
+    return true;
+}
+
+void StoreFloat(uint8_t* record, int offset, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    StoreWireWord(record + offset, bits);
+}
+
+float LoadFloat(const uint8_t* record, int offset) {
+    uint32_t bits = LoadWireWord(record + offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void ParseText(const char* p, const char* end, SCgiTake& take) {
+    take.records.reserve(size_t(end - p) / 64);
+    for (size_t line = 1; p < end; ++line) {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = feed ? feed : end;
+        take.lastLineUnterminated = !feed;
+        CgiRecord record;
+        const char* why = nullptr;
+        if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
+        else if (!ParseCgiTextLine(p, lineEnd, record)) why = "does not hold the 13 values of a take line";
+        if (why) {
+            take.badLine = line;
+            take.problem = "line " + std::to_string(line) + " " + why + "; the lines from there on were not read";
+            return;
+        }
+        take.records.push_back(record);
+        p = feed ? feed + 1 : end;
+    }
+}
+
+void SetTail(SCgiTake& take, size_t bytes) {
+    take.tailBytes = bytes;
+    if (bytes)
+        take.problem = "the file ends with " + std::to_string(bytes) +
+                       " bytes after the last whole 64-byte record; they were not read";
+}
+
+// Flushes, syncs and closes: any failure means the file does not hold it all.
+bool Finish(FILE* file, int& systemError) {
+    bool ok = std::fflush(file) == 0;
+#if defined(_WIN32)
+    ok = ok && _commit(_fileno(file)) == 0;
+#else
+    // Devices and pipes cannot sync; only a regular file's failure counts.
+    if (ok && fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) ok = false;
+#endif
+    if (!ok) systemError = errno;
+    if (std::fclose(file) != 0 && ok) {
+        systemError = errno;
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] >= 0x80) return ECgiForm::kBinary;
+    return ECgiForm::kText;
+}
+
+bool ParseCgiTextLine(const char* p, const char* end, CgiRecord& record) {
+    if (p >= end) return false;
+    ++p;  // the type letter: any character, not used
+    long long frame = 0, unused = 0;
+    if (!ScanInt(p, end, frame) || frame < INT32_MIN || frame > UINT32_MAX || !Expect(p, end, ".00,")) return false;
+    float values[9];
+    for (float& v : values)
+        if (!ScanFloat(p, end, v) || !Expect(p, end, ",")) return false;
+    float track = 0;
+    if (!ScanInt(p, end, unused) || !Expect(p, end, ",") || !ScanFloat(p, end, track)) return false;
+
+    record.fill(0);
+    StoreWireWord(record.data() + kWireFrame, uint32_t(frame));
+    for (int i = 0; i < 9; ++i) StoreFloat(record.data(), kTextFloatWords[i], values[i]);
+    StoreFloat(record.data(), kWireTrack, track);
+    // A correct checksum, so that a take read from text can be sent to a receiver.
+    StoreWireWord(record.data() + kWireChecksum, ComputeChecksum(record.data()));
+    return true;
+}
+
+size_t FormatCgiTextLine(const uint8_t* r, char* out) {
+    int n = std::snprintf(out, kCgiMaxLine + 1, "R%d.00,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,0,%.9g",
+                          int32_t(LoadWireWord(r + kWireFrame)), LoadFloat(r, kWireX), LoadFloat(r, kWireY),
+                          LoadFloat(r, kWireZ), LoadFloat(r, kWirePan), LoadFloat(r, kWireTilt),
+                          LoadFloat(r, kWireRoll), LoadFloat(r, kWireZoom), LoadFloat(r, kWireFocus),
+                          LoadFloat(r, kWireIris), LoadFloat(r, kWireTrack));
+    return n < 0 ? 0 : std::min(size_t(n), kCgiMaxLine);
+}
+
+void ParseCgiTake(const uint8_t* data, size_t size, SCgiTake& take) {
+    take = SCgiTake();
+    take.form = DetectCgiForm(data, size);
+    if (take.form == ECgiForm::kText) {
+        ParseText(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size, take);
+        return;
+    }
+    size_t whole = size / kWirePacketSize;
+    take.records.resize(whole);
+    if (whole) std::memcpy(take.records.data(), data, whole * kWirePacketSize);
+    SetTail(take, size % kWirePacketSize);
+}
+
+bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
+    take = SCgiTake();
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        error = std::string("cannot open '") + path + "': " + std::strerror(errno);
+        return false;
+    }
+    // A regular file's whole records are read straight into place, so the
+    // binary form costs one copy; anything else is gathered first.
+    std::error_code ec;
+    uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    if (ec) size = 0;
+    std::vector<CgiRecord> direct(size_t(size / kWirePacketSize));
+    size_t directBytes = std::fread(direct.data(), 1, direct.size() * kWirePacketSize, file);
+    std::vector<uint8_t> rest;
+    uint8_t chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) rest.insert(rest.end(), chunk, chunk + n);
+    bool failed = std::ferror(file) != 0;
+    int readError = errno;
+    std::fclose(file);
+    if (failed) {
+        error = std::string("cannot read '") + path + "': " + std::strerror(readError);
+        return false;
+    }
+
+    const uint8_t* head = direct.empty() ? nullptr : direct[0].data();
+    bool wholeRecords = directBytes % kWirePacketSize == 0 && rest.size() < size_t(kWirePacketSize);
+    if (wholeRecords && (DetectCgiForm(head, directBytes) == ECgiForm::kBinary ||
+                         DetectCgiForm(rest.data(), rest.size()) == ECgiForm::kBinary)) {
+        direct.resize(directBytes / kWirePacketSize);
+        take.form = ECgiForm::kBinary;
+        take.records = std::move(direct);
+        SetTail(take, rest.size());
+        return true;
+    }
+    std::vector<uint8_t> all(head, head + directBytes);
+    all.insert(all.end(), rest.begin(), rest.end());
+    ParseCgiTake(all.data(), all.size(), take);
+    return true;
+}
+
+ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form,
+                            int& systemError) {
+    systemError = 0;
+    if (!path || !*path) {
+        systemError = EINVAL;
+        return ECgiWriteError::kOpen;
+    }
+    std::error_code ec;
+    fs::file_status target = fs::status(path, ec);
+    // Renaming onto a device or pipe would replace the node itself.
+    bool inPlace = fs::exists(target) && !fs::is_regular_file(target);
+    std::string written = inPlace ? std::string(path) : std::string(path) + ".part";
+
+    FILE* file = std::fopen(written.c_str(), "wb+");
+    if (!file) {
+        systemError = errno;
+        return ECgiWriteError::kOpen;
+    }
+    bool ok = true;
+    if (form == ECgiForm::kBinary) {
+        ok = std::fwrite(records, kWirePacketSize, count, file) == count;
+    } else {
+        char line[kCgiMaxLine + 2];
+        for (size_t i = 0; i < count && ok; ++i) {
+            size_t n = FormatCgiTextLine(records[i].data(), line);
+            line[n++] = '\n';
+            ok = std::fwrite(line, 1, n, file) == n;
+        }
+    }
+    if (!ok) systemError = errno;
+    ok = Finish(file, systemError) && ok;
+    if (ok && !inPlace) {
+        fs::rename(written, path, ec);
+        if (ec) {
+            systemError = ec.value();
+            ok = false;
+        }
+    }
+    if (!ok) {
+        if (!inPlace) fs::remove(written, ec);
+        return ECgiWriteError::kWrite;
+    }
+    return ECgiWriteError::kNone;
+}
+
+}  // namespace NVerimast

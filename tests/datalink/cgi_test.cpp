@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "temp_folder.h"
+#include "verimast/cgi_take.h"
+#include "wire_encoder.h"
+
+using namespace NVerimast;
+using VerimastWire::DecodeWireFields;
+using VerimastWire::WireFields;
+
+namespace {
+
+const char kSpecLine[] = "R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25";
+
+bool ParseLine(const std::string& line, CgiRecord& record) {
+    return ParseCgiTextLine(line.data(), line.data() + line.size(), record);
+}
+
+SCgiTake Parse(const std::string& bytes) {
+    SCgiTake take;
+    ParseCgiTake(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), take);
+    return take;
+}
+
+CgiRecord Encoded(const WireFields& f) {
+    CgiRecord r;
+    VerimastWire::EncodeWirePacket(f, r.data());
+    std::memset(r.data(), 0, 4);  // as recorded: the sync bytes are consumed
+    return r;
+}
+
+// Records with what a take carries: time codes, plain frame numbers, negative
+// (calibrated) lens values, and floats that need every digit.
+std::vector<CgiRecord> SampleTake() {
+    std::vector<CgiRecord> take;
+    for (uint32_t n = 0; n < 50; ++n) {
+        WireFields f;
+        f.packetNumber = n;
+        f.frameWord = n % 2 ? VerimastWire::TimeCodeWord(23, 59, 59, n % 25) : 1000000 + n;
+        f.x = 0.1f * float(n), f.y = -1.0f / 3.0f, f.z = 1e-30f * float(n);
+        f.pan = -0.0f, f.tilt = 359.99997f, f.roll = std::numeric_limits<float>::denorm_min();
+        f.zoom = -35.125f, f.focus = -1.0f / 7.0f, f.iris = 2.8f;
+        f.track = 123456.79f;
+        take.push_back(Encoded(f));
+    }
+    return take;
+}
+
+// The words a text line carries: frame, x to iris, track.
+void ExpectSameTextWords(const CgiRecord& a, const CgiRecord& b) {
+    for (int offset : {8, 16, 20, 24, 28, 32, 36, 40, 44, 48, 56}) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(LoadWireWord(a.data() + offset), LoadWireWord(b.data() + offset));
+    }
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(CgiText, LineReadsAsItsFields) {
+    CgiRecord r;
+    ASSERT_TRUE(ParseLine(kSpecLine, r));
+    WireFields f = DecodeWireFields(r.data());
+    EXPECT_EQ(f.frameWord, 100u);
+    EXPECT_EQ(f.x, 1.5f);
+    EXPECT_EQ(f.y, 2.5f);
+    EXPECT_EQ(f.z, 3.5f);
+    EXPECT_EQ(f.pan, 10.0f);
+    EXPECT_EQ(f.tilt, 20.0f);
+    EXPECT_EQ(f.roll, 30.0f);
+    EXPECT_EQ(f.zoom, -35.0f);
+    EXPECT_EQ(f.focus, -0.5f);
+    EXPECT_EQ(f.iris, 2.8f);
+    EXPECT_EQ(f.track, 1.25f);
+    EXPECT_EQ(LoadWireWord(r.data()), 0u);
+    EXPECT_EQ(f.packetNumber, 0u);
+    EXPECT_EQ(LoadWireWord(r.data() + kWireChecksum), ComputeChecksum(r.data()));
+}
+
+// What the line format accepts and refuses, scanf's way.
+TEST(CgiText, AcceptsWhatTheFormatAccepts) {
+    struct {
+        const char* line;
+        bool ok;
+        float track;  // when accepted
+    } const cases[] = {
+        {"X100.00, 1.5,\t2.5,3.5,10,20,30,-35,-0.5,2.8, 7, 1.25", true, 1.25f},  // any letter, spaces before numbers
+        {" 100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25\r", true, 1.25f},  // CR left by a text-mode writer
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25 trailing", true, 1.25f},
+        {"R+100.00,+1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,0x1p3", true, 8.0f},
+        {"R-5.00,1e1,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1e60", true, INFINITY},
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,1.25", false, 0},  // the integer missing: 12 values
+        {"R100.0,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},
+        {"R100 .00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},
+        {"R100.00,1.5,,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,", false, 0},
+        {"R+-1.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},
+        {"R4294967296.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},  // beyond the frame word
+        {"R", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CgiRecord r;
+        ASSERT_EQ(ParseLine(c.line, r), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(DecodeWireFields(r.data()).track, c.track);
+        }
+        // The C library's own reading of the format agrees (its %d cannot
+        // refuse a frame beyond the word, so that case is ours alone).
+        if (std::strstr(c.line, "4294967296")) continue;
+        char type;
+        int frame, unused;
+        float v[10];
+        int n = std::sscanf(c.line, "%c%d.00,%f,%f,%f,%f,%f,%f,%f,%f,%f,%d,%f", &type, &frame, &v[0], &v[1], &v[2],
+                            &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &unused, &v[9]);
+        EXPECT_EQ(n == 13, c.ok) << n;
+        if (c.ok) {
+            EXPECT_EQ(v[9], c.track);
+        }
+    }
+}
+
+TEST(CgiText, MalformedLineIsReportedByNumber) {
+    std::string good = std::string(kSpecLine) + "\n";
+    SCgiTake take = Parse(good + good + "R100.00,1.5\n" + good);
+    EXPECT_EQ(take.form, ECgiForm::kText);
+    EXPECT_EQ(take.records.size(), 2u);
+    EXPECT_EQ(take.badLine, 3u);
+    EXPECT_NE(take.problem.find("line 3 "), std::string::npos) << take.problem;
+
+    take = Parse(good + "R100.00," + std::string(1100, '1') + "\n");
+    EXPECT_EQ(take.records.size(), 1u);
+    EXPECT_EQ(take.badLine, 2u);
+    EXPECT_NE(take.problem.find("1023"), std::string::npos) << take.problem;
+
+    take = Parse(good + kSpecLine);  // no line feed after the last line: read, and said
+    EXPECT_EQ(take.records.size(), 2u);
+    EXPECT_TRUE(take.lastLineUnterminated);
+    EXPECT_TRUE(take.problem.empty());
+
+    take = Parse("");
+    EXPECT_EQ(take.form, ECgiForm::kText);
+    EXPECT_TRUE(take.records.empty());
+    EXPECT_TRUE(take.problem.empty());
+}
+
+TEST(CgiBinary, ShortTailIsReportedNotRead) {
+    std::vector<CgiRecord> records = SampleTake();
+    std::string bytes(reinterpret_cast<const char*>(records.data()), records.size() * 64);
+    for (size_t tail : {size_t(0), size_t(10), size_t(63)}) {
+        SCOPED_TRACE(tail);
+        SCgiTake take = Parse(bytes + std::string(tail, '\x01'));
+        EXPECT_EQ(take.form, ECgiForm::kBinary);
+        ASSERT_EQ(take.records.size(), records.size());
+        EXPECT_EQ(take.records.back(), records.back());
+        EXPECT_EQ(take.tailBytes, tail);
+        EXPECT_EQ(take.problem.empty(), tail == 0);
+    }
+    // One byte of 0x80 anywhere makes a file binary.
+    std::string text = std::string(kSpecLine) + "\n" + std::string(kSpecLine) + "\n";
+    EXPECT_EQ(Parse(text).form, ECgiForm::kText);
+    text.back() = '\x80';
+    EXPECT_EQ(Parse(text).form, ECgiForm::kBinary);
+}
+
+TEST(CgiFiles, BinaryTextRoundTrip) {
+    TempFolder folder;
+    std::vector<CgiRecord> records = SampleTake();
+    std::string bin = folder.File("take.cgi"), txt = folder.File("take.txt"), again = folder.File("again.cgi");
+    int err = -1;
+    ASSERT_EQ(WriteCgiTake(bin.c_str(), records.data(), records.size(), ECgiForm::kBinary, err), ECgiWriteError::kNone);
+    SCgiTake fromBinary;
+    std::string error;
+    ASSERT_TRUE(ReadCgiTake(bin.c_str(), fromBinary, error)) << error;
+    EXPECT_EQ(fromBinary.form, ECgiForm::kBinary);
+    EXPECT_EQ(fromBinary.records, records);
+
+    ASSERT_EQ(WriteCgiTake(txt.c_str(), records.data(), records.size(), ECgiForm::kText, err), ECgiWriteError::kNone);
+    SCgiTake fromText;
+    ASSERT_TRUE(ReadCgiTake(txt.c_str(), fromText, error)) << error;
+    EXPECT_EQ(fromText.form, ECgiForm::kText);
+    ASSERT_EQ(fromText.records.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameTextWords(fromText.records[i], records[i]);
+    }
+    // Text to binary and back gives the same text, byte for byte.
+    ASSERT_EQ(WriteCgiTake(again.c_str(), fromText.records.data(), fromText.records.size(), ECgiForm::kBinary, err),
+              ECgiWriteError::kNone);
+    SCgiTake back;
+    ASSERT_TRUE(ReadCgiTake(again.c_str(), back, error));
+    EXPECT_EQ(back.records, fromText.records);
+    std::string line(kCgiMaxLine + 1, '\0');
+    line.resize(FormatCgiTextLine(back.records[1].data(), line.data()));
+    EXPECT_EQ(Slurp(txt).substr(Slurp(txt).find('\n') + 1, line.size()), line);
+}
+
+TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
+    TempFolder folder;
+    SCgiTake take;
+    std::string error;
+    EXPECT_FALSE(ReadCgiTake(folder.File("missing.cgi").c_str(), take, error));
+    EXPECT_NE(error.find("missing.cgi"), std::string::npos) << error;
+
+    // A stray tail read from a file, not memory.
+    folder.Write("tail.cgi", std::string(64 * 3, '\x90') + "abc");
+    ASSERT_TRUE(ReadCgiTake(folder.File("tail.cgi").c_str(), take, error));
+    EXPECT_EQ(take.records.size(), 3u);
+    EXPECT_EQ(take.tailBytes, 3u);
+
+    std::vector<CgiRecord> records = SampleTake();
+    int err = 0;
+    EXPECT_EQ(WriteCgiTake(folder.File("no/folder/x.cgi").c_str(), records.data(), 1, ECgiForm::kText, err),
+              ECgiWriteError::kOpen);
+    EXPECT_EQ(err, ENOENT);
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# verimast send → verimast record over loopback UDP → verimast cgi info, plus
+# the tool's contract: --help everywhere, one-line errors, exit codes.
+set -euo pipefail
+verimast=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# Starts `verimast record` in the background and waits until it listens.
+start_record() {  # out.cgi port [args...]
+  local out=$1 port=$2; shift 2
+  "$verimast" record "$out" --udp "$port" "$@" >"$out.stdout" 2>"$out.stderr" &
+  record_pid=$!
+  pids+=("$record_pid")
+  for _ in $(seq 100); do
+    grep -q "recording from" "$out.stderr" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  cat "$out.stderr" >&2
+  fail "record did not start listening"
+}
+
+field() { sed -n "s/^$1 *//p" "$2"; }
+
+# --- A take with a time code: the same count and span arrive as were sent.
+port=$(free_port)
+start_record "$work/take.cgi" "$port" --count 120 --seconds 20
+"$verimast" send --udp "127.0.0.1:$port" --rate 100 --tc-rate 25 --count 120 --start-tc 01:02:03:04 --quiet >"$work/send.out"
+wait "$record_pid" || fail "record exited with $?: $(cat "$work/take.cgi.stderr")"
+grep -q "^sent 120 packets to 127.0.0.1:$port, TC 01:02:03:04 to TC 01:02:04:08," "$work/send.out" \
+  || fail "send said: $(cat "$work/send.out")"
+"$verimast" cgi info "$work/take.cgi" >"$work/info"
+[ "$(field form "$work/info")" = "binary, 120 records" ] || fail "info: $(cat "$work/info")"
+[ "$(field span "$work/info")" = "TC 01:02:03:04 to TC 01:02:04:08" ] || fail "span: $(field span "$work/info")"
+[ "$(field checksums "$work/info")" = "120 good, 0 bad" ] || fail "checksums: $(field checksums "$work/info")"
+[ "$(stat -c %s "$work/take.cgi")" = 7680 ] || fail "take size"
+
+# Conversions: text reads back as the same take; csv has a header and a row per record.
+"$verimast" cgi text "$work/take.cgi" -o "$work/take.txt"
+"$verimast" cgi info "$work/take.txt" >"$work/info.txt"
+[ "$(field form "$work/info.txt")" = "text, 120 records" ] || fail "text info: $(cat "$work/info.txt")"
+[ "$(field span "$work/info.txt")" = "TC 01:02:03:04 to TC 01:02:04:08" ] || fail "text span"
+[ "$("$verimast" cgi csv "$work/take.cgi" | wc -l)" = 121 ] || fail "csv rows"
+
+# --- Faults, sent as the simulator sends them; recording ends on Ctrl-C and
+# keeps everything that arrived: 70 sent, every 7th with a bad checksum.
+port=$(free_port)
+start_record "$work/faults.cgi" "$port"
+"$verimast" send --udp "127.0.0.1:$port" --rate 200 --count 70 --frames --split --garbage-every 5 \
+  --bad-checksum-every 7 --quiet >/dev/null
+sleep 0.3
+kill -INT "$record_pid"
+wait "$record_pid" || fail "record after Ctrl-C exited with $?: $(cat "$work/faults.cgi.stderr")"
+grep -q "^saved 60 packets" "$work/faults.cgi.stdout" || fail "after Ctrl-C: $(cat "$work/faults.cgi.stdout")"
+"$verimast" cgi info "$work/faults.cgi" >"$work/info.faults"
+[ "$(field span "$work/info.faults")" = "frame 0 to frame 68" ] || fail "fault span: $(field span "$work/info.faults")"
+
+# --- A take sent back from its file arrives whole.
+port=$(free_port)
+start_record "$work/again.cgi" "$port" --count 120 --seconds 20
+"$verimast" send --udp "127.0.0.1:$port" --from "$work/take.txt" --rate 200 --quiet >/dev/null
+wait "$record_pid" || fail "record of a sent take: $(cat "$work/again.cgi.stderr")"
+"$verimast" cgi text "$work/again.cgi" | cmp -s - "$work/take.txt" || fail "a take sent from text differs"
+
+# --- The contract: --help everywhere, bad usage 2, run-time failure 1, one line each.
+for cmd in send monitor record cgi ports decode; do
+  "$verimast" "$cmd" --help | grep -q "^usage: verimast $cmd" || fail "$cmd --help"
+done
+expect() {  # code command...
+  local want=$1; shift
+  set +e
+  "$verimast" "$@" >/dev/null 2>"$work/err"
+  local got=$?
+  set -e
+  [ "$got" = "$want" ] || fail "'$*' exited $got, not $want: $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "'$*' did not say one line: $(cat "$work/err")"
+  grep -q "^verimast[ :]" "$work/err" || fail "'$*': $(cat "$work/err")"
+}
+expect 2 frobnicate
+expect 2 send --rate fast
+expect 2 send --udp 127.0.0.1:1 --serial /dev/null
+expect 1 send --udp 300.1.1.1:5
+expect 2 send --start-tc 25:00:00:00
+expect 2 monitor --udp 99999
+expect 2 record
+expect 1 record "$work/no/such/folder/take.cgi"
+expect 2 cgi summarize "$work/take.cgi"
+expect 1 cgi info "$work/missing.cgi"
+expect 1 monitor --udp "$(free_port)" --once --seconds 0.2
+printf 'R1.00,1,2,3,4,5,6,7,8,9,0,10\nR2.00,1,2\n' >"$work/bad.txt"
+expect 1 cgi csv "$work/bad.txt"
+grep -q "line 2" "$work/err" || fail "the malformed line is not named: $(cat "$work/err")"
+echo "end to end: ok"

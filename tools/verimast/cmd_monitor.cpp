@@ -1,0 +1,148 @@
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "cli.h"
+#include "commands.h"
+
+using namespace NVerimast;
+
+namespace {
+
+const char kHelp[] =
+    "usage: verimast monitor [--udp PORT | --com N] [options]\n"
+    "  Opens the link the way the device does and shows, a few times a second, what\n"
+    "  arrives: reception counters, measured rate, time-code rate, time code, zoom,\n"
+    "  focus and iris, position and angles. Runs until Ctrl-C unless told otherwise.\n";
+const char kMoreHelp[] =
+    "  --once           wait for the first packet (up to --seconds, default 3), show it, exit\n"
+    "  --seconds S      run for S seconds, then show the last state and exit\n"
+    "  --zoom-range MIN:MAX   lens range for raw zoom readings, mm (default 24:70)\n"
+    "  --focus-range MIN:MAX  lens range for raw focus readings, m (default 0.5:10)\n"
+    "  --iris-range MIN:MAX   lens range for raw iris readings, f-number (default 1.4:22)\n"
+    "exit status: 0 when packets arrived, 1 when none did or the link did not open\n";
+
+constexpr double kFetchPeriod = 0.005;  // well inside the 30-packet cache at any crane rate
+constexpr double kRefreshPeriod = 0.25;
+constexpr int kLines = 4;
+
+struct Ranges {
+    double zoom[2] = {24, 70}, focus[2] = {0.5, 10}, iris[2] = {1.4, 22};
+};
+
+// Packets per second over the last second of fetches.
+class RateMeter {
+public:
+    void Add(double now, long total) {
+        m_points.emplace_back(now, total);
+        while (m_points.size() > 2 && now - m_points.front().first > 1.0) m_points.pop_front();
+    }
+    double Rate() const {
+        if (m_points.size() < 2) return 0;
+        double dt = m_points.back().first - m_points.front().first;
+        return dt > 0 ? double(m_points.back().second - m_points.front().second) / dt : 0;
+    }
+
+private:
+    std::deque<std::pair<double, long>> m_points;
+};
+
+std::string Lens(const char* name, bool calibrated, float value, const char* unit) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %8.3f %-2s %s", name, value, unit, calibrated ? "(calibrated)" : "(raw, mapped)");
+    return text;
+}
+
+void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate, const Ranges& r,
+          const LinkChoice& choice, bool inPlace) {
+    const dataReceptionStatus& st = link.GetDataReceptionStatus();
+    if (inPlace) std::printf("\x1b[%dF", kLines);
+    const char* clear = inPlace ? "\x1b[K" : "";
+    std::printf("%s%s  %6.2f packets/s  tc rate %g  packets %ld  (complete %u, checksum errors %u, missed syncs %u, bytes %u)\n",
+                clear, LinkName(choice).c_str(), rate, link.GetTimeCodeRate(), total, st.completePackets,
+                st.checkSumErrors, st.missedSyncs, st.totalCharsRead);
+    if (total == 0) {
+        std::printf("%swaiting for packets%s\n%s\n%s\n", clear, link.IsReady() ? "" : " (reopening the link)", clear,
+                    clear);
+    } else {
+        if (s.HasTimeCode())
+            std::printf("%sTC %02u:%02u:%02u:%02u   packet #%.0f\n", clear, s.hours, s.minutes, s.seconds, s.frames,
+                        s.packetNumber);
+        else
+            std::printf("%sframe %u   packet #%.0f\n", clear, s.frames, s.packetNumber);
+        float zoom, focus, iris;
+        bool zc = link.GetZoom(zoom, float(r.zoom[0]), float(r.zoom[1]));
+        bool fc = link.GetFocus(focus, float(r.focus[0]), float(r.focus[1]));
+        bool ic = link.GetIris(iris, float(r.iris[0]), float(r.iris[1]));
+        std::printf("%s%s   %s   %s\n", clear, Lens("zoom", zc, zoom, "mm").c_str(), Lens("focus", fc, focus, "m").c_str(),
+                    Lens("iris", ic, iris, "f").c_str());
+        float pan, tilt, roll;
+        link.GetRawRotation(pan, tilt, roll);
+        std::printf("%sposition %s %9.3f %9.3f %9.3f   pan %8.3f  tilt %8.3f  roll %8.3f   track %8.3f\n", clear,
+                    choice.convert ? "(host cm)" : "(y z x m)", s.position[0], s.position[1], s.position[2], s.rawPan,
+                    s.rawTilt, s.rawRoll, s.trackPosition);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int CmdMonitor(int argc, char** argv) {
+    OptionReader args("monitor", argc, argv);
+    LinkChoice choice;
+    Ranges ranges;
+    bool once = false;
+    double seconds = 0;
+    while (args.Next()) {
+        bool ok = true;
+        if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
+        if (ReadLinkOption(args, choice, ok)) {
+        } else if (args.Is("--once")) once = true;
+        else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
+        else if (args.Is("--zoom-range")) ok = args.Range(ranges.zoom[0], ranges.zoom[1]);
+        else if (args.Is("--focus-range")) ok = args.Range(ranges.focus[0], ranges.focus[1]);
+        else if (args.Is("--iris-range")) ok = args.Range(ranges.iris[0], ranges.iris[1]);
+        else return args.Unknown();
+        if (!ok) return kExitUsage;
+    }
+    if (once && seconds == 0) seconds = 3;
+
+    CVerimast_Hardware link;
+    if (!OpenLink(link, choice, "monitor")) return kExitFailure;
+    InstallStopSignals();
+    const bool inPlace = !once && IsTerminal(stdout);
+    if (inPlace)
+        for (int i = 0; i < kLines; ++i) std::putchar('\n');
+
+    SVerimast_Packet sample;
+    RateMeter meter;
+    long total = 0;
+    const double start = NowSeconds();
+    double nextShow = start + kRefreshPeriod;
+    while (!StopRequested()) {
+        uint64_t count = 0;
+        total += link.FetchDataPacket(sample, 0, count, false);
+        double now = NowSeconds();
+        meter.Add(now, total);
+        if (once && total > 0) break;
+        if (seconds > 0 && now - start >= seconds) break;
+        if (!once && now >= nextShow) {
+            // Off a terminal, one block a second is plenty for a log.
+            if (inPlace || now - start >= 1.0) Show(link, sample, total, meter.Rate(), ranges, choice, inPlace);
+            nextShow = now + (inPlace ? kRefreshPeriod : 1.0);
+        }
+        KeepLinkOpen(link, choice);
+        SleepSeconds(kFetchPeriod);
+    }
+    Show(link, sample, total, meter.Rate(), ranges, choice, inPlace);
+    link.StopDataStream();
+    link.Close();
+    SetLogCallback(nullptr);
+    if (total == 0) {
+        Fail("monitor", "no packets arrived on %s — is the crane (or 'verimast send') sending to it?",
+             LinkName(choice).c_str());
+        return kExitFailure;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "commands.h"
+#include "reading_serial.h"
+
+using namespace NVerimast;
+
+int CmdPorts(int argc, char** argv) {
+    OptionReader args("ports", argc, argv);
+    while (args.Next()) {
+        if (args.Is("--help")) {
+            std::printf(
+                "usage: verimast ports\n"
+                "  Lists the serial ports the link finds, as the device lists them (\"COMn\");\n"
+                "  give the number to 'verimast monitor --com N' or 'verimast record --com N'.\n");
+#if !defined(_WIN32)
+            std::printf(
+                "  Here a port is a link named comN in %s to a tty\n"
+                "  (set VERIMAST_COM_DIR to use another folder), e.g.\n"
+                "    ln -s /dev/ttyUSB0 %s/com3\n",
+                SerialPortFolder().c_str(), SerialPortFolder().c_str());
+#endif
+            return 0;
+        }
+        return args.Unknown();
+    }
+    CVerimast_Hardware link;
+    link.Init(false, false, false);
+    SAvaliablePortList ports = link.GetAvaliablePortList();
+    if (ports.GetCount() == 0) {
+#if defined(_WIN32)
+        std::printf("no serial ports found\n");
+#else
+        std::string f = SerialPortFolder();
+        std::printf("no serial ports found — make one with: mkdir -p %s && ln -s /dev/ttyUSB0 %s/com3\n", f.c_str(),
+                    f.c_str());
+#endif
+        return 0;
+    }
+    for (int i = 0; i < ports.GetCount(); ++i) std::printf("%s\t(--com %d)\n", ports.GetPortName(i), ports.GetPort(i));
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "cli.h"
+#include "commands.h"
+
+using namespace NVerimast;
+
+namespace {
+
+const char kHelp[] =
+    "usage: verimast record FILE.cgi [--udp PORT | --com N] [options]\n"
+    "  Records every packet that arrives into a binary CGI take, the way the device\n"
+    "  records a take, with a live count. Stops on Ctrl-C, --seconds or --count, and\n"
+    "  saves what was recorded in every case.\n";
+const char kMoreHelp[] =
+    "  --seconds S      stop after S seconds\n"
+    "  --count N        stop once N packets are recorded (a fetch may bring a few more)\n"
+    "  --quiet          no live count\n"
+    "exit status: 0 saved, 1 nothing arrived or the take could not be saved, 2 bad usage\n";
+
+constexpr double kFetchPeriod = 0.005;
+
+// Where a take goes when its own path cannot be written: recorded packets
+// are never thrown away.
+std::string RescuePath() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = ".";
+    char name[64];
+    std::snprintf(name, sizeof name, "verimast-rescued-%ld.cgi", long(std::time(nullptr)));
+    return (folder / name).string();
+}
+
+}  // namespace
+
+int CmdRecord(int argc, char** argv) {
+    OptionReader args("record", argc, argv);
+    LinkChoice choice;
+    const char* path = nullptr;
+    double seconds = 0;
+    long wanted = 0;
+    bool quiet = false;
+    while (args.Next()) {
+        bool ok = true;
+        if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
+        if (ReadLinkOption(args, choice, ok)) {
+        } else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
+        else if (args.Is("--count")) ok = args.Whole(wanted, 1, 2147483647);
+        else if (args.Is("--quiet")) quiet = true;
+        else if (!args.IsOption() && !path) path = args.Arg();
+        else return args.Unknown();
+        if (!ok) return kExitUsage;
+    }
+    if (!path) return Fail("record", "no FILE.cgi given to save the take in (try --help)"), kExitUsage;
+    // Found out now, not after a whole take was recorded.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        return Fail("record", "the folder '%s' does not exist — create it or give another path", folder.string().c_str());
+
+    CVerimast_Hardware link;
+    if (!OpenLink(link, choice, "record")) return kExitFailure;
+    InstallStopSignals();
+    link.StartDataRecording();
+    std::fprintf(stderr, "recording from %s into %s — Ctrl-C to stop\n", LinkName(choice).c_str(), path);
+    const bool live = !quiet && IsTerminal(stderr);
+    const double start = NowSeconds();
+    double nextShow = start;
+    SVerimast_Packet sample;
+    while (!StopRequested()) {
+        uint64_t count = 0;
+        link.FetchDataPacket(sample, 0, count, false);
+        int recorded = link.GetNumberOfRecordedPackets();
+        double now = NowSeconds();
+        if (wanted && recorded >= wanted) break;
+        if (seconds > 0 && now - start >= seconds) break;
+        if (live && now >= nextShow) {
+            std::fprintf(stderr, "\rrecorded %d packets in %.1f s", recorded, now - start);
+            std::fflush(stderr);
+            nextShow = now + 0.25;
+        }
+        KeepLinkOpen(link, choice);
+        SleepSeconds(kFetchPeriod);
+    }
+    link.StopDataRecording();
+    link.StopDataStream();
+    if (live) std::fputc('\n', stderr);
+
+    const int recorded = link.GetNumberOfRecordedPackets();
+    if (recorded == 0)
+        return Fail("record", "no packets arrived on %s — nothing saved; is the crane (or 'verimast send') sending to it?",
+                    LinkName(choice).c_str());
+    if (link.SaveRecordedData(path)) {
+        std::printf("saved %d packets (%ld bytes) to %s\n", recorded, long(recorded) * 64, path);
+        return 0;
+    }
+    std::string why = LastLinkProblem();
+    std::string rescue = RescuePath();
+    if (link.SaveRecordedData(rescue.c_str())) {
+        Fail("record", "cannot save to '%s' (%s) — the %d packets are saved in %s instead", path, why.c_str(),
+             recorded, rescue.c_str());
+    } else {
+        Fail("record", "cannot save to '%s' (%s), nor to %s — check the disk has room and the folder is writable",
+             path, why.c_str(), rescue.c_str());
+    }
+    return kExitFailure;
+}

@@ -1,0 +1,196 @@
+#include "packet_out.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "socket_shim.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <termios.h>
+#  include <unistd.h>
+#endif
+
+using namespace NVerimast;
+
+namespace {
+
+std::string SystemText(int code) {
+#if defined(_WIN32)
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(code), 0, text,
+                   sizeof text, nullptr);
+    return text;
+#else
+    return std::strerror(code);
+#endif
+}
+
+class UdpOut : public PacketOut {
+public:
+    UdpOut(SocketHandle s, const sockaddr_in& to) : m_socket(s), m_to(to) {}
+    ~UdpOut() override {
+        CloseSocket(m_socket);
+#if defined(_WIN32)
+        WSACleanup();
+#endif
+    }
+    bool Write(const uint8_t* bytes, size_t size) override {
+        auto n = sendto(m_socket, reinterpret_cast<const char*>(bytes), int(size), 0,
+                        reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+        if (n == decltype(n)(size)) return true;
+        m_error = "sending a datagram failed: " + SystemText(LastSocketError());
+        return false;
+    }
+
+private:
+    SocketHandle m_socket;
+    sockaddr_in m_to;
+};
+
+#if defined(_WIN32)
+class SerialOut : public PacketOut {
+public:
+    explicit SerialOut(HANDLE h) : m_handle(h) {}
+    ~SerialOut() override { CloseHandle(m_handle); }
+    bool Write(const uint8_t* bytes, size_t size) override {
+        DWORD done = 0;
+        if (WriteFile(m_handle, bytes, DWORD(size), &done, nullptr) && done == size) return true;
+        m_error = "writing to the serial line failed: " + SystemText(int(GetLastError()));
+        return false;
+    }
+
+private:
+    HANDLE m_handle;
+};
+#else
+class FdOut : public PacketOut {
+public:
+    explicit FdOut(int fd) : m_fd(fd) {}
+    ~FdOut() override { close(m_fd); }
+    bool Write(const uint8_t* bytes, size_t size) override {
+        while (size > 0) {
+            ssize_t n = write(m_fd, bytes, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_error = std::string("writing failed: ") + std::strerror(errno);
+                return false;
+            }
+            bytes += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+#endif
+
+class FileOut : public PacketOut {
+public:
+    explicit FileOut(FILE* f) : m_file(f) {}
+    ~FileOut() override { std::fclose(m_file); }
+    bool Write(const uint8_t* bytes, size_t size) override {
+        if (std::fwrite(bytes, 1, size, m_file) == size && std::fflush(m_file) == 0) return true;
+        m_error = std::string("writing failed: ") + std::strerror(errno);
+        return false;
+    }
+
+private:
+    FILE* m_file;
+};
+
+}  // namespace
+
+std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error) {
+    size_t colon = hostPort.rfind(':');
+    std::string host = colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
+    std::string portText = colon == std::string::npos ? "" : hostPort.substr(colon + 1);
+    char* end = nullptr;
+    long port = std::strtol(portText.c_str(), &end, 10);
+    if (portText.empty() || *end || port < 1 || port > 65535) {
+        error = "--udp needs HOST:PORT with a port from 1 to 65535, e.g. 127.0.0.1:15245, not '" + hostPort + "'";
+        return nullptr;
+    }
+    if (host == "localhost") host = "127.0.0.1";
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
+        error = "'" + host + "' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)";
+        return nullptr;
+    }
+#if defined(_WIN32)
+    WSADATA data;
+    if (int code = WSAStartup(MAKEWORD(2, 2), &data)) {
+        error = "cannot start Windows Sockets: " + SystemText(code);
+        return nullptr;
+    }
+#endif
+    SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+#if defined(_WIN32)
+    if (s == INVALID_SOCKET) {
+        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
+        WSACleanup();
+        return nullptr;
+    }
+#else
+    if (s < 0) {
+        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
+        return nullptr;
+    }
+#endif
+    // A broadcast address needs the option; it does no harm otherwise.
+    int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+    return std::make_unique<UdpOut>(s, to);
+}
+
+std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& error) {
+#if defined(_WIN32)
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot open '" + path + "': " + SystemText(int(GetLastError()));
+        return nullptr;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    SetCommState(h, &dcb);
+    return std::make_unique<SerialOut>(h);
+#else
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno) + " — is it the tty the receiver reads?";
+        return nullptr;
+    }
+    termios t;
+    if (tcgetattr(fd, &t) == 0) {  // a tty: the crane's line settings, no translation
+        cfmakeraw(&t);
+        cfsetispeed(&t, B115200);
+        cfsetospeed(&t, B115200);
+        t.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
+        t.c_cflag |= CS8 | CLOCAL;
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    return std::make_unique<FdOut>(fd);
+#endif
+}
+
+std::unique_ptr<PacketOut> OpenFileOut(const std::string& path, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot create '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<FileOut>(f);
+}

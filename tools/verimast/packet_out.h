@@ -1,0 +1,25 @@
+// Where the crane simulator's bytes go: UDP datagrams, a serial line, or a
+// file. Each Write is one datagram (UDP) or one write of the line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PacketOut {
+public:
+    virtual ~PacketOut() = default;
+    virtual bool Write(const uint8_t* bytes, size_t size) = 0;
+    // The last failure, in words.
+    const std::string& Error() const { return m_error; }
+
+protected:
+    std::string m_error;
+};
+
+// HOST:PORT (numeric IPv4 or "localhost"). Null with `error` set on failure.
+std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error);
+// A tty (set raw, 115200 8N1) or any writable path.
+std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& error);
+std::unique_ptr<PacketOut> OpenFileOut(const std::string& path, std::string& error);
