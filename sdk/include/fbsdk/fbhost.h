@@ -1,0 +1,123 @@
+// The host side of the SDK: what a host program drives (evaluation, idle
+// ticks, the dialog queues, plug-in loading, the registry) and the seams a
+// host fills for file saving, model import and the viewer. Plug-ins do not
+// include this header.
+#pragma once
+
+#include <fbsdk/fbsdk.h>
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace ORSDK2015 {
+namespace host {
+
+// --- Evaluation and time ---------------------------------------------------
+
+// One scene evaluation at the current local time: animated properties take
+// their curves' values, every active constraint's AnimationNodeNotify runs,
+// written node values reach their targets and, while recording and playing,
+// are keyed at the current time. False while a change bracket is open.
+FBSDK_DLL bool Evaluate();
+// Advances the system time and, while playing, the local time (wrapping at
+// the loop end unless recording).
+FBSDK_DLL void AdvanceTime(const FBTime& pStep);
+FBSDK_DLL FBTime GetLocalTime();
+FBSDK_DLL void SetLocalTime(const FBTime& pTime);
+FBSDK_DLL FBTime GetSystemTime();
+FBSDK_DLL void SetSystemTime(const FBTime& pTime);
+FBSDK_DLL std::uint64_t GetEvaluationCount();
+// One tick of the idle event.
+FBSDK_DLL void RunIdle();
+
+// --- Dialog queues ----------------------------------------------------------
+
+// A message-box answer: a button's text (case-insensitive) or its 1-based number.
+FBSDK_DLL void QueueMessageBoxAnswer(const std::string& pAnswer);
+// A file dialog answer: the chosen path; an empty path cancels.
+FBSDK_DLL void QueueFilePopupAnswer(const std::string& pPath);
+FBSDK_DLL std::size_t PendingMessageBoxAnswers();
+FBSDK_DLL std::size_t PendingFilePopupAnswers();
+FBSDK_DLL void ClearDialogQueues();
+
+// --- Trace, settings --------------------------------------------------------
+
+// Trace lines written since the last call.
+FBSDK_DLL std::vector<std::string> TakeNewTraceLines();
+// Empty: no trace file. Default: "trace.txt" in the configuration folder.
+FBSDK_DLL void SetTraceFile(const std::string& pPath);
+FBSDK_DLL void SetTraceToStderr(bool pOn);
+// The per-user configuration folder. Default: $ORHOST_CONFIG_DIR, else
+// $XDG_CONFIG_HOME/orhost, else $HOME/.config/orhost. Created on demand.
+FBSDK_DLL void SetConfigFolder(const std::string& pPath);
+FBSDK_DLL std::string GetConfigFolder();
+FBSDK_DLL void SetApplicationFolder(const std::string& pPath);
+FBSDK_DLL void SetMergeTransaction(bool pOn);
+FBSDK_DLL void AddPluginPath(const std::string& pPath);
+
+// A diagnostic of the host itself, on the trace with the "[host] " prefix.
+FBSDK_DLL void Log(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// --- Registry and objects ---------------------------------------------------
+
+struct RegisteredClass {
+  std::string group;
+  std::string entry;
+  std::string description;
+  std::string icon;
+  FBObjectCreationFn create;
+  int library;  // index of the library that registered it; -1 for the host
+};
+FBSDK_DLL const std::vector<RegisteredClass>& GetRegistry();
+FBSDK_DLL const RegisteredClass* FindClass(const std::string& pGroup, const std::string& pEntry);
+// Runs a registered creation function. Null, with pError set, when the
+// class is unknown or its creation failed.
+FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry,
+                                    const std::string& pName, std::string& pError, HIObject pParent = nullptr);
+// Deletes every component of the scene, newest first.
+FBSDK_DLL void DeleteAllComponents();
+// Active menu items.
+FBSDK_DLL std::vector<FBMenuItem*> GetMenuItems();
+FBSDK_DLL FBMenuItem* FindMenuItem(const std::string& pLabel);
+// The host's current object (HardSelect).
+FBSDK_DLL FBComponent* GetCurrentObject();
+
+// --- Plug-in libraries ------------------------------------------------------
+
+struct LoadedLibrary {
+  std::string path;
+  std::vector<std::string> entryPoints;
+};
+// Loads one library; false with pError when it cannot be loaded or a load
+// hook refused (the library is then unloaded again).
+FBSDK_DLL bool LoadPlugin(const std::string& pPath, std::string& pError);
+// Loads every "*.so" of a folder in name order; returns how many loaded.
+// Failures are logged and the others still load.
+FBSDK_DLL int LoadPluginFolder(const std::string& pFolder, std::string& pError);
+FBSDK_DLL std::vector<LoadedLibrary> GetLoadedPlugins();
+// Deletes every component, then runs the unload hooks and unloads, newest first.
+FBSDK_DLL void UnloadAllPlugins();
+// The exported names of a shared library beginning with pPrefix.
+FBSDK_DLL bool ListExportedSymbols(const std::string& pPath, const std::string& pPrefix,
+                                   std::vector<std::string>& pNames, std::string& pError);
+
+// --- Seams for the later host services --------------------------------------
+
+using FileSaveHook = bool (*)(const char* pFileName, const FBFbxOptions* pOptions);
+using NamespaceImportHook = bool (*)(const char* pNamespace, const char* pFilePath, bool pAsFileReference);
+FBSDK_DLL void SetFileSaveHook(FileSaveHook pHook);
+FBSDK_DLL void SetNamespaceImportHook(NamespaceImportHook pHook);
+FBSDK_DLL void SetViewerPaneSize(int pWidth, int pHeight);
+FBSDK_DLL void GetViewerPaneSize(int& pWidth, int& pHeight);
+// Runs every component's FbxStore / FbxRetrieve hook with one phase.
+FBSDK_DLL void RunFbxStoreHooks(int pPhase);
+FBSDK_DLL void RunFbxRetrieveHooks(int pPhase);
+
+// Back to a fresh host: no components, transport stopped at 0, empty
+// queues, idle event cleared, default time mode. Libraries stay loaded.
+FBSDK_DLL void ResetState();
+
+}  // namespace host
+}  // namespace ORSDK2015

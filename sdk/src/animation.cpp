@@ -1,0 +1,292 @@
+#include "state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ORSDK2015 {
+
+// ---- FBFCurve -----------------------------------------------------------------
+
+namespace {
+bool KeyBefore(const FBFCurveKey& a, const FBFCurveKey& b) { return a.time < b.time; }
+
+// Sorted by time, the later of two keys at one time kept.
+std::vector<FBFCurveKey> Ordered(std::vector<FBFCurveKey> keys) {
+  std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+  std::vector<FBFCurveKey> out;
+  out.reserve(keys.size());
+  for (const FBFCurveKey& k : keys) {
+    if (!out.empty() && out.back().time == k.time)
+      out.back() = k;
+    else
+      out.push_back(k);
+  }
+  return out;
+}
+
+double Slope(const std::vector<FBFCurveKey>& k, std::size_t i) {
+  if (k[i].tangentMode == kFBTangentModeFlat || i == 0 || i + 1 >= k.size()) return 0.0;
+  double dt = (k[i + 1].time - k[i - 1].time).GetSecondDouble();
+  return dt > 0.0 ? (k[i + 1].value - k[i - 1].value) / dt : 0.0;
+}
+
+double EvaluateSorted(const std::vector<FBFCurveKey>& k, const FBTime& t) {
+  if (k.empty()) return 0.0;
+  if (t <= k.front().time) return k.front().value;
+  if (t >= k.back().time) return k.back().value;
+  auto it = std::upper_bound(k.begin(), k.end(), FBFCurveKey{t, 0.0, kFBInterpolationConstant, kFBTangentModeAuto},
+                             KeyBefore);
+  std::size_t i = static_cast<std::size_t>(it - k.begin()) - 1;
+  const FBFCurveKey& a = k[i];
+  const FBFCurveKey& b = k[i + 1];
+  double span = (b.time - a.time).GetSecondDouble();
+  double u = (t - a.time).GetSecondDouble() / span;
+  switch (a.interpolation) {
+    case kFBInterpolationConstant:
+      return a.value;
+    case kFBInterpolationLinear:
+      return a.value + (b.value - a.value) * u;
+    default: {
+      double m0 = Slope(k, i) * span, m1 = Slope(k, i + 1) * span;
+      double u2 = u * u, u3 = u2 * u;
+      return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * b.value +
+             (u3 - u2) * m1;
+    }
+  }
+}
+}  // namespace
+
+void FBFCurve::EditBegin(int pKeyCount) {
+  if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
+  ++mEditDepth;
+}
+
+void FBFCurve::EditEnd(int) {
+  if (mEditDepth <= 0) {
+    host::Log("FBFCurve::EditEnd without EditBegin");
+    return;
+  }
+  if (--mEditDepth == 0) Sort();
+}
+
+void FBFCurve::Sort() { mKeys = Ordered(std::move(mKeys)); }
+
+int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterpolation, FBTangentMode pTangentMode) {
+  if (pTime.IsInfinite() || !std::isfinite(pValue)) {
+    host::Log("FBFCurve::KeyAdd: refused a key at %s with value %g", pTime.GetTimeString().c_str(), pValue);
+    return -1;
+  }
+  FBFCurveKey key{pTime, pValue, pInterpolation, pTangentMode};
+  if (mEditDepth > 0) {
+    mKeys.push_back(key);
+    return -1;
+  }
+  auto it = std::lower_bound(mKeys.begin(), mKeys.end(), key, KeyBefore);
+  if (it != mKeys.end() && it->time == pTime)
+    *it = key;
+  else
+    it = mKeys.insert(it, key);
+  return static_cast<int>(it - mKeys.begin());
+}
+
+bool FBFCurve::KeyRemove(int pIndex) {
+  if (pIndex < 0 || pIndex >= KeyGetCount()) return false;
+  mKeys.erase(mKeys.begin() + pIndex);
+  return true;
+}
+
+const FBFCurveKey* FBFCurve::KeyGet(int pIndex) const {
+  return pIndex >= 0 && pIndex < KeyGetCount() ? &mKeys[static_cast<std::size_t>(pIndex)] : nullptr;
+}
+
+bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const FBTime& pStop,
+                            bool pUseExactGivenSpan, bool pKeyStartEndOnNoKey) {
+  if (mEditDepth > 0) {
+    host::Log("FBFCurve::KeyReplaceBy inside an edit bracket");
+    return false;
+  }
+  std::vector<FBFCurveKey> src = Ordered(pSource.mKeys);
+  FBTime lo = pStart, hi = pStop;
+  if (!pUseExactGivenSpan) {
+    if (src.empty()) return true;
+    lo = std::max(lo, src.front().time);
+    hi = std::min(hi, src.back().time);
+  }
+  if (lo > hi) return false;
+  std::vector<FBFCurveKey> edges;
+  if (pKeyStartEndOnNoKey && !mKeys.empty()) {
+    for (const FBTime& edge : {lo, hi}) {
+      if (edge.IsInfinite()) continue;
+      bool sourceHasKey = std::any_of(src.begin(), src.end(), [&](const FBFCurveKey& k) { return k.time == edge; });
+      if (!sourceHasKey) edges.push_back({edge, EvaluateSorted(mKeys, edge), kFBInterpolationCubic, kFBTangentModeAuto});
+    }
+  }
+  std::vector<FBFCurveKey> out;
+  for (const FBFCurveKey& k : mKeys)
+    if (k.time < lo || k.time > hi) out.push_back(k);
+  for (const FBFCurveKey& k : src)
+    if (k.time >= lo && k.time <= hi) out.push_back(k);
+  out.insert(out.end(), edges.begin(), edges.end());
+  mKeys = Ordered(std::move(out));
+  return true;
+}
+
+double FBFCurve::Evaluate(const FBTime& pTime) const {
+  if (mEditDepth > 0) return EvaluateSorted(Ordered(mKeys), pTime);
+  return EvaluateSorted(mKeys, pTime);
+}
+
+// ---- FBAnimationNode ----------------------------------------------------------
+
+FBAnimationNode* FBAnimationNode::NodeList::operator[](int pIndex) const {
+  return pIndex >= 0 && pIndex < GetCount() ? mNodes[static_cast<std::size_t>(pIndex)].get() : nullptr;
+}
+
+FBAnimationNode::FBAnimationNode(const char* pName, int pDataCount, bool pWithCurves)
+    : mName(pName ? pName : ""), mDataCount(pDataCount < 1 ? 1 : pDataCount) {
+  if (mDataCount == 1) {
+    if (pWithCurves) {
+      mCurve = std::make_unique<FBFCurve>();
+      FCurve = mCurve.get();
+    }
+  } else {
+    static const char* const kAxes[] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < mDataCount; ++i) {
+      std::string child = i < 4 ? kAxes[i] : std::to_string(i);
+      Nodes.mNodes.push_back(std::make_unique<FBAnimationNode>(child.c_str(), 1, pWithCurves));
+    }
+  }
+  mWritten.assign(static_cast<std::size_t>(mDataCount), 0.0);
+}
+
+FBAnimationNode::~FBAnimationNode() = default;
+
+bool FBAnimationNode::KeyAdd(const FBTime& pTime, const double* pData, FBInterpolation pInterpolation,
+                             FBTangentMode pTangentMode) {
+  if (!pData) return false;
+  if (FCurve) return FCurve->KeyAdd(pTime, pData[0], pInterpolation, pTangentMode) >= 0 || FCurve->IsEditing();
+  if (Nodes.GetCount() == 0) return false;
+  bool ok = true;
+  for (int i = 0; i < Nodes.GetCount(); ++i) ok = Nodes[i]->KeyAdd(pTime, pData + i, pInterpolation, pTangentMode) && ok;
+  return ok;
+}
+
+int FBAnimationNode::KeyCount() const {
+  if (FCurve) return FCurve->KeyGetCount();
+  int n = 0;
+  for (int i = 0; i < Nodes.GetCount(); ++i) n = std::max(n, Nodes[i]->KeyCount());
+  return n;
+}
+
+bool FBAnimationNode::WriteData(const double* pData, FBEvaluateInfo* pInfo) {
+  if (!pData || !pInfo) return false;
+  for (int i = 0; i < mDataCount; ++i)
+    if (!std::isfinite(pData[i])) {
+      host::Log("node \"%s\": refused a non-finite value", GetName());
+      return false;
+    }
+  std::copy(pData, pData + mDataCount, mWritten.begin());
+  mWrittenId = pInfo->GetEvaluationId();
+  mEverWritten = true;
+  return true;
+}
+
+bool FBAnimationNode::ReadData(double* pData, FBEvaluateInfo* pInfo) const {
+  if (!pData) return false;
+  if (IsWritten(pInfo)) {
+    std::copy(mWritten.begin(), mWritten.end(), pData);
+    return true;
+  }
+  return ReadData(pData, pInfo ? pInfo->GetLocalTime() : detail::State().localTime);
+}
+
+bool FBAnimationNode::ReadData(double* pData, const FBTime& pTime) const {
+  if (!pData) return false;
+  if (FCurve) {
+    pData[0] = FCurve->Evaluate(pTime);
+    return true;
+  }
+  if (Nodes.GetCount() == 0) return false;
+  for (int i = 0; i < Nodes.GetCount(); ++i)
+    if (!Nodes[i]->ReadData(pData + i, pTime)) return false;
+  return true;
+}
+
+FBProperty* FBAnimationNode::GetTarget() const { return static_cast<FBProperty*>(mTarget.GetPlug()); }
+
+FBAnimationNode* FBAnimationNode::GetAnimationToRecord() const {
+  FBProperty* t = GetTarget();
+  return t ? t->GetAnimationNode() : nullptr;
+}
+
+bool FBAnimationNode::GetLastWritten(double* pData) const {
+  if (!mEverWritten || !pData) return false;
+  std::copy(mWritten.begin(), mWritten.end(), pData);
+  return true;
+}
+
+// ---- FBPlayerControl ----------------------------------------------------------
+
+namespace {
+bool GetPlaying(HIObject) { return detail::State().playing; }
+bool GetRecording(HIObject) { return detail::State().recordMode; }
+bool GetPlotting(HIObject) { return detail::State().plotting; }
+FBTime GetLoopStart(HIObject) { return detail::State().loopStart; }
+FBTime GetLoopStop(HIObject) { return detail::State().loopStop; }
+bool GetLoopActive(HIObject) { return detail::State().loopActive; }
+void SetLoopStart(HIObject, FBTime t) {
+  if (!t.IsInfinite()) detail::State().loopStart = t;
+}
+void SetLoopStop(HIObject, FBTime t) {
+  if (!t.IsInfinite()) detail::State().loopStop = t;
+}
+void SetLoopActive(HIObject, bool on) { detail::State().loopActive = on; }
+}  // namespace
+
+FBPlayerControl::FBPlayerControl() {
+  IsPlaying.CreateInternal(nullptr, "IsPlaying", &GetPlaying);
+  IsRecording.CreateInternal(nullptr, "IsRecording", &GetRecording);
+  IsPlotting.CreateInternal(nullptr, "IsPlotting", &GetPlotting);
+  LoopStart.CreateInternal(nullptr, "LoopStart", &GetLoopStart, &SetLoopStart);
+  LoopStop.CreateInternal(nullptr, "LoopStop", &GetLoopStop, &SetLoopStop);
+  LoopActive.CreateInternal(nullptr, "LoopActive", &GetLoopActive, &SetLoopActive);
+  for (FBProperty* p : {static_cast<FBProperty*>(&IsPlaying), static_cast<FBProperty*>(&IsRecording),
+                        static_cast<FBProperty*>(&IsPlotting)})
+    p->ModifyPropertyFlag(kFBPropertyFlagReadOnly, true);
+}
+
+FBPlayerControl& FBPlayerControl::TheOne() {
+  static FBPlayerControl* one = new FBPlayerControl;
+  return *one;
+}
+
+bool FBPlayerControl::Play() {
+  detail::State().playing = true;
+  return true;
+}
+
+bool FBPlayerControl::Stop() {
+  detail::HostState& s = detail::State();
+  // Stopping a recorded take ends record mode too.
+  if (s.playing && s.recordMode) s.recordMode = false;
+  s.playing = false;
+  return true;
+}
+
+bool FBPlayerControl::Goto(const FBTime& pTime) {
+  if (pTime.IsInfinite()) return false;
+  detail::State().localTime = pTime;
+  return true;
+}
+
+bool FBPlayerControl::Record(bool pOn) {
+  detail::State().recordMode = pOn;
+  return true;
+}
+
+void FBPlayerControl::SetTransportFps(FBTimeMode pMode) {
+  if (pMode != kFBTimeModeDefault) detail::State().fps = FBTime::ResolveMode(pMode);
+}
+FBTimeMode FBPlayerControl::GetTransportFps() const { return detail::State().fps; }
+
+}  // namespace ORSDK2015

@@ -1,0 +1,363 @@
+#include "state.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace ORSDK2015 {
+
+namespace {
+constexpr std::size_t kMaxKeptTraceLines = 10000;
+
+std::string Format(const char* pFormat, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, pFormat, copy);
+  va_end(copy);
+  if (n < 0) return "(unformattable trace text)";
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(&out[0], out.size(), pFormat, args);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+void WriteTrace(const std::string& text) {
+  detail::HostState& s = detail::State();
+  if (s.traceStderr) std::fputs(text.c_str(), stderr);
+  std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + "/trace.txt";
+  if (path != s.traceFpPath) {
+    if (s.traceFp) std::fclose(s.traceFp);
+    s.traceFp = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    s.traceFpPath = path;
+  }
+  if (s.traceFp) {
+    std::fputs(text.c_str(), s.traceFp);
+    std::fflush(s.traceFp);
+  }
+  s.partialTrace += text;
+  std::size_t nl;
+  while ((nl = s.partialTrace.find('\n')) != std::string::npos) {
+    s.newTrace.push_back(s.partialTrace.substr(0, nl));
+    s.partialTrace.erase(0, nl + 1);
+  }
+  if (s.newTrace.size() > kMaxKeptTraceLines) {
+    std::size_t drop = s.newTrace.size() - kMaxKeptTraceLines;
+    s.newTrace.erase(s.newTrace.begin(), s.newTrace.begin() + static_cast<std::ptrdiff_t>(drop));
+    s.newTrace.front() = "[host] (older trace lines dropped)";
+  }
+}
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  std::string part;
+  std::stringstream in(path);
+  std::string piece;
+  if (path[0] == '/') part = "/";
+  while (std::getline(in, piece, '/')) {
+    if (piece.empty()) continue;
+    part += piece + "/";
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+}  // namespace
+
+void FBTrace(const char* pFormat, ...) {
+  if (!pFormat) return;
+  va_list args;
+  va_start(args, pFormat);
+  std::string text = Format(pFormat, args);
+  va_end(args);
+  WriteTrace(text);
+}
+
+void host::Log(const char* pFormat, ...) {
+  va_list args;
+  va_start(args, pFormat);
+  std::string text = Format(pFormat, args);
+  va_end(args);
+  WriteTrace("[host] " + text + "\n");
+}
+
+bool FBMergeTransactionIsOn() { return detail::State().merge; }
+
+std::string detail::ConfigFolderEnsured() {
+  HostState& s = State();
+  if (s.configFolder.empty()) {
+    const char* dir = std::getenv("ORHOST_CONFIG_DIR");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (dir && *dir)
+      s.configFolder = dir;
+    else if (xdg && *xdg)
+      s.configFolder = std::string(xdg) + "/orhost";
+    else if (home && *home)
+      s.configFolder = std::string(home) + "/.config/orhost";
+    else
+      s.configFolder = "/tmp/orhost";
+  }
+  MakeFolders(s.configFolder);
+  return s.configFolder;
+}
+
+// ---- FBConfigFile -------------------------------------------------------------
+
+FBConfigFile::FBConfigFile(const char* pFileName, bool pShared, bool pReadOnly) : mReadOnly(pReadOnly) {
+  std::string name = pFileName ? pFileName : "";
+  if (!name.empty() && name[0] == '@') {
+    std::string file = name.substr(1);
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") {
+      host::Log("configuration file name \"%s\" is not a plain file name", name.c_str());
+      return;
+    }
+    std::string folder = pShared ? detail::State().appFolder + "/config" : detail::ConfigFolderEnsured();
+    mPath = folder + "/" + file;
+  } else {
+    mPath = name;
+  }
+  Load();
+}
+
+bool FBConfigFile::Load() {
+  mSections.clear();
+  if (mPath.empty()) return false;
+  std::ifstream in(mPath);
+  if (!in) return false;
+  std::string line, comment;
+  Section* current = nullptr;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = Trim(line);
+    if (t.empty()) continue;
+    if (t[0] == ';') {
+      comment = Trim(t.substr(1));
+    } else if (t[0] == '[' && t.back() == ']') {
+      mSections.push_back({t.substr(1, t.size() - 2), {}});
+      current = &mSections.back();
+      comment.clear();
+    } else if (line.find('=') != std::string::npos && current) {
+      std::size_t eq = line.find('=');
+      std::string value = line.substr(eq + 1);
+      if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+      current->entries.push_back({Trim(line.substr(0, eq)), value, comment});
+      comment.clear();
+    } else {
+      host::Log("%s:%d: line ignored (neither [section], ; comment nor key = value)", mPath.c_str(), number);
+    }
+  }
+  return true;
+}
+
+bool FBConfigFile::Save() const {
+  std::string folder = mPath.substr(0, mPath.find_last_of('/') == std::string::npos ? 0 : mPath.find_last_of('/'));
+  if (!folder.empty()) MakeFolders(folder);
+  std::string tmp = mPath + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    if (!out) return false;
+    for (std::size_t i = 0; i < mSections.size(); ++i) {
+      if (i) out << "\n";
+      out << "[" << mSections[i].name << "]\n";
+      for (const Entry& e : mSections[i].entries) {
+        if (!e.comment.empty()) out << "; " << e.comment << "\n";
+        out << e.key << " = " << e.value << "\n";
+      }
+    }
+    if (!out.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), mPath.c_str()) == 0;
+}
+
+const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char* pDefault) {
+  Load();
+  std::string section = pSection ? pSection : "", key = pKey ? pKey : "";
+  for (const Section& s : mSections)
+    if (s.name == section)
+      for (const Entry& e : s.entries)
+        if (e.key == key) {
+          mReturned = e.value;
+          return mReturned.c_str();
+        }
+  return pDefault;
+}
+
+bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValue, const char* pComment) {
+  auto bad = [](const char* t, const char* forbidden) {
+    return !t || !*t || std::strpbrk(t, forbidden) != nullptr;
+  };
+  if (mReadOnly || mPath.empty()) return false;
+  std::string value = pValue ? pValue : "";
+  std::string comment = pComment ? pComment : "";
+  if (bad(pSection, "[]\n\r") || bad(pKey, "=;[\n\r") || Trim(pKey) != pKey ||
+      value.find_first_of("\n\r") != std::string::npos || comment.find_first_of("\n\r") != std::string::npos) {
+    host::Log("%s: refused to store [%s] %s: names must be one-line, values one line", mPath.c_str(),
+              pSection ? pSection : "", pKey ? pKey : "");
+    return false;
+  }
+  Load();
+  Section* section = nullptr;
+  for (Section& s : mSections)
+    if (s.name == pSection) section = &s;
+  if (!section) {
+    mSections.push_back({pSection, {}});
+    section = &mSections.back();
+  }
+  Entry* entry = nullptr;
+  for (Entry& e : section->entries)
+    if (e.key == pKey) entry = &e;
+  if (!entry) {
+    section->entries.push_back({pKey, "", ""});
+    entry = &section->entries.back();
+  }
+  entry->value = value;
+  if (pComment) entry->comment = Trim(comment);
+  if (!Save()) {
+    host::Log("cannot write the configuration file %s: %s", mPath.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// ---- Dialogs ------------------------------------------------------------------
+
+int FBMessageBox(const char* pBoxTitle, const char* pMessage, const char* pButton1Str, const char* pButton2Str,
+                 const char* pButton3Str, int pDefaultButton, int) {
+  std::vector<std::string> buttons;
+  for (const char* b : {pButton1Str, pButton2Str, pButton3Str}) {
+    if (!b) break;
+    buttons.push_back(b);
+  }
+  std::string title = pBoxTitle ? pBoxTitle : "", message = pMessage ? pMessage : "";
+  if (buttons.empty()) {
+    host::Log("message box \"%s\" without buttons: \"%s\"", title.c_str(), message.c_str());
+    return 0;
+  }
+  auto& queue = detail::State().boxAnswers;
+  int chosen = pDefaultButton >= 1 && pDefaultButton <= static_cast<int>(buttons.size()) ? pDefaultButton : 1;
+  std::string how = "default";
+  if (!queue.empty()) {
+    std::string answer = queue.front();
+    queue.pop_front();
+    int found = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (Lower(buttons[i]) == Lower(answer)) found = static_cast<int>(i) + 1;
+    if (!found) {
+      char* end = nullptr;
+      long n = std::strtol(answer.c_str(), &end, 10);
+      if (end && *end == '\0' && !answer.empty() && n >= 1 && n <= static_cast<long>(buttons.size()))
+        found = static_cast<int>(n);
+    }
+    if (found) {
+      chosen = found;
+      how = "answered";
+    } else {
+      how = "answer \"" + answer + "\" matches no button, default";
+    }
+  }
+  host::Log("message box \"%s\": \"%s\" -> \"%s\" (%s)", title.c_str(), message.c_str(),
+            buttons[static_cast<std::size_t>(chosen - 1)].c_str(), how.c_str());
+  return chosen;
+}
+
+bool FBFilePopup::Execute() {
+  auto& queue = detail::State().fileAnswers;
+  const char* kind = Style == kFBFilePopupSave ? "save" : "open";
+  if (queue.empty() || queue.front().empty()) {
+    if (!queue.empty()) queue.pop_front();
+    host::Log("file dialog (%s, \"%s\", %s): cancelled", kind, Caption.c_str(), Filter.c_str());
+    return false;
+  }
+  std::string path = queue.front();
+  queue.pop_front();
+  std::size_t slash = path.find_last_of('/');
+  FullFilename = path;
+  Path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  FileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  host::Log("file dialog (%s, \"%s\", %s): \"%s\"", kind, Caption.c_str(), Filter.c_str(), path.c_str());
+  return true;
+}
+
+FBFbxOptions::FBFbxOptions(bool pLoad, const char* pFileName, void*) : FileName(pFileName), mLoad(pLoad) {}
+
+FBApplication& FBApplication::TheOne() {
+  static FBApplication* one = new FBApplication;
+  return *one;
+}
+
+bool FBApplication::FileSave(const char* pFileName, FBFbxOptions* pOptions) {
+  host::FileSaveHook hook = detail::State().fileSave;
+  if (!pFileName || !*pFileName) {
+    host::Log("FileSave without a file name");
+    return false;
+  }
+  if (!hook) {
+    host::Log("cannot save \"%s\": this host has no scene saver", pFileName);
+    return false;
+  }
+  return hook(pFileName, pOptions);
+}
+
+// ---- FBSystem -----------------------------------------------------------------
+
+namespace {
+FBTime GetLocal(HIObject) { return detail::State().localTime; }
+FBTime GetSystem(HIObject) { return detail::State().systemTime; }
+FBString GetAppPath(HIObject) {
+  detail::HostState& s = detail::State();
+  if (s.appFolder.empty()) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(".");
+    std::size_t slash = exe.find_last_of('/');
+    s.appFolder = slash == std::string::npos ? "." : exe.substr(0, slash);
+  }
+  return s.appFolder;
+}
+FBString GetConfigPath(HIObject) { return detail::ConfigFolderEnsured(); }
+FBString GetTempPath(HIObject) {
+  const char* t = std::getenv("TMPDIR");
+  return (t && *t) ? t : "/tmp";
+}
+}  // namespace
+
+FBSystem::FBSystem() : Scene(&FBScene::TheOne()) {
+  static FBTake* take = new FBTake("Take 001");
+  CurrentTake = take;
+  LocalTime.CreateInternal(nullptr, "LocalTime", &GetLocal);
+  SystemTime.CreateInternal(nullptr, "SystemTime", &GetSystem);
+  ApplicationPath.CreateInternal(nullptr, "ApplicationPath", &GetAppPath);
+  UserConfigPath.CreateInternal(nullptr, "UserConfigPath", &GetConfigPath);
+  TempPath.CreateInternal(nullptr, "TempPath", &GetTempPath);
+  for (FBProperty* p : std::initializer_list<FBProperty*>{&LocalTime, &SystemTime, &ApplicationPath,
+                                                          &UserConfigPath, &TempPath})
+    p->ModifyPropertyFlag(kFBPropertyFlagReadOnly, true);
+}
+
+FBSystem& FBSystem::TheOne() {
+  static FBSystem* one = new FBSystem;
+  return *one;
+}
+
+const FBStringList& FBSystem::GetPluginPath() const { return detail::State().pluginPaths; }
+
+}  // namespace ORSDK2015

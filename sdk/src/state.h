@@ -1,0 +1,93 @@
+// Process-wide state of the stand-in host. One instance, never destroyed, so
+// that plug-in objects destroyed late still find it.
+#pragma once
+
+#include <fbsdk/fbhost.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace ORSDK2015 {
+namespace detail {
+
+struct IdleEntry {
+  HdlFBPlug object;
+  FBComponent* raw;
+  FBCallback callback;
+  std::uint64_t seq;
+};
+
+struct Library {
+  std::string path;
+  void* handle = nullptr;
+  std::vector<FBLibraryBase*> objects;
+  std::vector<std::string> entryPoints;
+};
+
+struct HostState {
+  // Components in creation order.
+  std::vector<FBComponent*> components;
+  std::unordered_set<const void*> allocated;
+  std::unordered_set<const void*> live;
+  std::uint64_t generation = 0;
+
+  FBTime localTime;
+  FBTime systemTime;
+  bool playing = false;
+  bool recordMode = false;
+  bool plotting = false;
+  FBTime loopStart;
+  FBTime loopStop{FBTime::kTicksPerSecond * 10};
+  bool loopActive = true;
+  FBTimeMode fps = kFBTimeMode30Frames;
+  std::uint64_t evaluations = 0;
+  int changeAllModelsDepth = 0;
+
+  std::vector<IdleEntry> idle;
+  std::uint64_t idleSeq = 0;
+
+  std::deque<std::string> boxAnswers;
+  std::deque<std::string> fileAnswers;
+
+  std::vector<std::string> newTrace;
+  std::string partialTrace;
+  std::string traceFile;
+  bool traceFileSet = false;
+  bool traceStderr = true;
+  std::FILE* traceFp = nullptr;
+  std::string traceFpPath;
+
+  std::string configFolder;
+  std::string appFolder;
+  bool merge = false;
+  FBStringList pluginPaths;
+
+  std::vector<host::RegisteredClass> registry;
+  int loadingLibrary = -1;
+  std::vector<Library> libraries;
+  std::vector<FBLibraryBase*> announcedLibraries;
+
+  std::vector<FBMenuItem*> menuItems;
+  HdlFBPlug current;
+
+  host::FileSaveHook fileSave = nullptr;
+  host::NamespaceImportHook namespaceImport = nullptr;
+  int paneWidth = 800;
+  int paneHeight = 600;
+};
+
+HostState& State();
+
+// Called by components as they come and go.
+void RegisterComponent(FBComponent* pComponent);
+void UnregisterComponent(FBComponent* pComponent);
+// Drops everything the scene holds on a component that is going away.
+void DetachComponent(FBComponent* pComponent);
+
+std::string ConfigFolderEnsured();
+
+}  // namespace detail
+}  // namespace ORSDK2015
