@@ -1,5 +1,7 @@
 #include "hud_message_queue.h"
 
+#include <fbsdk/fbsdk.h>
+
 namespace {
 
 // Created empty at library load, freed with what is left at unload.
@@ -47,4 +49,8 @@ void HudMessageQueue::Clear() {
     m_texts.clear();
 }
 
-void PostHudMessage(const char* text) { HudMessageQueue::Instance().Post(text); }
+void PostHudMessage(const char* text) {
+    HudMessageQueue::Instance().Post(text);
+    // Also on the trace: a host without a viewer still shows the operator's events.
+    ORSDK2015::FBTrace("[HUD] %s\n", text ? text : "");
+}

@@ -1,0 +1,172 @@
+// The device as a constraint: its animation nodes and the evaluation that
+// turns the newest crane sample into camera channels.
+#include <vector>
+
+#include "hud_message_queue.h"
+#include "verimast_solver.h"
+
+using namespace ORSDK2015;
+using namespace NVerimast;
+
+namespace {
+
+struct NamedChannel {
+    ECameraNode node;
+    const char* name;
+    bool vector4;
+};
+const NamedChannel kNamedChannels[] = {
+    {kNodeZoom, "Zoom", false},           {kNodeFocus, "Specific Distance", false},
+    {kNodeIris, "Iris", false},           {kNodeTrackPosition, "TrackPos", false},
+    {kNodeTimeCode, "TimeCode", true},    {kNodePacketNumber, "Packet Number", false},
+};
+
+}  // namespace
+
+void VerimastSolver::SetupNodes() {
+    FBCamera* camera = m_state.streamCamera ? static_cast<FBCamera*>(ReferenceGet(m_state.cameraGroup, 0)) : nullptr;
+    if (camera && camera->Is(FBCamera::TypeInfo)) {
+        m_state.nodes[kNodeTranslation] = AnimationNodeInCreate(kFirstNodeId + kNodeTranslation, camera, "Lcl Translation");
+        m_state.nodes[kNodeRotation] = AnimationNodeInCreate(kFirstNodeId + kNodeRotation, camera, "Lcl Rotation");
+        m_state.nodes[kNodeFieldOfView] = AnimationNodeInCreate(kFirstNodeId + kNodeFieldOfView, &camera->FieldOfView);
+        for (const NamedChannel& c : kNamedChannels) {
+            FBProperty* p = camera->PropertyList.Find(c.name);
+            if (!p) {
+                p = c.vector4 ? camera->PropertyCreate(c.name, kFBPT_Vector4D, "Vector4D", true, false)
+                              : camera->PropertyCreate(c.name, kFBPT_double, "Number", true, false);
+                if (p) p->SetAnimated(true);
+            }
+            m_state.nodes[c.node] = p ? AnimationNodeInCreate(kFirstNodeId + c.node, p) : nullptr;
+            if (p) PropertyAddReferenceProperty(p);
+        }
+    }
+    // Crane joint nodes follow the camera's once the rig reports its joints.
+}
+
+void VerimastSolver::RemoveNodes() {
+    for (auto& n : m_state.nodes) n = nullptr;
+    for (auto& n : m_state.craneNodes) n = nullptr;
+    std::vector<FBProperty*> references;
+    for (int i = 0; i < PropertyList.GetCount(); ++i)
+        if (PropertyList[i]->IsReferenceProperty()) references.push_back(PropertyList[i]);
+    for (FBProperty* p : references) PropertyRemove(p);
+}
+
+int VerimastSolver::FetchSample(SVerimast_Packet& s) {
+    uint64_t count = 0;
+    int n = m_link.FetchDataPacket(s, 0, count, UsePackedRawData.GetData());
+    if (n <= 0) return n;
+    m_link.GetPosition(s.position, m_state.spaceScale, false);
+    const float unit[3] = {1, 1, 1};
+    m_link.GetRotation(s.rotation, XYZ, unit);
+    float f = 0, z = 0, i = 0;
+    m_link.GetFocus(f, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
+    m_link.GetZoom(z, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));
+    m_link.GetIris(i, float(m_state.irisRange[0]), float(m_state.irisRange[1]));
+    s.trackPosition *= m_state.spaceScale;
+    s.zoom = z;
+    s.iris = i;
+    s.focus = float(m_state.focusScale * f);
+    s.fieldOfView = float(ComputeHorizontalFOVd(m_state.sensorWidthInches, m_state.sensorAspect, z));
+    m_link.GetRawRotation(s.rawPan, s.rawTilt, s.rawRoll);
+    LogPackets();
+    return n;
+}
+
+bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
+    FBPlayerControl& player = FBPlayerControl::TheOne();
+    bool recordMode = player.IsRecording.GetData();
+    bool playing = player.IsPlaying.GetData();
+    m_state.previousRecordMode = recordMode;
+    m_state.previousPlaying = playing;
+
+    if (m_state.streamCamera) {
+        SVerimast_Packet s;
+        int n = FetchSample(s);
+        if (n > 0) {
+            for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
+            m_state.lastSample = s;
+        }
+        // Crane steps wait for a loaded crane model: craneSelected stays false until then.
+    }
+
+    const SVerimast_Packet& last = m_state.lastSample;
+    m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.linkFlags[0] = m_link.GetCameraOn();
+    m_state.linkFlags[1] = m_link.GetRunning();
+    m_state.linkFlags[2] = m_link.HasTimeCode();
+    m_state.linkFlags[3] = m_link.IsZoomCalibrated();
+    m_state.linkFlags[4] = m_link.IsFocusCalibrated();
+    m_state.linkFlags[5] = m_link.IsIrisCalibrated();
+
+    auto write = [&](ECameraNode node, std::initializer_list<double> values) {
+        if (FBAnimationNode* a = m_state.nodes[node]) {
+            double v[4] = {};
+            int i = 0;
+            for (double x : values) v[i++] = x;
+            a->WriteData(v, info);
+        }
+    };
+    write(kNodeTranslation, {last.position[0], last.position[1], last.position[2]});
+    write(kNodeRotation, {last.rotation[0], last.rotation[1], last.rotation[2]});
+    write(kNodeZoom, {last.zoom});
+    write(kNodeFocus, {last.focus});
+    write(kNodeIris, {last.iris});
+    write(kNodeTrackPosition, {last.trackPosition});
+    write(kNodeFieldOfView, {last.fieldOfView});
+    write(kNodePacketNumber, {last.packetNumber});
+    write(kNodeTimeCode, {double(last.hours), double(last.minutes), double(last.seconds), double(last.frames)});
+    AnimationNodesOutDisableIfNotWritten(info);
+
+    double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
+    if (m_state.rateWindowStart == 0.0) {
+        m_state.rateWindowStart = now;
+        m_state.rateWindowCount = m_state.sampleCounter;
+        if (m_state.sampleCounter != 0) m_state.measuredRate = CameraFrameRate.GetData();
+    }
+    double elapsed = now - m_state.rateWindowStart;
+    if (elapsed > 1.0) {
+        m_state.measuredRate = double(uint32_t(m_state.sampleCounter - m_state.rateWindowCount)) / elapsed;
+        m_state.rateWindowStart = now;
+        m_state.rateWindowCount = m_state.sampleCounter;
+    }
+
+    m_state.timeCodeRate = m_link.GetTimeCodeRate();
+    if (m_state.rateCheckArmed && m_state.timeCodeRate > CameraFrameRate.GetData()) {
+        PostHudMessage("Packet Frame Rate is higher then Camera Frame Rate!");
+        m_state.rateCheckArmed = false;
+    }
+    WatchSerialCable(now);
+    return true;
+}
+
+// A serial line that stays silent after going live most often means the
+// cable: ask once per activation, from the idle loop rather than mid-evaluation.
+void VerimastSolver::WatchSerialCable(double now) {
+    if (!Live.GetData() || UseUDPCommunication.GetData() || m_state.cableQuestionAsked) return;
+    if (m_state.cableCheckDeadline == 0.0) {
+        m_state.cableCheckDeadline = now + 2.0;
+        return;
+    }
+    if (now > m_state.cableCheckDeadline && m_state.statusCopy.totalCharsRead == 0) {
+        m_state.cableQuestionAsked = true;
+        FBSystem::TheOne().OnUIIdle.Add(this, static_cast<FBCallback>(&VerimastSolver::CableQuestionJob));
+    }
+}
+
+void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
+    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::CableQuestionJob));
+    const char* question = "Is Data Cabel Connected? Do you want to try again ?";
+    if (FBMessageBox("Verimast Tracker", question, "Yes", "No") == 1) {
+        QueueReconnect();
+    } else {
+        Active = false;
+        PostHudMessage(question);
+    }
+}
+
+void VerimastSolver::ApplyCranePresetJob(HISender, HKEvent) {
+    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
+    // Loading a crane model arrives with the crane rig; until then no crane is selected.
+    m_state.craneSelected = false;
+}

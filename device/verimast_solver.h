@@ -1,0 +1,249 @@
+// VerimastSolver: the "Verimast Device" in the host scene. It owns one crane
+// link, publishes the settings as properties (kept in "@VerimastTracker.txt"),
+// connects and disconnects, evaluates the samples onto a camera and drives
+// the crane rig. All hooks run on the host's main thread; the evaluation
+// runs single-threaded (multi-threaded evaluation is switched off).
+#pragma once
+
+#include <fbsdk/fbsdk.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "crane_rig.h"
+#include "preset_library.h"
+#include "verimast/datalink.h"
+
+enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
+enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
+enum ECraneEnum { kCraneNone = 0 };
+enum EPortsEnum { kPortsNone = 0 };
+
+// Shared by the device's connection, evaluation, recording and camera units.
+struct DeviceState {
+    int cameraGroup = -1;
+    int craneGroup = -1;
+    bool previousPlaying = false;
+    bool previousRecordMode = false;
+    bool recordArmed = false;
+    bool recordingActive = false;
+    ORSDK2015::FBTime recordStart;
+    ORSDK2015::FBTime recordOffset;
+    ORSDK2015::FBAnimationNode* nodes[9] = {};
+    ORSDK2015::FBAnimationNode* craneNodes[33] = {};
+    int unitsCache = 0;
+    bool linkFlags[6] = {};  // camera on, running, time code, zoom/focus/iris calibrated
+    NVerimast::dataReceptionStatus statusCopy{};
+    double timeCodeRate = 0.0;
+    double measuredRate = 0.0;
+    uint32_t sampleCounter = 0;
+    double rateWindowStart = 0.0;
+    uint32_t rateWindowCount = 0;
+    float spaceScale = 1.0f;
+    double focusScale = 100.0;
+    double zoomRange[2] = {0, 100};
+    double focusRange[2] = {0, 100};
+    double irisRange[2] = {0, 100};
+    bool rightHanded = false;
+    int rotationOrder = 0;
+    double multRotation[3] = {1, 1, 1};
+    double sensorWidthInches = 0.0;
+    double sensorHeightInches = 0.0;
+    double sensorAspect = 0.0;
+    bool craneSelected = false;
+    bool streamCamera = true;
+    ORSDK2015::HdlFBPlug cameraHandle;
+    NVerimast::SVerimast_Packet lastSample;
+    bool rateCheckArmed = true;
+    bool calibratePanActive = false;
+    bool calibrateTiltActive = false;
+    // Serial activations wait this long for a first byte before asking about the cable.
+    double cableCheckDeadline = 0.0;
+    bool cableQuestionAsked = false;
+};
+
+// Channel indices of DeviceState::nodes, in user-id order from 565.
+enum ECameraNode {
+    kNodeTranslation = 0,
+    kNodeRotation,
+    kNodeFieldOfView,
+    kNodeZoom,
+    kNodeFocus,
+    kNodeIris,
+    kNodeTrackPosition,
+    kNodeTimeCode,
+    kNodePacketNumber,
+    kCameraNodeCount
+};
+constexpr int kFirstNodeId = 565;
+
+class VerimastSolver : public ORSDK2015::FBConstraintSolver {
+    FBSDK_DECLARE_CLASS(VerimastSolver, ORSDK2015::FBConstraintSolver)
+
+public:
+    explicit VerimastSolver(const char* name);
+    ~VerimastSolver() override;
+
+    // ---- Host hooks ----
+    bool PlugDataNotify(ORSDK2015::FBPlugDataAction action, ORSDK2015::FBPlug* plug, void* data = nullptr,
+                        void* dataOld = nullptr, int dataSize = 0) override;
+    bool PlugNotify(ORSDK2015::FBConnectionAction action, ORSDK2015::FBPlug* plug, int index,
+                    ORSDK2015::FBPlug* other = nullptr,
+                    ORSDK2015::FBConnectionType type = ORSDK2015::kFBConnectionTypeNone,
+                    ORSDK2015::FBPlug* newPlug = nullptr) override;
+    void FBDelete() override;
+    bool FBCreate() override;
+    void FBDestroy() override;
+    bool UseCustomPropertyViewSet() override { return true; }
+    bool FbxStore(void* fbxObject, int phase) override;
+    bool FbxRetrieve(void* fbxObject, int phase) override;
+    void OnActiveChanged() override;
+    void RemoveNodes() override;
+    void SetupNodes() override;
+    bool AnimationNodeNotify(ORSDK2015::FBAnimationNode* connector, ORSDK2015::FBEvaluateInfo* info,
+                             ORSDK2015::FBConstraintInfo* constraintInfo = nullptr) override;
+    void OnLiveChanged() override;
+
+    // The property views of the class, declared once by the plug-in at load.
+    static void AddPropertyViews();
+
+    // ---- Settings ----
+    void ExchangeSettings(ORSDK2015::FBConfigFile& file, bool write, ORSDK2015::FBProperty* only = nullptr);
+    void ApplySensorSize();
+    void CalibrationReset();
+
+    // ---- Connection ----
+    void ReinitLink();
+    void RefreshPortList();
+    NVerimast::SOptions BuildLinkOptions();
+    const char* SelectedPortName();
+    void ReconnectJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void QueueReconnect();
+
+    // ---- Camera ----
+    bool EnsureCamera();
+    bool CheckCamera();
+    ORSDK2015::FBCamera* BoundCamera() const;
+    void BindCameraJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void QueueBindCamera();
+
+    // ---- Evaluation ----
+    int FetchSample(NVerimast::SVerimast_Packet& sample);
+
+    // ---- Crane (the rig drive lands with the crane model) ----
+    void ApplyCranePresetJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+
+    void WatchSerialCable(double now);
+    void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+
+    // ---- Logging ----
+    void StartCommunicationLogs();
+    void StopCommunicationLogs();
+    void LogPackets();
+
+    const DeviceState& State() const { return m_state; }
+    NVerimast::CVerimast_Hardware& Link() { return m_link; }
+    const PresetLibrary& Presets() const { return m_presets; }
+    CraneRig* RigForPivots() { return m_rig.get(); }
+
+    // ---- Published properties (display names in comments where they differ) ----
+    ORSDK2015::FBPropertyBool StreamCamera;
+    ORSDK2015::FBPropertyListObject Camera;
+    ORSDK2015::FBPropertyAction NewCamera;
+    ORSDK2015::FBPropertyBool ShowHUD;
+    ORSDK2015::FBPropertyTime ShowHUDMessageDuration;
+
+    ORSDK2015::FBPropertyBool AutoConnect;
+    ORSDK2015::FBPropertyBaseEnum<EPortsEnum> AvaliablePorts;
+    ORSDK2015::FBPropertyAction Refresh;
+    ORSDK2015::FBPropertyBool Alternative;
+    ORSDK2015::FBPropertyBool UseUDPCommunication;
+    ORSDK2015::FBPropertyInt NetworkPort;
+    ORSDK2015::FBPropertyString NetworkAddress;
+    ORSDK2015::FBPropertyBool NetworkBindAnyAddress;
+    ORSDK2015::FBPropertyBool NetworkBroadcast;
+    ORSDK2015::FBPropertyBool UsePackedRawData;
+
+    ORSDK2015::FBPropertyBaseEnum<EUnitsEnum> Units;
+    ORSDK2015::FBPropertyDouble SensorWidth;
+    ORSDK2015::FBPropertyDouble SensorHeight;
+
+    ORSDK2015::FBPropertyBool UseTimeCodeFrameRate;
+    ORSDK2015::FBPropertyDouble TimeCodeFrameRate;
+    ORSDK2015::FBPropertyDouble StreamingRate;
+    ORSDK2015::FBPropertyDouble CameraFrameRate;
+    ORSDK2015::FBPropertyBaseEnum<ECameraFrameRate> CameraRatePresets;
+
+    ORSDK2015::FBPropertyBool RecordPacketsFromCache;
+    ORSDK2015::FBPropertyBool RecordRelativeTime;
+    ORSDK2015::FBPropertyBool UseAbsoluteTimeRange;
+
+    ORSDK2015::FBPropertyBaseEnum<ECraneEnum> CameraCranePresets;
+    ORSDK2015::FBPropertyInt AmountOfTracks;
+    ORSDK2015::FBPropertyAction PlotCraneAnimation;
+
+    ORSDK2015::FBPropertyString StoragePath;
+    ORSDK2015::FBPropertyBool AutoSave;
+
+    ORSDK2015::FBPropertyBool LogCommunicateEnable;
+    ORSDK2015::FBPropertyString LogCommunicateFilename;
+    ORSDK2015::FBPropertyAction LogCommunicateReveal;
+    ORSDK2015::FBPropertyBool LogPacketsEnable;
+    ORSDK2015::FBPropertyString LogPacketsFilename;
+    ORSDK2015::FBPropertyAction LogPacketsReveal;
+
+    ORSDK2015::FBPropertyBool RightHandedCoordSys;
+    ORSDK2015::FBPropertyDouble SpaceScale;
+    ORSDK2015::FBPropertyBaseEnum<NVerimast::ERotationOrder> RotationOrder;
+    ORSDK2015::FBPropertyVector3d MultRotation;
+    ORSDK2015::FBPropertyVector2d ZoomRange;
+    ORSDK2015::FBPropertyVector2d FocusRange;
+    ORSDK2015::FBPropertyVector2d IrisRange;
+    ORSDK2015::FBPropertyDouble FocusScale;
+
+    ORSDK2015::FBPropertyVector3d CameraPivotOffset;
+    ORSDK2015::FBPropertyVector3d RollPivotOffset;
+    ORSDK2015::FBPropertyVector3d TiltPivotOffset;
+    ORSDK2015::FBPropertyVector3d PanPivotOffset;
+    ORSDK2015::FBPropertyAction CalibratePanOffset;
+    ORSDK2015::FBPropertyAction CalibrateTiltOffset;
+    ORSDK2015::FBPropertyAction CraneCalibrationReset;
+    ORSDK2015::FBPropertyAction CraneCalibrationSave;
+    ORSDK2015::FBPropertyAction CraneCalibrationLoad;
+    ORSDK2015::FBPropertyBool StabilizeCrane;
+    ORSDK2015::FBPropertyBool StabilizeCraneDebugDisplay;
+
+    ORSDK2015::FBPropertyAction ClearStats;
+    ORSDK2015::FBPropertyInt TotalCharsRead;
+    ORSDK2015::FBPropertyInt TotalCheckSumErrors;
+    ORSDK2015::FBPropertyInt TotalMissedSyncs;
+    ORSDK2015::FBPropertyInt CompletePackets;
+    ORSDK2015::FBPropertyBool PacketHasTimeCode;
+    ORSDK2015::FBPropertyBool DataIsCalibrated;
+
+    ORSDK2015::FBPropertyAction Help;
+    ORSDK2015::FBPropertyAction About;
+
+private:
+    void PublishProperties();
+    void ReactToValueSet(ORSDK2015::FBProperty* property);
+    void ApplyRateRules(bool presetChanged);
+    void OnCameraConnecting(ORSDK2015::FBPlug* camera);
+    void OnCameraDisconnecting(ORSDK2015::FBPlug* camera);
+    void RemoveCameraReference();
+    void WriteSettingFor(ORSDK2015::FBProperty* property);
+
+    NVerimast::CVerimast_Hardware m_link;
+    PresetLibrary m_presets;
+    std::unique_ptr<CraneRig> m_rig;
+    std::vector<ORSDK2015::FBVector3d> m_calibrationPoints;
+    DeviceState m_state;
+    // Suppresses settings writes while FBCreate assigns initial values, so a
+    // new device never overwrites the user's stored settings with defaults.
+    bool m_creating = false;
+    FILE* m_packetLog = nullptr;
+    // The port enumeration shows the link's ports (not the "no ports" item).
+    bool m_listedPorts = false;
+    bool m_created = false;
+};

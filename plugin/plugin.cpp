@@ -1,0 +1,71 @@
+// The plug-in's outer shell: the library object and its hooks, the host's
+// entry points and the registration table.
+#include <fbsdk/fbsdk.h>
+
+#include <mutex>
+
+#include "verimast_solver.h"
+
+using namespace ORSDK2015;
+
+#define VERIMAST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// ---- Creation functions ---------------------------------------------------------
+
+template <class T>
+HIObject Create(T* object) {
+    if (object->FBCreate()) return object->GetHIObject();
+    object->FBDelete();
+    return nullptr;
+}
+
+HIObject CreateDevice(HIObject, const char* name, void*) { return Create(new VerimastSolver(name)); }
+
+// ---- Registration steps, each at most once per process ----------------------------
+
+std::once_flag g_manipOnce, g_importerOnce, g_deviceTemplateOnce, g_deviceStorableOnce, g_layoutOnce;
+bool g_deviceTemplateRegistered = false;
+bool g_deviceStorableRegistered = false;
+
+void RegisterAll() {
+    std::call_once(g_manipOnce, [] {});     // the overlay manipulator registers here once it exists
+    std::call_once(g_importerOnce, [] {});  // the importer is created by the ready hook, not registered
+    std::call_once(g_deviceTemplateOnce, [] {
+        g_deviceTemplateRegistered = FBObject_Register("Browsing/Templates/Devices", "Verimast Device",
+                                                       "Verimast Device", CreateDevice, true, "devices_verimast.png");
+    });
+    std::call_once(g_deviceStorableOnce, [] {
+        g_deviceStorableRegistered = FBObject_Register("FbxStorable/Constraint", "VerimastSolver", "Verimast Device",
+                                                       CreateDevice, true, "devices_verimast.png");
+    });
+    std::call_once(g_layoutOnce, [] {});    // the device panel registers here once it exists
+}
+
+// ---- The library object ---------------------------------------------------------
+
+class VerimastLibrary : public FBLibrary {
+public:
+    bool LibInit() override { return true; }
+    bool LibOpen() override { return true; }
+    bool LibReady() override {
+        VerimastSolver::AddPropertyViews();
+        return true;
+    }
+    bool LibClose() override { return true; }
+    bool LibRelease() override { return true; }
+};
+
+VerimastLibrary g_library;
+
+// The operating system's process-attach notification.
+__attribute__((constructor)) void OnProcessAttach() { RegisterAll(); }
+
+}  // namespace
+
+VERIMAST_PLUGIN_EXPORT void EntryPointverimastdevice(kFBDllOperation operation) {
+    if (operation == kFBDllLoad) RegisterAll();
+}
+
+VERIMAST_PLUGIN_EXPORT bool LIBRARY_INIT(void*) { return true; }
