@@ -39,6 +39,8 @@ void VerimastSolver::OnActiveChanged() {
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();
     } else {
+        // Off means both switches off: a later activation must go live afresh.
+        if (Live.GetData()) Live = false;
         m_link.StopDataStream();
         m_link.Close();
         StopCommunicationLogs();

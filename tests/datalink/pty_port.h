@@ -34,7 +34,12 @@ public:
         else unsetenv("VERIMAST_COM_DIR");
     }
     bool Ok() const { return m_master >= 0; }
-    void Link(const std::string& name) { symlink(m_slaveName.c_str(), (m_folder.Path() + "/" + name).c_str()); }
+    void Link(const std::string& name) { LinkInto(m_folder.Path(), name); }
+    // This line's slave, linked under `name` in another port folder.
+    void LinkInto(const std::string& folder, const std::string& name) {
+        if (symlink(m_slaveName.c_str(), (folder + "/" + name).c_str()) != 0) {}
+    }
+    const std::string& Folder() const { return m_folder.Path(); }
     void Touch(const std::string& name) { m_folder.Write(name, ""); }
     int Slave() const { return m_slave; }
     bool Write(const std::vector<uint8_t>& bytes) {

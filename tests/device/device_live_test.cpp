@@ -1,1 +1,278 @@
+// The device live in the stand-in host: real loopback UDP and real
+// pseudo-terminals, evaluations with simulated time.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "host_fixture.h"
+#include "loopback.h"
+#include "pty_port.h"
+#include "verimast/cgi_take.h"
+#include "verimast/datalink.h"
+
+using namespace ORSDK2015;
+
+namespace {
+
+class Live : public HostTest {
+protected:
+    // A device on UDP, not yet active, with automatic reconnects off so
+    // every connection in a test is the test's own.
+    FBConstraint* UdpDevice(int port) {
+        FBComponent* d = NewDevice();
+        Set(d, "Auto Connect", "false");
+        Set(d, "Use UDP Communication", "true");
+        Set(d, "Network Port", std::to_string(port));
+        host::RunIdle();  // the creation's reconnect job finds Auto Connect off
+        return static_cast<FBConstraint*>(d);
+    }
+    // Evaluations `step` seconds apart, with idle ticks between them.
+    static void Run(int evaluations, double step = 0.04) {
+        for (int i = 0; i < evaluations; ++i) {
+            FBTime t;
+            t.SetSecondDouble(step);
+            host::AdvanceTime(t);
+            host::Evaluate();
+            host::RunIdle();
+        }
+    }
+    static FBComponent* Find(const char* name) { return FBSystem::TheOne().Scene->FindComponent(name); }
+    static std::vector<double> Numbers(FBComponent* c, const char* property) {
+        std::vector<double> v;
+        std::istringstream in(Get(c, property));
+        for (double x; in >> x;) v.push_back(x);
+        return v;
+    }
+    static Bytes Packet(uint32_t number, uint32_t frameWord, float x = 1, float y = 2, float z = 3) {
+        VerimastWire::WireFields f;
+        f.packetNumber = number;
+        f.frameWord = frameWord;
+        f.x = x, f.y = y, f.z = z;
+        f.pan = 10, f.tilt = 20, f.roll = 30;
+        f.zoom = -35, f.focus = -0.5f, f.iris = -2.8f, f.track = 1.5f;
+        Bytes b(64);
+        VerimastWire::EncodeWirePacket(f, b.data());
+        return b;
+    }
+};
+
+}  // namespace
+
+TEST_F(Live, ActivationCreatesAndBindsTheCamera) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    EXPECT_EQ(Find("Verimast:Camera"), nullptr);
+    Set(d, "Active", "true");
+    FBComponent* camera = Find("Verimast:Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(Get(camera, "Parent"), "Root");
+    EXPECT_EQ(Get(d, "Camera"), "Verimast:Camera");
+    EXPECT_EQ(Get(d, "Live"), "true");
+    EXPECT_EQ(Get(d, "Recording"), "true");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"Connected on port UDP " + std::to_string(port)});
+    EXPECT_EQ(d->ReferenceGetCount(0), 0);
+    host::RunIdle();  // the camera joins the "Camera" group one idle tick later
+    EXPECT_EQ(d->ReferenceGetCount(0), 1);
+    // The six named channels were created on the camera.
+    for (const char* name : {"Zoom", "Specific Distance", "Iris", "TrackPos", "Packet Number"})
+        EXPECT_STREQ(Prop(camera, name)->GetPropertyTypeName(), "Number") << name;
+    EXPECT_STREQ(Prop(camera, "TimeCode")->GetPropertyTypeName(), "Vector4D");
+}
+
+TEST_F(Live, CameraChannelsFollowTheSamples) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Active", "true");
+    host::RunIdle();
+    FBComponent* camera = Find("Verimast:Camera");
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(7, VerimastWire::TimeCodeWord(10, 20, 30, 12))));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100}));
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
+    double sensorInches = 23.7744 * 0.0393701;
+    EXPECT_NEAR(Numbers(camera, "Field Of View")[0], NVerimast::ComputeHorizontalFOVd(sensorInches, 0, 35), 1e-4);
+    EXPECT_NEAR(Numbers(camera, "Zoom")[0], 35, 1e-6);
+    EXPECT_NEAR(Numbers(camera, "Specific Distance")[0], 200, 1e-4);  // 1 / 0.5 × "Focus Scale" 100
+    EXPECT_NEAR(Numbers(camera, "Iris")[0], 2.8, 1e-6);
+    EXPECT_NEAR(Numbers(camera, "TrackPos")[0], 1.5, 1e-6);
+    EXPECT_EQ(Numbers(camera, "TimeCode"), (std::vector<double>{10, 20, 30, 12}));
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{7});
+    EXPECT_EQ(Get(d, "Complete Packets"), "1");
+    EXPECT_EQ(Get(d, "Packet Has TimeCode"), "true");
+    EXPECT_EQ(Get(d, "Data Is Calibrated"), "true");
+
+    // "Space Scale" scales position and track, not rotation; nothing new keeps the last sample.
+    Set(d, "Space Scale", "2");
+    ASSERT_TRUE(tx.Send(Packet(8, VerimastWire::TimeCodeWord(10, 20, 30, 13))));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-400, 600, -200}));
+    EXPECT_NEAR(Numbers(camera, "TrackPos")[0], 3.0, 1e-6);
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
+    Run(3);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
+TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Active", "true");
+    host::RunIdle();
+    HudTake();
+    UdpSender tx(port);
+    // 25 packets per second of a 30-frame time code, evaluated at 50 Hz.
+    for (uint32_t i = 0; i < 75; ++i) {
+        if (i % 2 == 0) tx.Send(Packet(i, VerimastWire::TimeCodeWord(1, 0, (i / 2) / 30, (i / 2) % 30)));
+        Settle();
+        Run(1, 0.02);
+    }
+    EXPECT_NEAR(std::stod(Get(d, "Streaming Rate")), 25.0, 1.0);
+    EXPECT_EQ(Get(d, "TimeCode Frame Rate"), "30");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"Packet Frame Rate is higher then Camera Frame Rate!"});
+    Set(d, "Live", "false");
+    Set(d, "Live", "true");  // going live re-arms the warning once
+    for (uint32_t i = 0; i < 4; ++i) {
+        tx.Send(Packet(i, VerimastWire::TimeCodeWord(1, 0, 0, 29)));
+        Settle();
+        Run(1);
+    }
+    std::vector<std::string> hud = HudTake();
+    EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
+}
+
+TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
+    // A missing serial port.
+    FBComponent* serial = NewDevice("serial");
+    Set(serial, "Auto Connect", "false");
+    host::RunIdle();
+    HudTake();
+    Set(serial, "Active", "true");
+    EXPECT_EQ(Get(serial, "Live"), "false");
+    EXPECT_EQ(Get(serial, "Active"), "false");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect on port "});
+    serial->FBDelete();
+
+    // A UDP port another receiver holds: a failure too, naming the port.
+    int port = FreeUdpPort();
+    NVerimast::CVerimast_Hardware other;
+    NVerimast::SOptions o;
+    NVerimast::SetDefaultOptions(o);
+    o.useUdp = true;
+    o.port = port;
+    ASSERT_TRUE(other.Open(o));
+    FBConstraint* d = UdpDevice(port);
+    HudTake();
+    Set(d, "Active", "true");
+    EXPECT_EQ(Get(d, "Live"), "false");
+    EXPECT_EQ(Get(d, "Active"), "false");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect on port UDP " + std::to_string(port)});
+}
+
+TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
+    for (bool autoConnect : {true, false}) {
+        SCOPED_TRACE(autoConnect ? "Auto Connect" : "no Auto Connect");
+        host::DeleteAllComponents();
+        WriteConfig("");  // the first round's device kept its port choice
+        PtyPort com3("com3");
+        PtyPort com4(nullptr);
+        com4.LinkInto(com3.Folder(), "com4");
+        setenv("VERIMAST_COM_DIR", com3.Folder().c_str(), 1);
+        FBComponent* d = NewDevice();
+        Set(d, "Auto Connect", "false");
+        host::RunIdle();
+        ASSERT_EQ(Get(d, "Avaliable Ports"), "COM3");
+        Set(d, "Active", "true");
+        EXPECT_EQ(HudTake(), std::vector<std::string>{"Connected on port COM3"});
+        Set(d, "Auto Connect", autoConnect ? "true" : "false");
+        Set(d, "Avaliable Ports", "COM4");
+        EXPECT_EQ(Get(d, "Avaliable Ports"), "COM4");
+        PtyPort& streaming = autoConnect ? com4 : com3;
+        EXPECT_EQ(HudTake(), autoConnect ? std::vector<std::string>{"Connected on port COM4"} : std::vector<std::string>{});
+        ASSERT_TRUE(streaming.Write(Packet(1, 0)));
+        ASSERT_TRUE(streaming.WaitQueued(64));
+        Run(1);
+        EXPECT_EQ(Get(d, "Complete Packets"), "1");
+        d->FBDelete();
+    }
+}
+
+TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
+    ports.Write("COM5", "");
+    ports.Write("COM9", "");
+    FBComponent* d = NewDevice();
+    Set(d, "Auto Connect", "false");
+    Set(d, "Avaliable Ports", "COM9");
+    ports.Write("COM2", "");
+    Trigger(d, "Refresh");
+    EXPECT_EQ(Prop(d, "Avaliable Ports")->GetEnumStringList()->AsString(), "COM2~COM5~COM9");
+    EXPECT_EQ(Get(d, "Avaliable Ports"), "COM9");
+    EXPECT_EQ(Prop(d, "Avaliable Ports")->AsInt(), 2);
+}
+
+TEST_F(Live, SilentSerialLineAsksAboutTheCableOnce) {
+    PtyPort com3("com3");
+    ASSERT_TRUE(com3.Ok());
+    FBComponent* d = NewDevice();
+    Set(d, "Auto Connect", "false");
+    host::RunIdle();
+    Set(d, "Active", "true");
+    ASSERT_EQ(Get(d, "Live"), "true");
+    HudTake();
+    host::QueueMessageBoxAnswer("No");
+    Run(60, 0.05);  // 3 s without a byte
+    EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
+    EXPECT_EQ(Get(d, "Active"), "false");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"Is Data Cabel Connected? Do you want to try again ?"});
+}
+
+TEST_F(Live, LeavingTheSceneGoesOffline) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    Set(d, "Active", "true");
+    ASSERT_EQ(Get(d, "Live"), "true");
+    host::TakeNewTraceLines();
+    d->FBDelete();
+    bool closed = false;
+    for (const std::string& line : host::TakeNewTraceLines()) closed |= line.find("[Close] Finish") != std::string::npos;
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(Live, StoreHookEmptiesTheGroupsAndTheCameraReturns) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    Set(d, "Active", "true");
+    host::RunIdle();
+    ASSERT_EQ(d->ReferenceGetCount(0), 1);
+    host::RunFbxStoreHooks(kFBFbxPhaseAttributes);
+    EXPECT_EQ(d->ReferenceGetCount(0), 0);
+    host::RunIdle();
+    EXPECT_EQ(d->ReferenceGetCount(0), 1);
+}
+
+TEST_F(Live, CommunicationAndPacketLogs) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Storage Path", config.Path());
+    Set(d, "Log Communicate Enable", "true");
+    Set(d, "Log Packets Enable", "true");
+    Set(d, "Active", "true");
+    UdpSender tx(port);
+    for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(tx.Send(Packet(n, 100 + n)));
+    Settle();
+    Run(2);
+    std::string comm = Get(d, "Log Communicate Filename"), packets = Get(d, "Log Packets Filename");
+    Set(d, "Active", "false");
+    ASSERT_EQ(comm.rfind(config.Path() + "/logComm_", 0), 0u) << comm;
+    ASSERT_EQ(packets.rfind(config.Path() + "/logPackets_", 0), 0u) << packets;
+    std::ifstream commFile(comm);
+    std::stringstream commText;
+    commText << commFile.rdbuf();
+    EXPECT_NE(commText.str().find("[Open] Success"), std::string::npos);
+    NVerimast::SCgiTake take;
+    std::string error;
+    ASSERT_TRUE(NVerimast::ReadCgiTake(packets.c_str(), take, error)) << error;
+    EXPECT_EQ(take.form, NVerimast::ECgiForm::kText);
+    ASSERT_EQ(take.records.size(), 3u);
+    EXPECT_EQ(NVerimast::LoadWireWord(take.records[2].data() + NVerimast::kWireFrame), 103u);
+}
