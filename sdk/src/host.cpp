@@ -210,7 +210,8 @@ void DeleteAllComponents() {
   std::vector<HdlFBPlug> all = Snapshot();
   for (std::size_t i = all.size(); i-- > 0;) {
     auto* c = static_cast<FBComponent*>(all[i].GetPlug());
-    if (c && !c->IsDeleting()) c->FBDelete();
+    // Menu items and panels belong to their library, not to the scene.
+    if (c && !c->IsDeleting() && !c->Is(FBVisualComponent::TypeInfo)) c->FBDelete();
   }
 }
 

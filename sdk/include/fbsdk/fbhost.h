@@ -76,7 +76,8 @@ FBSDK_DLL const RegisteredClass* FindClass(const std::string& pGroup, const std:
 // class is unknown or its creation failed.
 FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry,
                                     const std::string& pName, std::string& pError, HIObject pParent = nullptr);
-// Deletes every component of the scene, newest first.
+// Deletes every component of the scene, newest first; visual components
+// (menu items, panels) are left to the libraries that made them.
 FBSDK_DLL void DeleteAllComponents();
 // Active menu items.
 FBSDK_DLL std::vector<FBMenuItem*> GetMenuItems();
