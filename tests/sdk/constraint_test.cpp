@@ -77,14 +77,21 @@ TEST_F(ConstraintTest, ReferenceChangesRebuildTheNodes) {
   EXPECT_EQ(probe.ReferenceGet(probe.group, 1), &c);
   EXPECT_EQ(probe.ReferenceGet(probe.group, 2), nullptr);
 
-  // A model that goes away leaves the group and takes its node along.
+  // A model that goes away leaves the group and takes its node along,
+  // whether deleted or simply destroyed.
   c.FBDelete();
   EXPECT_EQ(probe.ReferenceGetCount(probe.group), 1);
   EXPECT_EQ(probe.GetNodeCount(), 1);
   EXPECT_EQ(probe.setups, 4);
+  {
+    FBModelNull scoped("scoped");
+    EXPECT_TRUE(probe.ReferenceAdd(probe.group, &scoped));
+  }
+  EXPECT_EQ(probe.ReferenceGetCount(probe.group), 1);
+  EXPECT_EQ(probe.setups, 6);
   probe.ReferenceRemoveAll();
   EXPECT_EQ(probe.GetNodeCount(), 0);
-  EXPECT_EQ(probe.removes, 5);
+  EXPECT_EQ(probe.removes, 7);
 }
 
 TEST_F(ConstraintTest, EvaluationAppliesWrittenValuesOverCurves) {
@@ -143,6 +150,7 @@ TEST_F(ConstraintTest, RecordingKeysWrittenValuesWhilePlaying) {
     host::Evaluate();
   }
   ASSERT_TRUE(m.Translation.IsAnimated());
+  EXPECT_EQ(probe.nodes[0]->GetAnimationToRecord(), m.Translation.GetAnimationNode());
   FBFCurve* x = m.Translation.GetAnimationNode()->Nodes[0]->FCurve;
   ASSERT_EQ(x->KeyGetCount(), 3);
   EXPECT_EQ(x->KeyGet(2)->time, Sec(1.5));

@@ -31,8 +31,10 @@ class Recorder : public FBComponent {
     if (pAction == kFBValueSet) notified.push_back(static_cast<FBProperty*>(pThis)->GetName());
     return true;
   }
-  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int, FBPlug*, FBConnectionType, FBPlug*) override {
+  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int, FBPlug* pPlug, FBConnectionType,
+                  FBPlug*) override {
     if (pThis == &Models) connections.push_back(pAction);
+    if (pThis == this && pAction == kFBDisconnectingDst && pPlug == &FBScene::TheOne()) ++leftScene;
     return refuseConnections ? pAction != kFBConnectingSrc : true;
   }
 
@@ -48,6 +50,7 @@ class Recorder : public FBComponent {
   std::vector<int> connections;
   std::vector<double> hookedValues;
   int presses = 0;
+  int leftScene = 0;
   bool refuseConnections = false;
 
  private:
@@ -175,6 +178,16 @@ TEST_F(PropertyTest, ObjectListsFilterCountAndAskTheOwner) {
   r.refuseConnections = true;
   EXPECT_FALSE(r.Models.Add(&c));
   EXPECT_EQ(r.Models.GetCount(), 1);
+}
+
+TEST_F(PropertyTest, DeletingTellsTheObjectItLeavesTheScene) {
+  Recorder r("leaving");
+  r.FBDelete();  // not from the allocator: destroyed in place, not freed
+  EXPECT_EQ(r.leftScene, 1);
+  EXPECT_TRUE(r.IsDeleting());
+  EXPECT_EQ(FBScene::TheOne().FindComponent("leaving"), nullptr);
+  r.FBDelete();
+  EXPECT_EQ(r.leftScene, 1);
 }
 
 TEST_F(PropertyTest, HandlesTurnInvalidWhenTheObjectDies) {

@@ -98,6 +98,7 @@ class FBSDK_DLL FBModel : public FBComponent {
   FBSDK_DECLARE_CLASS(FBModel, FBComponent)
  public:
   explicit FBModel(const char* pName);
+  ~FBModel() override;
 
   FBPropertyAnimatableVector3d Translation;  // "Lcl Translation"
   FBPropertyAnimatableVector3d Rotation;     // "Lcl Rotation", degrees in RotationOrder
