@@ -71,13 +71,14 @@ TEST_F(PluginTest, BrokenLibrariesAreRefused) {
     std::string content;  // empty: no file at all
     const char* error;
   } cases[] = {
+      {"library", "", "is not a plug-in"},
       {"missing", "", "cannot open"},
       {"text", "not a library\n", "not a 64-bit ELF"},
       {"truncated", elf.substr(0, 200), "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = mFolder + "/" + c.name + ".so";
+    std::string path = std::string(c.name) == "library" ? FBSDK_PATH : mFolder + "/" + c.name + ".so";
     if (!c.content.empty()) std::ofstream(path, std::ios::binary) << c.content;
     std::string error;
     EXPECT_FALSE(host::LoadPlugin(path, error));

@@ -54,6 +54,7 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
        "test:2: an object named \"n\" exists already"},
       {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Colour\" 1\n", "test:2: \"n\" has no property"},
       {"goto 00:61:00:00\n", "test:1: expected a time"},
+      {"goto 00:00:00:30\n", "test:1: expected a time"},
       {"menu \"Nope\" /tmp/x\n", "test:1: no active menu item"},
       {"set a \"b\n", "test:1: unterminated quote"},
   };

@@ -6,9 +6,10 @@
 
 using namespace ORSDK2015;
 
-namespace {
-
 enum EColour { kRed, kGreen, kBlue };
+template <> const char* FBPropertyBaseEnum<EColour>::DefaultItems[] = {"Red", "Green", "Blue", nullptr};
+
+namespace {
 
 // A component that records what its properties tell it.
 class Recorder : public FBComponent {
@@ -65,7 +66,6 @@ class Recorder : public FBComponent {
 
 }  // namespace
 
-template <> const char* FBPropertyBaseEnum<EColour>::DefaultItems[] = {"Red", "Green", "Blue", nullptr};
 
 using PropertyTest = HostFixture;
 

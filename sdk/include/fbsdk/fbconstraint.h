@@ -187,6 +187,8 @@ enum FBMenuItemType {
   kFBMenuItemFileImport = 1,
 };
 
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[];
+
 // A command in the host's menus; while active the host can run it.
 class FBSDK_DLL FBMenuItem : public FBVisualComponent {
   FBSDK_DECLARE_CLASS(FBMenuItem, FBVisualComponent)

@@ -7,9 +7,10 @@
 
 using namespace ORSDK2015;
 
-namespace {
-
 enum ETestMode { kModeOff, kModeSlow, kModeFast };
+template <> const char* FBPropertyBaseEnum<ETestMode>::DefaultItems[] = {"Off", "Slow", "Fast", nullptr};
+
+namespace {
 
 class TestDevice : public FBConstraintSolver {
   FBSDK_DECLARE_CLASS(TestDevice, FBConstraintSolver)
@@ -151,7 +152,6 @@ TestLibrary gLibrary;
 
 }  // namespace
 
-template <> const char* FBPropertyBaseEnum<ETestMode>::DefaultItems[] = {"Off", "Slow", "Fast", nullptr};
 
 extern "C" __attribute__((visibility("default"))) bool LIBRARY_INIT(void*) {
   FBTrace("testplugin: LIBRARY_INIT\n");
