@@ -8,10 +8,10 @@ using namespace ORSDK2015;
 
 namespace {
 
-// A constraint writing x = value into the translation of its first reference.
-class Probe : public FBConstraint {
+// A device writing x = value into the translation of its first reference.
+class Probe : public FBConstraintSolver {
  public:
-  Probe() : FBConstraint("probe") { group = ReferenceGroupAdd("Models", 2); }
+  Probe() : FBConstraintSolver("probe") { group = ReferenceGroupAdd("Models", 2); }
   void SetupNodes() override {
     ++setups;
     for (int i = 0; i < ReferenceGetCount(group); ++i)
@@ -142,8 +142,10 @@ TEST_F(ConstraintTest, RecordingKeysWrittenValuesWhilePlaying) {
   host::Evaluate();  // stopped, record mode off
   player.Record(true);
   host::Evaluate();  // armed, not playing: nothing keyed
-  EXPECT_FALSE(m.Translation.IsAnimated());
   player.Play();
+  host::Evaluate();  // playing, but the device does not record
+  EXPECT_FALSE(m.Translation.IsAnimated());
+  probe.Recording = true;
   for (int i = 1; i <= 3; ++i) {
     probe.value = i;
     host::AdvanceTime(Sec(0.5));
@@ -156,7 +158,7 @@ TEST_F(ConstraintTest, RecordingKeysWrittenValuesWhilePlaying) {
   EXPECT_EQ(x->KeyGet(2)->time, Sec(1.5));
   EXPECT_DOUBLE_EQ(x->KeyGet(2)->value, 3.0);
   EXPECT_EQ(host::GetSystemTime(), Sec(1.5));
-  EXPECT_EQ(probe.stops, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(probe.stops, (std::vector<bool>{true, true, false, false, false, false}));
   player.Stop();
   EXPECT_FALSE(static_cast<bool>(player.IsRecording));  // the take ended
 }
@@ -173,7 +175,7 @@ TEST_F(ConstraintTest, ActiveHookRunsOnChangesOnly) {
   EXPECT_TRUE(solver.Is(FBConstraint::TypeInfo));
   EXPECT_TRUE(solver.Is(FBBox::TypeInfo));
   EXPECT_FALSE(solver.Is(FBModel::TypeInfo));
-  EXPECT_EQ(FBScene::TheOne().ConstraintSolvers.GetCount(), 1);
+  EXPECT_EQ(FBScene::TheOne().ConstraintSolvers.GetCount(), 2);
   EXPECT_EQ(FBScene::TheOne().Constraints.GetCount(), 2);
 }
 

@@ -109,7 +109,7 @@ class FBSDK_DLL FBConstraintSolver : public FBConstraint {
   explicit FBConstraintSolver(const char* pName);
 
   FBPropertyBool Live;       // changes run OnLiveChanged
-  FBPropertyBool Recording;
+  FBPropertyBool Recording;  // while on, a recording transport keys what it writes
   FBPropertyBool Offline;
 
   // The host evaluates on one thread either way; the flag is kept for the plug-in.

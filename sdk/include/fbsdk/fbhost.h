@@ -18,8 +18,9 @@ namespace host {
 
 // One scene evaluation at the current local time: animated properties take
 // their curves' values, every active constraint's AnimationNodeNotify runs,
-// written node values reach their targets and, while recording and playing,
-// are keyed at the current time. False while a change bracket is open.
+// written node values reach their targets and, while the transport records
+// and plays, those of solvers whose "Recording" is on are keyed at the
+// current time. False while a change bracket is open.
 FBSDK_DLL bool Evaluate();
 // Advances the system time and, while playing, the local time (wrapping at
 // the loop end unless recording).
