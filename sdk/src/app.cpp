@@ -114,7 +114,7 @@ std::string detail::ConfigFolderEnsured() {
     else
       s.configFolder = "/tmp/orhost";
   }
-  MakeFolders(s.configFolder);
+  if (s.configFolderMade != s.configFolder && MakeFolders(s.configFolder)) s.configFolderMade = s.configFolder;
   return s.configFolder;
 }
 

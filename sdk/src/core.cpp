@@ -318,8 +318,9 @@ bool FromText(const char* t, FBTime& v, std::string& e) {
   if (s == "-inf") { v = FBTime::MinusInfinity; return true; }
   if (std::count(s.begin(), s.end(), ':') == 3) {
     int p[4];
+    long nominal = std::lround(FBTime::FramesPerSecond(kFBTimeModeDefault));
     if (std::sscanf(s.c_str(), "%d:%d:%d:%d", &p[0], &p[1], &p[2], &p[3]) == 4 && p[1] >= 0 && p[1] < 60 &&
-        p[2] >= 0 && p[2] < 60 && p[3] >= 0 && p[0] >= 0 && p[0] < 100000) {
+        p[2] >= 0 && p[2] < 60 && p[3] >= 0 && p[3] < nominal && p[0] >= 0 && p[0] < 100000) {
       v.SetTime(p[0], p[1], p[2], p[3]);
       return true;
     }

@@ -62,6 +62,9 @@ void ApplyCurves(const FBTime& t) {
 void ApplyNodes(FBConstraint& c, FBEvaluateInfo& info) {
   detail::HostState& s = detail::State();
   bool disable = BoxAccess::DisableId(c) == info.GetEvaluationId();
+  // Only devices that record take keys from the transport.
+  auto* solver = dynamic_cast<FBConstraintSolver*>(&c);
+  bool record = s.recordMode && s.playing && solver && solver->Recording.GetPropertyValue();
   double weight = std::min(100, std::max(0, static_cast<int>(c.Weight))) / 100.0;
   for (int i = 0; i < c.GetNodeCount(); ++i) {
     FBAnimationNode* node = c.GetNode(i);
@@ -77,7 +80,7 @@ void ApplyNodes(FBConstraint& c, FBEvaluateInfo& info) {
         for (int k = 0; k < n; ++k) v[k] = cur[k] + weight * (v[k] - cur[k]);
     }
     target->SetDoubles(v, n);
-    if (written && s.recordMode && s.playing && target->IsAnimatable()) {
+    if (written && record && target->IsAnimatable()) {
       if (!target->IsAnimated()) target->SetAnimated(true);
       target->GetAnimationNode()->KeyAdd(info.GetLocalTime(), v, kFBInterpolationCubic, kFBTangentModeAuto);
     }
@@ -210,7 +213,8 @@ void DeleteAllComponents() {
   std::vector<HdlFBPlug> all = Snapshot();
   for (std::size_t i = all.size(); i-- > 0;) {
     auto* c = static_cast<FBComponent*>(all[i].GetPlug());
-    if (c && !c->IsDeleting()) c->FBDelete();
+    // Menu items and panels belong to their library, not to the scene.
+    if (c && !c->IsDeleting() && !c->Is(FBVisualComponent::TypeInfo)) c->FBDelete();
   }
 }
 

@@ -148,8 +148,15 @@ void Unload(std::size_t index, bool runCloseHooks) {
 
 bool LoadPlugin(const std::string& pPath, std::string& pError) {
   detail::HostState& s = detail::State();
-  std::vector<std::string> entries;
-  if (!ListExportedSymbols(pPath, "EntryPoint", entries, pError)) return false;
+  std::vector<std::string> entries, init;
+  if (!ListExportedSymbols(pPath, "EntryPoint", entries, pError) ||
+      !ListExportedSymbols(pPath, "LIBRARY_INIT", init, pError))
+    return false;
+  // Loading runs a library's static initialisation: only plug-ins are loaded.
+  if (entries.empty() && init.empty()) {
+    pError = pPath + " is not a plug-in (it exports neither LIBRARY_INIT nor an EntryPoint function)";
+    return false;
+  }
   std::size_t index = s.libraries.size();
   std::size_t announcedBefore = s.announcedLibraries.size();
   s.libraries.push_back({pPath, nullptr, {}, entries});

@@ -313,6 +313,9 @@ FBModel::FBModel(const char* pName) : FBComponent(pName) {
     PropertyAdd(p);
 }
 
+// Constraints still holding this model must hear of it while it is a model.
+FBModel::~FBModel() { detail::DetachComponent(this); }
+
 namespace {
 void LocalMatrix(FBModel& m, FBMatrix& out) {
   FBMatrix t, r, s, pre;

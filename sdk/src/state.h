@@ -61,6 +61,7 @@ struct HostState {
   std::string traceFpPath;
 
   std::string configFolder;
+  std::string configFolderMade;
   std::string appFolder;
   bool merge = false;
   FBStringList pluginPaths;

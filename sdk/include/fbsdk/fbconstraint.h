@@ -109,7 +109,7 @@ class FBSDK_DLL FBConstraintSolver : public FBConstraint {
   explicit FBConstraintSolver(const char* pName);
 
   FBPropertyBool Live;       // changes run OnLiveChanged
-  FBPropertyBool Recording;
+  FBPropertyBool Recording;  // while on, a recording transport keys what it writes
   FBPropertyBool Offline;
 
   // The host evaluates on one thread either way; the flag is kept for the plug-in.
@@ -186,6 +186,8 @@ enum FBMenuItemType {
   kFBMenuItemFileExport = 0,
   kFBMenuItemFileImport = 1,
 };
+
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[];
 
 // A command in the host's menus; while active the host can run it.
 class FBSDK_DLL FBMenuItem : public FBVisualComponent {

@@ -18,8 +18,9 @@ namespace host {
 
 // One scene evaluation at the current local time: animated properties take
 // their curves' values, every active constraint's AnimationNodeNotify runs,
-// written node values reach their targets and, while recording and playing,
-// are keyed at the current time. False while a change bracket is open.
+// written node values reach their targets and, while the transport records
+// and plays, those of solvers whose "Recording" is on are keyed at the
+// current time. False while a change bracket is open.
 FBSDK_DLL bool Evaluate();
 // Advances the system time and, while playing, the local time (wrapping at
 // the loop end unless recording).
@@ -76,7 +77,8 @@ FBSDK_DLL const RegisteredClass* FindClass(const std::string& pGroup, const std:
 // class is unknown or its creation failed.
 FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry,
                                     const std::string& pName, std::string& pError, HIObject pParent = nullptr);
-// Deletes every component of the scene, newest first.
+// Deletes every component of the scene, newest first; visual components
+// (menu items, panels) are left to the libraries that made them.
 FBSDK_DLL void DeleteAllComponents();
 // Active menu items.
 FBSDK_DLL std::vector<FBMenuItem*> GetMenuItems();

@@ -22,8 +22,10 @@ class FBComponent;
 class FBProperty;
 class FBAnimationNode;
 
-// Type-test boilerplate for a class derived from an SDK class. In the class:
+// Type-test boilerplate for a class derived from an SDK class. First in the
+// class (it leaves the access at private):
 //   FBSDK_DECLARE_CLASS(MyDevice, FBConstraintSolver)
+//  public:
 // and in one source file:
 //   FBSDK_IMPLEMENT_CLASS(MyDevice)
 // which takes the class's id from the global counter FBPlug::TypeInfo.
@@ -353,6 +355,10 @@ class FBPropertyBaseTyped : public FBProperty {
   }
   std::string AsText() const override { return detail::ToText(GetData()); }
   bool SetText(const char* pText, std::string& pError) override {
+    if (HasGetter() && !HasSetter()) {
+      pError = "its value is computed and cannot be set";
+      return false;
+    }
     T v{};
     if (!detail::FromText(pText, v, pError)) return false;
     SetData(v);
@@ -504,7 +510,8 @@ class FBSDK_DLL FBPropertyEnum : public FBPropertyBaseTyped<int, kFBPT_enum> {
 };
 
 // An enumeration over the plug-in's own enum type E. The plug-in defines the
-// default items once per type, null-terminated:
+// default items once per type, null-terminated, before the first class that
+// uses the enumeration:
 //   template <> const char* FBPropertyBaseEnum<EMode>::DefaultItems[] = {"Off", "On", nullptr};
 template <class E>
 class FBPropertyBaseEnum : public FBPropertyEnum {

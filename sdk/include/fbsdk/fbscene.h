@@ -94,10 +94,13 @@ class FBSDK_DLL FBPropertyModelParent : public FBPropertyListObject {
   FBModel* operator->() const { return *this; }
 };
 
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[];
+
 class FBSDK_DLL FBModel : public FBComponent {
   FBSDK_DECLARE_CLASS(FBModel, FBComponent)
  public:
   explicit FBModel(const char* pName);
+  ~FBModel() override;
 
   FBPropertyAnimatableVector3d Translation;  // "Lcl Translation"
   FBPropertyAnimatableVector3d Rotation;     // "Lcl Rotation", degrees in RotationOrder
@@ -146,6 +149,10 @@ enum FBCameraFocusDistanceSource {
   kFBFocusDistanceCameraInterest = 0,
   kFBFocusDistanceSpecificDistance = 1,
 };
+
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraResolutionMode>::DefaultItems[];
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFrameSizeMode>::DefaultItems[];
+template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFocusDistanceSource>::DefaultItems[];
 
 class FBSDK_DLL FBCamera : public FBModel {
   FBSDK_DECLARE_CLASS(FBCamera, FBModel)

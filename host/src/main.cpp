@@ -1,0 +1,96 @@
+// orhost: loads plug-ins into the stand-in host and runs a script.
+#include "script.h"
+
+#include <fbsdk/fbhost.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+using namespace ORSDK2015;
+
+namespace {
+void PrintHelp(std::ostream& out) {
+  out << "usage: orhost [--plugins DIR]... [--script FILE] [--config DIR] [--trace-file FILE] [--quiet]\n"
+         "\n"
+         "Loads every *.so plug-in of each DIR, then runs the script FILE (standard input\n"
+         "without --script): one command a line, # comments, arguments with spaces in\n"
+         "double quotes. Stops at the first failing line and exits with status 1.\n"
+         "\n"
+         "  --config DIR      per-user configuration folder (default $ORHOST_CONFIG_DIR,\n"
+         "                    else $XDG_CONFIG_HOME/orhost, else ~/.config/orhost)\n"
+         "  --trace-file FILE trace file (default trace.txt in the configuration folder)\n"
+         "  --quiet           no trace on standard error\n"
+         "\n"
+         "Commands:\n";
+  for (const orhost::Command& c : orhost::Commands()) {
+    std::string head = std::string(c.name) + " " + c.arguments;
+    out << "  " << head;
+    for (std::size_t i = head.size(); i < 36; ++i) out << ' ';
+    out << " " << c.help << "\n";
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> pluginDirs;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        std::cerr << "orhost: " << a << " needs a value\n";
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      PrintHelp(std::cout);
+      return 0;
+    } else if (a == "--plugins") {
+      if (!value(v)) return 2;
+      pluginDirs.push_back(v);
+    } else if (a == "--script") {
+      if (!value(script)) return 2;
+    } else if (a == "--config") {
+      if (!value(v)) return 2;
+      host::SetConfigFolder(v);
+    } else if (a == "--trace-file") {
+      if (!value(v)) return 2;
+      host::SetTraceFile(v);
+    } else if (a == "--quiet") {
+      host::SetTraceToStderr(false);
+    } else {
+      std::cerr << "orhost: unknown option " << a << " (see --help)\n";
+      return 2;
+    }
+  }
+
+  for (const std::string& dir : pluginDirs) {
+    std::string error;
+    host::LoadPluginFolder(dir, error);
+    if (!error.empty()) std::cerr << "orhost: " << error << "\n";
+  }
+
+  orhost::ScriptRunner runner(std::cout);
+  std::string error;
+  bool ok;
+  if (script.empty()) {
+    ok = runner.Run(std::cin, "stdin", error);
+  } else {
+    std::ifstream in(script);
+    if (!in) {
+      std::cerr << "orhost: cannot open the script " << script << ": " << std::strerror(errno) << "\n";
+      host::UnloadAllPlugins();
+      return 2;
+    }
+    ok = runner.Run(in, script, error);
+  }
+  std::cout.flush();
+  if (!ok) std::cerr << "orhost: " << error << "\n";
+  host::UnloadAllPlugins();
+  return ok ? 0 : 1;
+}

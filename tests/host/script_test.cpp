@@ -1,0 +1,165 @@
+#include "../sdk/host_fixture.h"
+
+#include "script.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace ORSDK2015;
+
+TEST(ScriptTokens, QuotesCommentsAndErrors) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> args;
+    bool ok;
+  } cases[] = {
+      {"create \"Browsing/Templates/Devices\" \"Verimast Device\" dev",
+       {"create", "Browsing/Templates/Devices", "Verimast Device", "dev"}, true},
+      {"  set dev \"Offset\" 1 2 3   # trailing comment", {"set", "dev", "Offset", "1", "2", "3"}, true},
+      {"# only a comment", {}, true},
+      {"set a \"say \\\"hi\\\" \\\\ now\" \"\"", {"set", "a", "say \"hi\" \\ now", ""}, true},
+      {"set a \"open", {}, false},
+      {"set a \"x\"y", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args;
+    std::string error;
+    EXPECT_EQ(orhost::Tokenize(c.line, args, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(args, c.args);
+    }
+  }
+}
+
+using ScriptTest = HostFixture;
+
+TEST_F(ScriptTest, FailuresNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"idle\nfrobnicate\n", "test:2: unknown command \"frobnicate\""},
+      {"evaluate\n", "test:1: usage: evaluate"},
+      {"evaluate -3\n", "test:1: usage: evaluate"},
+      {"evaluate 2 --rate 0\n", "test:1: the rate must be"},
+      {"\n\nrecord maybe\n", "test:3: usage: record on|off"},
+      {"get nobody \"Name\"\n", "test:1: no object named \"nobody\""},
+      {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Lcl Translation\" 1 2\n",
+       "test:2: bad value for \"Lcl Translation\": expected 3 numbers, got 2"},
+      {"create \"Browsing/Templates/Elements\" \"Null\" n\ncreate \"Browsing/Templates/Elements\" \"Null\" n\n",
+       "test:2: an object named \"n\" exists already"},
+      {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Colour\" 1\n", "test:2: \"n\" has no property"},
+      {"goto 00:61:00:00\n", "test:1: expected a time"},
+      {"goto 00:00:00:30\n", "test:1: expected a time"},
+      {"menu \"Nope\" /tmp/x\n", "test:1: no active menu item"},
+      {"set a \"b\n", "test:1: unterminated quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host::ResetState();
+    std::ostringstream out;
+    orhost::ScriptRunner runner(out);
+    std::istringstream in(c.script);
+    std::string error;
+    EXPECT_FALSE(runner.Run(in, "test", error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
+TEST_F(ScriptTest, BuiltInObjectsThroughTheScript) {
+  std::ostringstream out;
+  orhost::ScriptRunner runner(out);
+  std::istringstream in(
+      "create \"Browsing/Templates/Elements\" \"Null\" Root\n"
+      "create \"Browsing/Templates/Elements\" \"Camera\" cam\n"
+      "set cam \"Parent\" Root\n"
+      "set Root \"Lcl Translation\" 10 0 0\n"
+      "set cam \"Lcl Translation\" \"(1, 2, 3)\"\n"
+      "set cam \"ResolutionMode\" \"HD 1920x1080\"\n"
+      "get cam \"Parent\"\n"
+      "get cam \"ResolutionMode\"\n"
+      "goto 25f\n"
+      "select cam\n"
+      "delete Root\n"
+      "get cam \"Parent\"\n");
+  std::string error;
+  ASSERT_TRUE(runner.Run(in, "test", error)) << error;
+  EXPECT_EQ(out.str(),
+            "cam \"Parent\" = Root\n"
+            "cam \"ResolutionMode\" = HD 1920x1080\n"
+            "cam \"Parent\" = \n");
+  EXPECT_EQ(host::GetLocalTime().GetFrame(), 25);
+  EXPECT_EQ(host::GetCurrentObject(), FBScene::TheOne().FindComponent("cam"));
+}
+
+namespace {
+struct ProcessRun {
+  int status;
+  std::string output;
+};
+
+// Runs orhost on a script with the test plug-in; standard error joins the output.
+ProcessRun RunOrhost(const std::string& folder, const std::string& script, const std::string& extra = "") {
+  std::string path = folder + "/script.txt";
+  std::ofstream(path) << script;
+  std::string command = std::string("'") + ORHOST_PATH + "' --quiet --config '" + folder + "' --plugins '" +
+                        TESTPLUGIN_DIR + "' --script '" + path + "' " + extra + " 2>&1";
+  ProcessRun r{-1, ""};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+}  // namespace
+
+TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
+  ProcessRun first = RunOrhost(mFolder,
+                        "# a device writes its target's translation\n"
+                        "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
+                        "create \"Browsing/Templates/Elements\" \"Null\" target\n"
+                        "set dev \"Gain\" 2\n"
+                        "set dev \"Offset\" 0 5 0\n"
+                        "set dev \"Target\" target\n"
+                        "set dev \"Active\" true\n"
+                        "idle\n"
+                        "evaluate 3 --rate 25\n"
+                        "get target \"Lcl Translation\"\n"
+                        "get dev \"Evaluations\"\n"
+                        "answer No\n"
+                        "action dev \"Ask\"\n"
+                        "menu \"Test Importer\" /tmp/take.txt\n"
+                        "trace\n");
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(first.output,
+            "target \"Lcl Translation\" = 6 5 0\n"
+            "dev \"Evaluations\" = 3\n"
+            "testplugin: LIBRARY_INIT\n"
+            "testplugin: EntryPoint 0\n"
+            "testplugin: LibInit\n"
+            "testplugin: LibOpen\n"
+            "testplugin: LibReady\n"
+            "[host] loaded " TESTPLUGIN_PATH " (1 entry point)\n"
+            "testplugin: FBCreate dev\n"
+            "testplugin: Offset 0 5 0\n"
+            "[host] message box \"Test Device\": \"Proceed?\" -> \"No\" (answered)\n"
+            "testplugin: answer 2\n"
+            "testplugin: import /tmp/take.txt\n");
+
+  // The device kept its gain in the configuration folder; a new process reads it back.
+  ProcessRun second = RunOrhost(mFolder,
+                         "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
+                         "get dev \"Gain\"\n"
+                         "set dev \"Evaluations\" 4\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.output,
+            "dev \"Gain\" = 2\n"
+            "orhost: " + mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
+}
