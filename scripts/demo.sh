@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the demo on loopback: a simulated crane sends
-# packets over UDP, `verimast monitor` shows them live, then `verimast record`
-# records a take and `verimast cgi info` inspects it.
+# Sets up, builds and runs the demo: a simulated crane on loopback UDP feeds a
+# "Verimast Device" in the headless host; its camera follows the crane live.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" >/dev/null
-verimast="$top/build/bin/verimast"
+bin="$top/build/bin"
 work=$(mktemp -d)
 sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+seconds=8
 
-echo "== A simulated crane at 25 packets/s on UDP port $port, as the link sees it (4 s):"
-"$verimast" send --udp "127.0.0.1:$port" --seconds 5 --garbage-every 50 --quiet >/dev/null &
+# The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
+{
+  echo 'create "Browsing/Templates/Devices" "Verimast Device" dev'
+  echo 'set dev "Auto Connect" false'
+  echo 'idle'
+  echo 'set dev "Use UDP Communication" true'
+  echo "set dev \"Network Port\" $port"
+  echo 'set dev "Active" true'
+  echo 'idle'
+  echo 'trace'
+  for ((s = 1; s <= seconds; s++)); do
+    echo 'evaluate 25 --rate 25 --realtime'
+    for p in '"Streaming Rate"' '"TimeCode Frame Rate"'; do echo "get dev $p"; done
+    for p in '"TimeCode"' '"Lcl Translation"' '"Lcl Rotation"' '"Field Of View"' '"Zoom"' '"Specific Distance"'; do
+      echo "get \"Verimast:Camera\" $p"
+    done
+  done
+  for p in '"Total Chars Read"' '"Complete Packets"' '"Total Check Sum Errors"' '"Total Missed Syncs"'; do
+    echo "get dev $p"
+  done
+  echo 'set dev "Active" false'
+  echo 'trace'
+} >"$work/demo.orhost"
+
+echo "== A simulated crane sends 25 packets/s to UDP port $port (a stray byte now and then, a bad checksum every 100th)"
+"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
+  --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
-"$verimast" monitor --udp "$port" --seconds 4
-wait "$sender" || true
-
+echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
 echo
-echo "== Recording 3 s of it into a take:"
-"$verimast" record "$work/take.cgi" --udp "$port" --seconds 3.5 --quiet &
-recorder=$!
-sleep 0.3
-"$verimast" send --udp "127.0.0.1:$port" --seconds 3 --quiet
-wait "$recorder"
-
-echo
-echo "== The take:"
-"$verimast" cgi info "$work/take.cgi"
+"$bin/orhost" --plugins "$top/build/lib/plugins" --script "$work/demo.orhost" --config "$work/config" --quiet |
+  awk -v seconds="$seconds" '
+    /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; next }
+    / = / {
+      key = $0; sub(/ = .*/, "", key); value = $0; sub(/^[^=]*= /, "", value)
+      v[key] = value
+      if (key ~ /Specific Distance/) {
+        if (!header) {
+          printf "  %-4s %-6s %-12s %-30s %-24s %-7s %-7s %s\n", "t/s", "rate", "time code", "camera position (cm)", "rotation (deg)", "FOV", "zoom", "focus (cm)"
+          header = 1
+        }
+        split(v["Verimast:Camera \"TimeCode\""], tc, " ")
+        split(v["Verimast:Camera \"Lcl Translation\""], p, " ")
+        split(v["Verimast:Camera \"Lcl Rotation\""], r, " ")
+        printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %6.1f  %7.1f\n", ++t,
+          v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
+          v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""]
+      }
+      if (key ~ /Total Missed Syncs/) {
+        printf "\n  link statistics: %s bytes, %s packets, %s checksum errors, %s missed syncs\n",
+          v["dev \"Total Chars Read\""], v["dev \"Complete Packets\""], v["dev \"Total Check Sum Errors\""], v["dev \"Total Missed Syncs\""]
+      }
+    }'
+wait "$sender" 2>/dev/null || true
+sender=""

@@ -1,0 +1,122 @@
+// The device's evaluation in the stand-in host: one host evaluation with a
+// new packet waiting, against the link's own fetch of the same packet.
+#include <benchmark/benchmark.h>
+
+#include <fbsdk/fbhost.h>
+#include <fbsdk/fbsdk.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ratio.h"
+#include "verimast/datalink.h"
+#include "wire_encoder.h"
+
+using namespace ORSDK2015;
+
+namespace {
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Crane {
+    explicit Crane(int port) : fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ~Crane() { close(fd); }
+    void Send() {
+        VerimastWire::WireFields f;
+        f.packetNumber = ++number;
+        f.frameWord = VerimastWire::TimeCodeWord(10, 0, (number / 25) % 60, number % 25);
+        f.x = 1.0f + 0.001f * float(number % 1000);
+        f.zoom = -35.0f;
+        f.focus = -0.5f;
+        uint8_t p[64];
+        VerimastWire::EncodeWirePacket(f, p);
+        sendto(fd, p, sizeof p, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    int fd;
+    sockaddr_in to{};
+    uint32_t number = 0;
+};
+
+bool LoadPlugin() {
+    static bool loaded = [] {
+        std::string error;
+        host::SetTraceToStderr(false);
+        host::SetTraceFile("");
+        return host::LoadPlugin(VERIMAST_PLUGIN, error);
+    }();
+    return loaded;
+}
+
+// A packet sent, then one host evaluation: the device fetches, converts and
+// writes the camera's nine channels, which the host applies.
+void BM_DeviceEvaluateNewPacket(benchmark::State& state) {
+    if (!LoadPlugin()) return state.SkipWithError("cannot load the plug-in");
+    host::ResetState();
+    std::string error;
+    int port = FreePort();
+    FBComponent* d = host::CreateObject("Browsing/Templates/Devices", "Verimast Device", "bench", error);
+    if (!d) return state.SkipWithError(error.c_str());
+    std::string e;
+    d->PropertyList.Find("Auto Connect")->SetText("false", e);
+    host::RunIdle();
+    d->PropertyList.Find("Use UDP Communication")->SetText("true", e);
+    d->PropertyList.Find("Network Port")->SetText(std::to_string(port).c_str(), e);
+    d->PropertyList.Find("Active")->SetText("true", e);
+    host::RunIdle();
+    FBComponent* camera = FBSystem::TheOne().Scene->FindComponent("Verimast:Camera");
+    if (!camera) return state.SkipWithError("no camera bound");
+    FBProperty* translation = camera->PropertyList.Find("Lcl Translation");
+    Crane crane(port);
+    double value[3];
+    for (auto _ : state) {
+        crane.Send();
+        host::Evaluate();
+        translation->GetDoubles(value, 3);
+        benchmark::DoNotOptimize(value[0]);
+    }
+    host::DeleteAllComponents();
+    host::ResetState();
+}
+BENCHMARK(BM_DeviceEvaluateNewPacket)->Unit(benchmark::kMicrosecond);
+
+// The same packet through the link alone.
+void BM_LinkFetchNewPacket(benchmark::State& state) {
+    int port = FreePort();
+    NVerimast::CVerimast_Hardware link;
+    NVerimast::SOptions o;
+    NVerimast::SetDefaultOptions(o);
+    o.useUdp = true;
+    o.port = port;
+    link.Init(false, false, true);
+    if (!link.Open(o)) return state.SkipWithError("cannot bind");
+    Crane crane(port);
+    NVerimast::SVerimast_Packet s;
+    uint64_t count = 0;
+    for (auto _ : state) {
+        crane.Send();
+        benchmark::DoNotOptimize(link.FetchDataPacket(s, 0, count, false));
+    }
+}
+BENCHMARK(BM_LinkFetchNewPacket)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+VERIMAST_RATIO("BM_DeviceEvaluateNewPacket", "BM_LinkFetchNewPacket", "device evaluation / link fetch, new packet");

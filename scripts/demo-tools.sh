@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the demo on loopback: a simulated crane sends
+# packets over UDP, `verimast monitor` shows them live, then `verimast record`
+# records a take and `verimast cgi info` inspects it.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" >/dev/null
+verimast="$top/build/bin/verimast"
+work=$(mktemp -d)
+sender=""
+trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
+port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+echo "== A simulated crane at 25 packets/s on UDP port $port, as the link sees it (4 s):"
+"$verimast" send --udp "127.0.0.1:$port" --seconds 5 --garbage-every 50 --quiet >/dev/null &
+sender=$!
+"$verimast" monitor --udp "$port" --seconds 4
+wait "$sender" || true
+
+echo
+echo "== Recording 3 s of it into a take:"
+"$verimast" record "$work/take.cgi" --udp "$port" --seconds 3.5 --quiet &
+recorder=$!
+sleep 0.3
+"$verimast" send --udp "127.0.0.1:$port" --seconds 3 --quiet
+wait "$recorder"
+
+echo
+echo "== The take:"
+"$verimast" cgi info "$work/take.cgi"
