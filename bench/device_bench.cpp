@@ -5,13 +5,9 @@
 #include <fbsdk/fbhost.h>
 #include <fbsdk/fbsdk.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "loopback.h"
 #include "ratio.h"
 #include "verimast/datalink.h"
 #include "wire_encoder.h"
@@ -20,25 +16,8 @@ using namespace ORSDK2015;
 
 namespace {
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 struct Crane {
-    explicit Crane(int port) : fd(socket(AF_INET, SOCK_DGRAM, 0)) {
-        to.sin_family = AF_INET;
-        to.sin_port = htons(uint16_t(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-    ~Crane() { close(fd); }
+    explicit Crane(int port) : tx(port) {}
     void Send() {
         VerimastWire::WireFields f;
         f.packetNumber = ++number;
@@ -46,12 +25,11 @@ struct Crane {
         f.x = 1.0f + 0.001f * float(number % 1000);
         f.zoom = -35.0f;
         f.focus = -0.5f;
-        uint8_t p[64];
-        VerimastWire::EncodeWirePacket(f, p);
-        sendto(fd, p, sizeof p, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        Bytes p(64);
+        VerimastWire::EncodeWirePacket(f, p.data());
+        tx.Send(p);
     }
-    int fd;
-    sockaddr_in to{};
+    UdpSender tx;
     uint32_t number = 0;
 };
 
@@ -71,7 +49,7 @@ void BM_DeviceEvaluateNewPacket(benchmark::State& state) {
     if (!LoadPlugin()) return state.SkipWithError("cannot load the plug-in");
     host::ResetState();
     std::string error;
-    int port = FreePort();
+    int port = FreeUdpPort();
     FBComponent* d = host::CreateObject("Browsing/Templates/Devices", "Verimast Device", "bench", error);
     if (!d) return state.SkipWithError(error.c_str());
     std::string e;
@@ -99,7 +77,7 @@ BENCHMARK(BM_DeviceEvaluateNewPacket)->Unit(benchmark::kMicrosecond);
 
 // The same packet through the link alone.
 void BM_LinkFetchNewPacket(benchmark::State& state) {
-    int port = FreePort();
+    int port = FreeUdpPort();
     NVerimast::CVerimast_Hardware link;
     NVerimast::SOptions o;
     NVerimast::SetDefaultOptions(o);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "framer.h"
+#include "loopback.h"
 #include "ratio.h"
 #include "reading_udp.h"
 #include "verimast/datalink.h"
@@ -23,36 +24,14 @@ using namespace NVerimast;
 
 namespace {
 
+// One wire packet per datagram, numbered by the caller.
 struct Sender {
-    explicit Sender(int port) : fd(socket(AF_INET, SOCK_DGRAM, 0)) {
-        to.sin_family = AF_INET;
-        to.sin_port = htons(uint16_t(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    }
-    ~Sender() { close(fd); }
-    void Send(uint32_t number) {
-        VerimastWire::WireFields f;
-        f.packetNumber = number;
-        f.frameWord = number;
-        uint8_t p[64];
-        VerimastWire::EncodeWirePacket(f, p);
-        sendto(fd, p, sizeof p, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    int fd;
-    sockaddr_in to{};
+    explicit Sender(int port) : tx(port) {}
+    void Send(uint32_t number) { tx.Send(WirePacket(number, number)); }
+    UdpSender tx;
 };
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+int FreePort() { return FreeUdpPort(); }
 
 SOptions UdpOptions(int port) {
     SOptions o;
