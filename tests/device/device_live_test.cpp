@@ -1,5 +1,6 @@
 // The device live in the stand-in host: real loopback UDP and real
 // pseudo-terminals, evaluations with simulated time.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -275,4 +276,39 @@ TEST_F(Live, CommunicationAndPacketLogs) {
     EXPECT_EQ(take.form, NVerimast::ECgiForm::kText);
     ASSERT_EQ(take.records.size(), 3u);
     EXPECT_EQ(NVerimast::LoadWireWord(take.records[2].data() + NVerimast::kWireFrame), 103u);
+}
+
+TEST_F(Live, CameraSettingsAreEnforcedAtActivation) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    Set(d, "Active", "true");
+    Set(d, "Active", "false");
+    auto* camera = static_cast<FBCamera*>(Find("Verimast:Camera"));
+    ASSERT_NE(camera, nullptr);
+    FBModelNull* target = new FBModelNull("Target");
+    camera->RotationOrder = kFBEulerXYZ;
+    camera->Interest.Add(target);
+    HudTake();
+    Set(d, "Active", "true");
+    EXPECT_EQ(camera->RotationOrder.GetData(), kFBEulerZXY);
+    EXPECT_EQ(Get(camera, "PreRotation"), "0 -90 0");
+    EXPECT_EQ(camera->Interest.GetCount(), 0);
+    std::vector<std::string> hud = HudTake();
+    EXPECT_EQ(std::count(hud.begin(), hud.end(), "Camera Rotation Order Has Been Modified"), 1);
+    EXPECT_EQ(std::count(hud.begin(), hud.end(), "Camera Interest point disconnected"), 1);
+}
+
+TEST_F(Live, NewCameraAsksBeforeReplacingTheBoundOne) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    Trigger(d, "New Camera");  // nothing bound: no question
+    EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
+    FBComponent* first = Find("Verimast:Camera");
+    ASSERT_NE(first, nullptr);
+    host::QueueMessageBoxAnswer("Cancel");
+    Trigger(d, "New Camera");
+    EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
+    EXPECT_EQ(FBSystem::TheOne().Scene->Cameras.GetCount(), 1);
+    host::QueueMessageBoxAnswer("Yes");
+    Trigger(d, "New Camera");
+    EXPECT_EQ(FBSystem::TheOne().Scene->Cameras.GetCount(), 2);
+    EXPECT_NE(static_cast<FBPropertyListObject*>(Prop(d, "Camera"))->GetAt(0), first);
 }
