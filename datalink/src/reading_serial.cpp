@@ -186,7 +186,11 @@ CReadingSerial::~CReadingSerial() { Close(); }
 bool CReadingSerial::IsOpen() const { return m_fd >= 0; }
 
 void CReadingSerial::Close() {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd >= 0) {
+        // Exclusive use ends with ours: another descriptor may keep the line open.
+        ioctl(m_fd, TIOCNXCL);
+        close(m_fd);
+    }
     m_fd = -1;
 }
 
