@@ -68,27 +68,21 @@ void VerimastSolver::OnLiveChanged() {
     if (m_state.streamCamera && (error == 2 || error == 3)) {
         m_link.Close();
         m_link.StopDataStream();
-        PostHudMessage((std::string("FAILED to connect on port ") + SelectedPortName()).c_str());
+        PostHudMessage(("FAILED to connect on port " + SelectedPortName()).c_str());
         Live = false;
         Active = false;
         return;
     }
     Recording = true;
-    PostHudMessage((std::string("Connected on port ") + SelectedPortName()).c_str());
+    PostHudMessage(("Connected on port " + SelectedPortName()).c_str());
 }
 
-const char* VerimastSolver::SelectedPortName() {
-    static thread_local std::string name;
-    if (UseUDPCommunication.GetData()) {
-        name = "UDP " + std::to_string(NetworkPort.GetData());
-        return name.c_str();
-    }
+std::string VerimastSolver::SelectedPortName() {
+    if (UseUDPCommunication.GetData()) return "UDP " + std::to_string(NetworkPort.GetData());
     FBStringList* items = AvaliablePorts.GetEnumStringList();
     int current = AvaliablePorts.GetData();
-    if (!items || !m_listedPorts || current < 0 || current >= items->GetCount())
-        return "";
-    name = items->GetAt(current);
-    return name.c_str();
+    if (!items || !m_listedPorts || current < 0 || current >= items->GetCount()) return "";
+    return items->GetAt(current);
 }
 
 SOptions VerimastSolver::BuildLinkOptions() {
@@ -102,7 +96,9 @@ SOptions VerimastSolver::BuildLinkOptions() {
     const std::string text = NetworkAddress.GetData().str();
     if (!ParseIPv4Address(text.c_str(), address)) {
         ParseIPv4Address("127.0.0.1", address);
-        FBTrace("Verimast: \"Network Address\" \"%.65s\" is not an IPv4 address; using 127.0.0.1\n", text.c_str());
+        FBTrace("Verimast: \"Network Address\" \"%.65s\" is not an IPv4 address (write it as 192.168.1.20); "
+                "using 127.0.0.1\n",
+                text.c_str());
     }
     o.address = address;
     o.port = NetworkPort.GetData();

@@ -55,7 +55,6 @@ void OnClearStats(HIObject, bool) {}
 void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
 void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsFilename.GetData()); }
 
-CraneRig* Rig(HIObject o);
 void SetRollPivotOffset(HIObject o, FBVector3d v);
 void SetTiltPivotOffset(HIObject o, FBVector3d v);
 void SetPanPivotOffset(HIObject o, FBVector3d v);
@@ -351,26 +350,19 @@ void VerimastSolver::AddPropertyViews() {
 
 namespace {
 
-CraneRig* Rig(HIObject o) { return Device(o).RigForPivots(); }
-
-void StorePivot(HIObject o, FBPropertyVector3d& property, double* rigPivot, const FBVector3d& v) {
+void StorePivot(FBPropertyVector3d& property, double* rigPivot, const FBVector3d& v) {
     property.SetPropertyValue(v);
-    if (rigPivot)
-        for (int i = 0; i < 3; ++i) rigPivot[i] = v[i];
-    (void)o;
+    for (int i = 0; i < 3; ++i) rigPivot[i] = v[i];
 }
 
 void SetRollPivotOffset(HIObject o, FBVector3d v) {
-    CraneRig* rig = Rig(o);
-    StorePivot(o, Device(o).RollPivotOffset, rig ? rig->rollPivot : nullptr, v);
+    StorePivot(Device(o).RollPivotOffset, Device(o).Rig().rollPivot, v);
 }
 void SetTiltPivotOffset(HIObject o, FBVector3d v) {
-    CraneRig* rig = Rig(o);
-    StorePivot(o, Device(o).TiltPivotOffset, rig ? rig->tiltPivot : nullptr, v);
+    StorePivot(Device(o).TiltPivotOffset, Device(o).Rig().tiltPivot, v);
 }
 void SetPanPivotOffset(HIObject o, FBVector3d v) {
-    CraneRig* rig = Rig(o);
-    StorePivot(o, Device(o).PanPivotOffset, rig ? rig->panPivot : nullptr, v);
+    StorePivot(Device(o).PanPivotOffset, Device(o).Rig().panPivot, v);
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ void VerimastSolver::ApplyRateRules(bool presetChanged) {
     const std::vector<double>& rates = m_presets.cameraRates;
     int preset = CameraRatePresets.GetData();
     if (presetChanged) {
-        if (preset != 0 && preset > 0 && size_t(preset) < rates.size()) CameraFrameRate = rates[size_t(preset)];
+        if (preset > 0 && size_t(preset) < rates.size()) CameraFrameRate = rates[size_t(preset)];
     } else if (preset != 0) {
         double selected = preset > 0 && size_t(preset) < rates.size() ? rates[size_t(preset)] : 0.0;
         if (std::fabs(selected - CameraFrameRate.GetData()) > 0.001) CameraRatePresets = kCameraFrameRateCustom;

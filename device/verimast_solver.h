@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "crane_rig.h"
@@ -117,7 +118,7 @@ public:
     void ReinitLink();
     void RefreshPortList();
     NVerimast::SOptions BuildLinkOptions();
-    const char* SelectedPortName();
+    std::string SelectedPortName();
     void ReconnectJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     void QueueReconnect();
 
@@ -145,7 +146,7 @@ public:
     const DeviceState& State() const { return m_state; }
     NVerimast::CVerimast_Hardware& Link() { return m_link; }
     const PresetLibrary& Presets() const { return m_presets; }
-    CraneRig* RigForPivots() { return m_rig.get(); }
+    CraneRig& Rig() { return *m_rig; }
 
     // ---- Published properties (display names in comments where they differ) ----
     ORSDK2015::FBPropertyBool StreamCamera;
@@ -236,7 +237,7 @@ private:
 
     NVerimast::CVerimast_Hardware m_link;
     PresetLibrary m_presets;
-    std::unique_ptr<CraneRig> m_rig;
+    std::unique_ptr<CraneRig> m_rig{new CraneRig};
     std::vector<ORSDK2015::FBVector3d> m_calibrationPoints;
     DeviceState m_state;
     // Suppresses settings writes while FBCreate assigns initial values, so a

@@ -69,7 +69,7 @@ bool CReadingUDP::Open(const SOptions& options) {
     m_silence = 0;
 
     SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (uintptr_t(s) == kInvalidSocket || s == SocketHandle(-1)) {
+    if (uintptr_t(s) == kInvalidSocket) {  // -1 and INVALID_SOCKET alike
         SetLastTransportError(LastSocketError());
         VERIMAST_LOG(kLogError, "Network communication last error - %d", GetLastTransportError());
         return false;

@@ -7,7 +7,7 @@
 
 #include "framer.h"
 #include "hardware_impl.h"
-#include "counting_serial.h"
+#include "serial_support.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "pty_port.h"
@@ -16,14 +16,6 @@
 using namespace NVerimast;
 
 namespace {
-
-SOptions SerialOptions(int port, int baud = 115200) {
-    SOptions o;
-    SetDefaultOptions(o);
-    o.serialPort = port;
-    o.baudRate = baud;
-    return o;
-}
 
 class Serial : public ::testing::Test {
 protected:

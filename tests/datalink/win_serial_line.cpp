@@ -9,7 +9,7 @@
 
 #include "framer.h"
 #include "hardware_impl.h"
-#include "counting_serial.h"
+#include "serial_support.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_serial.h"
@@ -43,14 +43,6 @@ std::string Feeder(const std::string& request) {
 
 bool WriteOnLine(const Bytes& bytes) {
     return Feeder("W" + std::string(bytes.begin(), bytes.end())) == "ok";
-}
-
-SOptions SerialOptions(int port, int baud = 115200) {
-    SOptions o;
-    SetDefaultOptions(o);
-    o.serialPort = port;
-    o.baudRate = baud;
-    return o;
 }
 
 bool WaitQueued(CReadingSerial& serial, int n) {

@@ -116,7 +116,8 @@ TEST_F(Device, PublishesEveryPropertyWithTypeValueAndFlags) {
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(Get(d, "Live"), "false");
     EXPECT_NEAR(std::stod(Get(d, "Sensor Width")), 23.7744, 1e-9);
-    EXPECT_NEAR(Prop(d, "Show HUD Message Duration")->AsText().empty() ? 0 : 1, 1, 0);
+    auto* duration = static_cast<FBPropertyTime*>(Prop(d, "Show HUD Message Duration"));
+    EXPECT_DOUBLE_EQ(duration->GetData().GetSecondDouble(), 3.0);
 }
 
 TEST_F(Device, EnumerationsListTheShippedPresets) {

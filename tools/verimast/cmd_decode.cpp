@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "cli.h"
 #include "commands.h"
 #include "reading_memory.h"
 #include "verimast/datalink.h"
@@ -33,40 +34,30 @@ void PrintSample(const SVerimast_Packet& s) {
 int CmdDecode(int argc, char** argv) {
     const char* path = nullptr;
     bool convert = false, packed = false, quiet = false, log = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            std::printf(
-                "usage: verimast decode FILE [--convert] [--packed] [--quiet] [--log]\n"
-                "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
-                "  and the reception counters.\n"
-                "  --convert  position and rotation in host space (cm, Y up)\n"
-                "  --packed   the sender's packed raw lens mode\n"
-                "  --quiet    counters only\n"
-                "  --log      show the link's log lines on stderr\n");
-            return 0;
+    OptionReader args("decode", argc, argv);
+    while (args.Next()) {
+        if (args.Is("--help")) {
+            return ShowHelp({"usage: verimast decode FILE [--convert] [--packed] [--quiet] [--log]\n"
+                             "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
+                             "  and the reception counters.\n"
+                             "  --convert  position and rotation in host space (cm, Y up)\n"
+                             "  --packed   the sender's packed raw lens mode\n"
+                             "  --quiet    counters only\n"
+                             "  --log      show the link's log lines on stderr\n"});
         }
-        if (!std::strcmp(argv[i], "--convert")) convert = true;
-        else if (!std::strcmp(argv[i], "--packed")) packed = true;
-        else if (!std::strcmp(argv[i], "--quiet")) quiet = true;
-        else if (!std::strcmp(argv[i], "--log")) log = true;
-        else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "verimast decode: unknown option '%s' (try --help)\n", argv[i]);
-            return 2;
-        } else if (!path) path = argv[i];
-        else {
-            std::fprintf(stderr, "verimast decode: only one FILE, got '%s' too\n", argv[i]);
-            return 2;
-        }
+        if (args.Is("--convert")) convert = true;
+        else if (args.Is("--packed")) packed = true;
+        else if (args.Is("--quiet")) quiet = true;
+        else if (args.Is("--log")) log = true;
+        else if (args.IsOption() || path) return args.Unknown();
+        else path = args.Arg();
     }
     if (!path) {
-        std::fprintf(stderr, "verimast decode: no FILE given (try --help)\n");
-        return 2;
+        Fail("decode", "no FILE given (try --help)");
+        return kExitUsage;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "verimast decode: cannot open '%s': %s\n", path, std::strerror(errno));
-        return 1;
-    }
+    if (!in) return Fail("decode", "cannot open '%s': %s — check the path", path, std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (log) SetLogCallback(PrintLog);
 
