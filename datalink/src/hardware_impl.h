@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packet_store.h"
 #include "reading_serial.h"
 #include "reading_udp.h"
 #include "verimast/datalink.h"
@@ -19,7 +20,7 @@ struct SPortEntry {
 
 class CVerimast_HardwareImpl {
 public:
-    using WirePacket = std::array<uint8_t, kWirePacketSize>;
+    using WirePacket = CPacketStore::Packet;
 
     CVerimast_HardwareImpl();
     virtual ~CVerimast_HardwareImpl();
@@ -34,7 +35,7 @@ public:
     float timeCodeRate = 0.0f;
     SVerimast_Packet current;
     bool recording = false;
-    std::vector<WirePacket> recorded;
+    CPacketStore recorded;
     std::vector<SPortEntry> ports;
     CStreamReading* active = nullptr;
     // Destroyed in reverse order: the UDP transport first.
