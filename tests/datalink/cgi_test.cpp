@@ -244,6 +244,21 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         std::function<void(const TempFolder&)> after;
     };
     const std::vector<CgiRecord> records = SampleTake();
+#if !defined(_WIN32)
+    auto ModeKept = [](const char* name, mode_t mode) {
+        return Case{name,
+                    [mode](const TempFolder& f) {
+                        f.Write("take.cgi", "old");
+                        chmod(f.File("take.cgi").c_str(), mode);
+                    },
+                    "take.cgi",
+                    [mode](const TempFolder& f) {
+                        struct stat st {};
+                        ASSERT_EQ(stat(f.File("take.cgi").c_str(), &st), 0);
+                        EXPECT_EQ(st.st_mode & 07777, unsigned(mode));
+                    }};
+    };
+#endif
     std::vector<Case> cases = {
         {"a file named like a temporary one",
          [](const TempFolder& f) { f.Write("take.cgi.part", "keep"); }, "take.cgi",
@@ -260,28 +275,8 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         {"a dangling link",
          [](const TempFolder& f) { std::filesystem::create_symlink("new.cgi", f.File("take.cgi")); }, "new.cgi",
          [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
-        {"a read-only take",
-         [](const TempFolder& f) {
-             f.Write("take.cgi", "old");
-             chmod(f.File("take.cgi").c_str(), 0444);
-         },
-         "take.cgi",
-         [](const TempFolder& f) {
-             struct stat st {};
-             ASSERT_EQ(stat(f.File("take.cgi").c_str(), &st), 0);
-             EXPECT_EQ(st.st_mode & 07777, 0444u);
-         }},
-        {"a take only its owner reads",
-         [](const TempFolder& f) {
-             f.Write("take.cgi", "old");
-             chmod(f.File("take.cgi").c_str(), 0600);
-         },
-         "take.cgi",
-         [](const TempFolder& f) {
-             struct stat st {};
-             ASSERT_EQ(stat(f.File("take.cgi").c_str(), &st), 0);
-             EXPECT_EQ(st.st_mode & 07777, 0600u);
-         }},
+        ModeKept("a read-only take", 0444),
+        ModeKept("a take only its owner reads", 0600),
 #endif
     };
     for (const Case& c : cases) {
