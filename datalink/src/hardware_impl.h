@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "packet_store.h"
 #include "reading_serial.h"
 #include "reading_udp.h"
@@ -28,6 +29,7 @@ public:
     // Appends one fetched packet while recording.
     void RecordPacket(const uint8_t* packet);
 
+    SLinkLogSink logSink;  // this link's own log, named for each of its operations
     int errorCode = 0;
     SOptions options;
     bool convert = false;

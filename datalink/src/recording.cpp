@@ -40,6 +40,7 @@ const void* CVerimast_Hardware::GetRawPacketData(int index) const {
 // A failed save leaves no partial take under the path (see WriteCgiTake) and
 // reports false: the recording is still here to be saved elsewhere.
 bool CVerimast_Hardware::SaveRecordedData(const char* path) {
+    LinkLogScope scope(m_impl->logSink);
     const CPacketStore& packets = m_impl->recorded;
     if (packets.Empty()) {
         VERIMAST_LOG(kLogWarning, "there are no recorded packets to save");
