@@ -398,3 +398,10 @@ TEST_F(Live, NetworkPortStaysAmongThePortsUdpHas) {
         EXPECT_EQ(Get(d, "Network Port"), c.shown);
     }
 }
+
+// A settings file holding a port UDP does not have reads within the range too.
+TEST_F(Live, StoredPortOutsideUdpIsBroughtIntoRange) {
+    WriteConfig("[Network]\nPort = 70000\n");
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Network Port"), "65535");
+}
