@@ -234,6 +234,14 @@ TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     EXPECT_EQ(err, ENOENT);
 }
 
+// Every name under the folder, relative to it, with '/' between parts.
+std::set<std::string> Listing(const TempFolder& folder) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+        names.insert(e.path().lexically_relative(folder.Path()).generic_string());
+    return names;
+}
+
 // What lies around the path before a save is left as it was, and what the
 // path is (a link, a file of some mode) stays what it is.
 TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
@@ -283,9 +291,8 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         c.before(folder);
-        std::set<std::string> names;
-        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) names.insert(e.path().string());
-        names.insert(folder.File(c.takeAt));
+        std::set<std::string> names = Listing(folder);
+        names.insert(c.takeAt);
         int err = -1;
         ASSERT_EQ(WriteCgiTake(folder.File("take.cgi").c_str(), records.data(), records.size(), ECgiForm::kBinary, err),
                   ECgiWriteError::kNone);
@@ -294,8 +301,6 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         ASSERT_TRUE(ReadCgiTake(folder.File(c.takeAt).c_str(), back, error)) << error;
         EXPECT_EQ(back.records, records);
         c.after(folder);
-        std::set<std::string> now;
-        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) now.insert(e.path().string());
-        EXPECT_EQ(now, names);  // no temporary file left behind
+        EXPECT_EQ(Listing(folder), names);  // no temporary file left behind
     }
 }
