@@ -13,7 +13,6 @@
 #include <chrono>
 #include <thread>
 
-#include "framer.h"
 #include "loopback.h"
 #include "ratio.h"
 #include "reading_udp.h"
@@ -32,14 +31,6 @@ struct Sender {
 };
 
 int FreePort() { return FreeUdpPort(); }
-
-SOptions UdpOptions(int port) {
-    SOptions o;
-    SetDefaultOptions(o);
-    o.useUdp = true;
-    o.port = port;
-    return o;
-}
 
 void BM_UdpFetchThroughput(benchmark::State& state) {
     const int batch = 16;
@@ -115,7 +106,6 @@ public:
 template <class Transport>
 void BM_UdpStaleness(benchmark::State& state) {
     for (auto _ : state) {
-        ResetFramer();
         int port = FreePort();
         Transport udp;
         if (!udp.Open(UdpOptions(port))) return state.SkipWithError("cannot bind a loopback port");

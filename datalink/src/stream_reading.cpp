@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framer.h"
 #include "log.h"
 
 namespace NVerimast {
@@ -32,7 +31,7 @@ bool CStreamReading::ProcessStream() {
         got = std::min<unsigned int>(got, unsigned(size));
         for (unsigned int b = 0; b < got; ++b) {
             Increment(m_status.totalCharsRead);
-            int r = FeedByte(buffer[b], m_assembly);
+            int r = FeedByte(m_framer, buffer[b], m_assembly);
             if (r == kFeedChecksumError) {
                 Increment(m_status.checkSumErrors);
                 VERIMAST_LOG(kLogWarning, "[Stream process] checksum error");

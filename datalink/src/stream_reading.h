@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framer.h"
 #include "verimast/datalink.h"
 #include "verimast/wire_format.h"
 
@@ -53,6 +54,7 @@ private:
     }
 
     dataReceptionStatus m_status;
+    SFramerState m_framer;
     uint8_t m_assembly[kWirePacketSize];
     uint8_t m_cache[kCacheSlots][kWirePacketSize];
     uint64_t m_waiting = 0;

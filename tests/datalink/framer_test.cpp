@@ -34,19 +34,16 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-class Framer : public ::testing::Test {
-protected:
-    void SetUp() override { ResetFramer(); }
-    void TearDown() override { ResetFramer(); }
-};
+class Framer : public ::testing::Test {};
 
 }  // namespace
 
 TEST_F(Framer, ResultSequenceOfOnePacket) {
     Bytes p = Packet(7);
+    SFramerState framer;
     uint8_t assembly[64] = {};
     for (int i = 0; i < 64; ++i) {
-        int r = FeedByte(p[i], assembly);
+        int r = FeedByte(framer, p[i], assembly);
         ASSERT_EQ(r, i == 63 ? 64 : i + 1) << "byte " << i;
     }
     EXPECT_EQ(0, std::memcmp(assembly + 4, p.data() + 4, 60));
@@ -64,10 +61,10 @@ TEST_F(Framer, SyncPatternCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetFramer();
+        SFramerState framer;
         uint8_t assembly[64] = {};
         std::vector<int> got;
-        for (uint8_t b : c.bytes) got.push_back(FeedByte(b, assembly));
+        for (uint8_t b : c.bytes) got.push_back(FeedByte(framer, b, assembly));
         EXPECT_EQ(got, c.results);
     }
 }
@@ -105,7 +102,6 @@ TEST_F(Framer, StreamCountersTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetFramer();
         LogCapture log;
         CReadingMemory s(c.stream.data(), c.stream.size());
         s.ProcessStream();

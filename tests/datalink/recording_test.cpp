@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "temp_folder.h"
@@ -38,7 +37,6 @@ Bytes ReadAll(const std::string& path) {
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SOptions udp;
         SetDefaultOptions(udp);
         udp.useUdp = true;
