@@ -18,7 +18,7 @@ CStreamReading::~CStreamReading() = default;
 
 int CStreamReading::GetChunkSize() { return 1; }
 
-bool CStreamReading::ProcessStream() {
+bool CStreamReading::ProcessStream(CPacketDrain* drain) {
     if (!IsOpen()) return false;
 
     uint8_t buffer[kMaxChunk + 1] = {};
@@ -38,6 +38,10 @@ bool CStreamReading::ProcessStream() {
                 continue;
             }
             if (r == kFeedPacketComplete) {
+                if (drain && m_waiting == uint64_t(kDeliverableSlots)) {
+                    drain->TakeWaiting(m_cache, m_waiting);
+                    m_waiting = 0;
+                }
                 int slot = m_waiting < uint64_t(kDeliverableSlots) ? int(m_waiting) : kSpareSlot;
                 std::memcpy(m_cache[slot], m_assembly, kWirePacketSize);
                 if (slot != kSpareSlot) ++m_waiting;
