@@ -77,8 +77,14 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
-    m_state.previousRecordMode = recordMode;
-    m_state.previousPlaying = playing;
+    if (recordMode != m_state.previousRecordMode) {
+        m_state.previousRecordMode = recordMode;
+        OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
+    }
+    if (playing != m_state.previousPlaying) {
+        m_state.previousPlaying = playing;
+        OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
+    }
 
     if (m_state.streamCamera) {
         SVerimast_Packet s;
