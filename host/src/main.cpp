@@ -1,6 +1,8 @@
 // orhost: loads plug-ins into the stand-in host and runs a script.
 #include "script.h"
 
+#include <scene_files.h>
+
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  orhost::files::Install();
   for (const std::string& dir : pluginDirs) {
     std::string error;
     host::LoadPluginFolder(dir, error);

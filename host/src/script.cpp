@@ -1,4 +1,5 @@
 #include "script.h"
+#include "script_files.h"
 
 #include <fbsdk/fbhost.h>
 
@@ -34,9 +35,14 @@ const std::vector<Command>& Commands() {
       {"delete", "OBJECT", "delete an object"},
       {"dump", "OBJECT", "print all properties with values and flags"},
       {"trace", "", "print the trace lines written since the last trace command"},
-      {"list", "", "print the registered classes, menu items and scene objects"},
+      {"list", "", "print the registered classes, menu items, scene objects and models"},
   };
-  return commands;
+  static const std::vector<Command> all = [] {
+    std::vector<Command> c = commands;
+    c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    return c;
+  }();
+  return all;
 }
 
 bool Tokenize(const std::string& pLine, std::vector<std::string>& pArgs, std::string& pError) {
@@ -174,6 +180,8 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     return false;
   };
   std::size_t n = a.size() - 1;
+  bool fileOk = false;
+  if (RunFileCommand(a, mOut, pError, fileOk)) return fileOk;
 
   if (cmd == "create") {
     if (n != 3) return usage();
@@ -278,6 +286,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
       for (int i = 0; i < s.Components.GetCount(); ++i)
         mOut << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName()
              << ")\n";
+      ListModels(mOut);
     }
     return true;
   }
