@@ -36,7 +36,9 @@ seconds=8
   echo 'trace'
 } >"$work/demo.orhost"
 
-echo "== A simulated crane sends 25 packets/s to UDP port $port (a stray byte now and then, a bad checksum every 100th)"
+echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
+echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
+echo "   checksum in every 100th (counted and dropped; the camera keeps the previous sample)"
 "$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!

@@ -22,7 +22,7 @@ const char kHelp[] =
     "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
     "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n"
     "where to:\n"
-    "  --udp HOST:PORT      UDP datagrams, one packet each (default 127.0.0.1:15245)\n"
+    "  --udp HOST:PORT      UDP datagrams, one packet each (default 127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")\n"
     "  --serial PATH        a serial line (tty), set to 115200 baud 8N1\n"
     "  --file PATH          the byte stream into a file, as fast as it goes\n"
     "how long:\n"
@@ -146,6 +146,8 @@ int CmdSend(int argc, char** argv) {
     }
     if ((udp != nullptr) + (serial != nullptr) + (file != nullptr) > 1)
         return Fail("send", "give one of --udp, --serial and --file"), kExitUsage;
+    std::string udpError;
+    if (udp && !IsUdpTarget(udp, udpError)) return Fail("send", "%s", udpError.c_str()), kExitUsage;
     if (move.focusNear <= 0 || move.focusFar <= 0)
         return Fail("send", "--focus needs distances above 0 metres"), kExitUsage;
     TimeCode start;
@@ -169,7 +171,7 @@ int CmdSend(int argc, char** argv) {
     std::unique_ptr<PacketOut> out;
     if (serial) out = OpenSerialOut(target = serial, error);
     else if (file) out = OpenFileOut(target = file, error);
-    else out = OpenUdpOut(target = udp ? udp : "127.0.0.1:15245", error);
+    else out = OpenUdpOut(target = udp ? udp : "127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT), error);
     if (!out) return Fail("send", "%s", error.c_str());
 
     InstallStopSignals();
