@@ -5,7 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" >/dev/null
+echo "== Building (the first build takes about half a minute; ninja shows its progress)"
+"$top/scripts/build.sh"
 verimast="$top/build/bin/verimast"
 work=$(mktemp -d)
 sender=""
