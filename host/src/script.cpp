@@ -96,7 +96,10 @@ bool ScriptRunner::Run(std::istream& pIn, const std::string& pSource, std::strin
   while (std::getline(pIn, line)) {
     ++number;
     std::string why;
-    if (!RunLine(line, why)) {
+    bool ok = RunLine(line, why);
+    // Into a pipe the stream is fully buffered: a reader would see nothing until the end.
+    mOut.flush();
+    if (!ok) {
       pError = pSource + ":" + std::to_string(number) + ": " + why;
       return false;
     }
