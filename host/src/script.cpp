@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "panel_commands.h"
+
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
@@ -36,7 +38,13 @@ const std::vector<Command>& Commands() {
       {"trace", "", "print the trace lines written since the last trace command"},
       {"list", "", "print the registered classes, menu items and scene objects"},
   };
-  return commands;
+  static const std::vector<Command> all = [] {
+    std::vector<Command> v = commands;
+    // Panels.
+    v.insert(v.end(), PanelCommands().begin(), PanelCommands().end());
+    return v;
+  }();
+  return all;
 }
 
 bool Tokenize(const std::string& pLine, std::vector<std::string>& pArgs, std::string& pError) {
@@ -174,6 +182,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     return false;
   };
   std::size_t n = a.size() - 1;
+  if (IsPanelCommand(cmd)) return RunPanelCommand(a, mOut, pError);
 
   if (cmd == "create") {
     if (n != 3) return usage();
