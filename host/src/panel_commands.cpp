@@ -4,6 +4,8 @@
 
 #include <fbsdk/fbhost_panels.h>
 
+#include "panel_draw.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -18,6 +20,7 @@ namespace {
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 240;
 constexpr int kMaxSide = 8192;
+constexpr const char* kPanelUsage = "OBJECT [W H] [--png FILE] | OBJECT close";
 
 struct PanelSize {
   int w = kDefaultWidth;
@@ -117,7 +120,7 @@ bool Editor(FBVisualComponent* c) { return c->Is(FBEditProperty::TypeInfo); }
 bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pError) {
   std::size_t n = a.size() - 1;
   if (n < 1) {
-    pError = "usage: panel OBJECT [W H] | panel OBJECT close";
+    pError = std::string("usage: panel ") + kPanelUsage;
     return false;
   }
   FBComponent* owner = FindObject(a[1], pError);
@@ -131,13 +134,23 @@ bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pE
     return true;
   }
   PanelSize size = host::GetPanel(owner) ? Sizes()[owner] : PanelSize{};
-  if (n == 3) {
-    if (!ParseSide(a[2], size.w) || !ParseSide(a[3], size.h)) {
+  std::vector<std::string> rest(a.begin() + 2, a.end());
+  std::string png;
+  if (rest.size() >= 2 && rest[rest.size() - 2] == "--png") {
+    png = rest.back();
+    rest.resize(rest.size() - 2);
+    if (png.empty()) {
+      pError = "--png needs a file name";
+      return false;
+    }
+  }
+  if (rest.size() == 2) {
+    if (!ParseSide(rest[0], size.w) || !ParseSide(rest[1], size.h)) {
       pError = "a panel's width and height are whole numbers of pixels from 1 to " + std::to_string(kMaxSide);
       return false;
     }
-  } else if (n != 1) {
-    pError = "usage: panel OBJECT [W H] | panel OBJECT close";
+  } else if (!rest.empty()) {
+    pError = std::string("usage: panel ") + kPanelUsage;
     return false;
   }
   FBLayout* panel = host::OpenPanel(owner, pError);
@@ -150,6 +163,12 @@ bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pE
   if (!host::LayoutPanel(panel, size.w, size.h, items, pError)) {
     pError = "the panel of \"" + a[1] + "\" cannot be laid out: " + pError;
     return false;
+  }
+  if (!png.empty()) {
+    panels::Image image;
+    if (!panels::DrawPanel(items, size.w, size.h, image, pError) || !panels::WritePng(png, image, pError)) return false;
+    out << "panel " << a[1] << " drawn to " << png << "\n";
+    return true;
   }
   out << "panel " << a[1] << " " << panel->ClassName() << " " << size.w << "x" << size.h << "\n";
   for (const host::PanelItem& it : items) PrintItem(out, it);
@@ -204,8 +223,9 @@ bool Edit(const std::vector<std::string>& a, std::string& pError) {
 
 const std::vector<Command>& PanelCommands() {
   static const std::vector<Command> commands = {
-      {"panel", "OBJECT [W H] | OBJECT close",
-       "open an object's panel (W x H pixels, default 800 x 240) and print its regions; close it"},
+      {"panel", kPanelUsage,
+       "open an object's panel (W x H pixels, default 800 x 240) and print its regions, or draw it into a PNG; "
+       "close it"},
       {"click", "OBJECT \"CAPTION\"", "press a button or open/close an arrow of the panel (caption or region)"},
       {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would"},
   };
