@@ -56,6 +56,8 @@ struct DeviceState {
     bool streamCamera = true;
     ORSDK2015::HdlFBPlug cameraHandle;
     NVerimast::SVerimast_Packet lastSample;
+    // lastSample is this activation's: until then the camera is left alone.
+    bool haveSample = false;
     bool rateCheckArmed = true;
     bool calibratePanActive = false;
     bool calibrateTiltActive = false;
