@@ -287,7 +287,9 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
-        if (c.fullDisk) ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
+        if (c.fullDisk) {
+            ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
+        }
         g_save = SceneSave();
         g_save.works = c.sceneSaverWorks;
         FBConstraint* d = LiveDevice(storagePath);
@@ -305,7 +307,9 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
             std::string path = base + "10_00_00_00" + ext;
             EXPECT_EQ(Has(hud, what + " Saved - " + path), saved) << what;
             EXPECT_EQ(HasPrefix(hud, what + " Save FAILED - " + path + " ("), !saved) << what;
-            if (!saved) EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
+            if (!saved) {
+                EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
+            }
         }
         fb::host::DeleteAllComponents();
     }
