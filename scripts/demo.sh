@@ -11,6 +11,8 @@ sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=8
+takes="$top/build/demo-takes"
+mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
 {
@@ -32,12 +34,20 @@ seconds=8
   for p in '"Total Chars Read"' '"Complete Packets"' '"Total Check Sum Errors"' '"Total Missed Syncs"'; do
     echo "get dev $p"
   done
+  # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
+  echo "set dev \"Storage Path\" $takes"
+  echo 'record on'
+  echo 'play'
+  echo 'evaluate 50 --rate 25 --realtime'
+  echo 'stop'
+  echo 'record off'
+  echo 'evaluate 1'
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
 
 echo "== A simulated crane sends 25 packets/s to UDP port $port (a stray byte now and then, a bad checksum every 100th)"
-"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
+"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
 echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
@@ -67,3 +77,9 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
+cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
+if [ -n "$cgi" ]; then
+  echo
+  echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
+  echo "   echo 'menu \"Verimast Importer\" $cgi' | build/bin/orhost --plugins build/lib/plugins"
+fi
