@@ -1,4 +1,5 @@
 #include "script.h"
+#include "viewer_commands.h"
 
 #include <fbsdk/fbhost.h>
 
@@ -35,6 +36,15 @@ const std::vector<Command>& Commands() {
       {"dump", "OBJECT", "print all properties with values and flags"},
       {"trace", "", "print the trace lines written since the last trace command"},
       {"list", "", "print the registered classes, menu items and scene objects"},
+      // The viewer (viewer_commands.cpp).
+      {"viewer", "W H [CAMERA]", "size the viewer pane and choose the camera to look through (none: a view that "
+                                 "frames the scene); from now on every evaluation redraws"},
+      {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off"},
+      {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators"},
+      {"screenshot", "FILE", "write the last frame as a PNG file"},
+      {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
+                                                          "BUTTON 1 unless given"},
+      {"current", "", "print the host's current object"},
   };
   return commands;
 }
@@ -174,6 +184,8 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     return false;
   };
   std::size_t n = a.size() - 1;
+  if (IsViewerCommand(cmd))
+    return RunViewerCommand(a, std::string("usage: ") + known->name + " " + known->arguments, mOut, pError);
 
   if (cmd == "create") {
     if (n != 3) return usage();
@@ -259,6 +271,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
         host::AdvanceTime(step);
       }
       host::Evaluate();
+      if (!RedrawAfterEvaluation(pError)) return false;
       host::RunIdle();
     }
     return true;

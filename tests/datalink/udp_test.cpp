@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_udp.h"
@@ -15,7 +14,6 @@ namespace {
 class Udp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SetDefaultOptions(options);
         options.useUdp = true;
         options.port = FreeUdpPort();
