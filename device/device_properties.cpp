@@ -70,8 +70,9 @@ void OnHelp(HIObject, bool) {
                  "Verimast Device: a Verimast camera crane drives a camera in the scene.\n\n"
                  "Switch \"Active\" on to connect: over a serial port (\"Avaliable Ports\") or over UDP "
                  "(\"Use UDP Communication\", \"Network Port\"). The bound camera (\"Camera\"; \"New Camera\" "
-                 "makes one) follows the crane while \"Stream Camera\" is on; record a take with the "
-                 "transport's record button and it is saved to \"Storage Path\" when \"Auto Save\" is on.\n\n"
+                 "makes one) follows the crane while \"Stream Camera\" is on. The statistics show what "
+                 "arrives; \"Log Communicate Enable\" and \"Log Packets Enable\" write the link's log and "
+                 "every packet to \"Storage Path\".\n\n"
                  "Settings are kept per user in VerimastTracker.txt in the host's configuration folder; "
                  "crane and rate presets come from VerimastPresets.xml in the host's program folder.",
                  "Ok");
@@ -80,8 +81,8 @@ void OnHelp(HIObject, bool) {
 void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Tracker " VERIMAST_VERSION "\n"
-                 "Camera crane tracking for the animation host: live camera, recorded takes, "
-                 "CGI take import, crane preview and a status overlay.",
+                 "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
+                 "with communication and packet logs.",
                  "Ok");
 }
 
