@@ -159,7 +159,8 @@ int CmdSend(int argc, char** argv) {
         if (!ReadTakeArgument("send", from, take)) return kExitFailure;
         // Said before a long send, not after; the exit status says it again.
         if (!take.problem.empty())
-            Fail("send", "%s: %s — sending the %zu records before it", from, take.problem.c_str(), take.records.size());
+            Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
+                 std::to_string(take.records.size()).c_str());
         if (rate == 0) rate = TakeRate(take.records);
     }
     if (rate == 0) rate = 25;
