@@ -12,6 +12,8 @@ sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=8
+takes="$top/build/demo-takes"
+mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
 {
@@ -33,6 +35,14 @@ seconds=8
   for p in '"Total Chars Read"' '"Complete Packets"' '"Total Check Sum Errors"' '"Total Missed Syncs"'; do
     echo "get dev $p"
   done
+  # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
+  echo "set dev \"Storage Path\" $takes"
+  echo 'record on'
+  echo 'play'
+  echo 'evaluate 50 --rate 25 --realtime'
+  echo 'stop'
+  echo 'record off'
+  echo 'evaluate 1'
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
@@ -40,7 +50,7 @@ seconds=8
 echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
 echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
 echo "   checksum in every 100th (counted and dropped; the camera keeps the previous sample)"
-"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
+"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
 # mawk reads a pipe in large blocks unless told the input is interactive.
@@ -74,3 +84,9 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
+cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
+if [ -n "$cgi" ]; then
+  echo
+  echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
+  echo "   echo 'menu \"Verimast Importer\" $cgi' | build/bin/orhost --plugins build/lib/plugins"
+fi
