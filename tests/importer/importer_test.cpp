@@ -35,7 +35,8 @@ protected:
         auto& cameras = FBSystem::TheOne().Scene->Cameras;
         EXPECT_EQ(cameras.GetCount(), before + 1);
         FBCamera* camera = cameras.GetCount() > before ? cameras[cameras.GetCount() - 1] : nullptr;
-        if (camera) EXPECT_STREQ(camera->LongName.GetData().c_str(), "Verimast:Imported Camera");
+        // A second import beside the first gets the host's next free name.
+        if (camera) EXPECT_EQ(std::string(camera->LongName.GetData().c_str()).rfind("Verimast:Imported Camera", 0), 0u);
         return camera;
     }
     static int Keys(FBCamera* camera, const char* property) {
