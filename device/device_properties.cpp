@@ -78,6 +78,9 @@ void OnHelp(HIObject, bool) {
                  "makes one) follows the crane while \"Stream Camera\" is on. The statistics show what "
                  "arrives; \"Log Communicate Enable\" and \"Log Packets Enable\" write the link's log and "
                  "every packet to \"Storage Path\".\n\n"
+                 "Record a take with the transport's record button: when it ends, the camera's curves are "
+                 "rebuilt from the packets and, with \"Auto Save\" on, an FBX scene and a CGI take are saved "
+                 "to \"Storage Path\". \"Camera Crane Presets\" shows a crane model that moves with the crane.\n\n"
                  "Settings are kept per user in VerimastTracker.txt in the host's configuration folder; "
                  "crane and rate presets come from VerimastPresets.xml in the host's program folder.",
                  "Ok");
@@ -87,7 +90,8 @@ void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Tracker " VERIMAST_VERSION "\n"
                  "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
-                 "with communication and packet logs.",
+                 "recorded and auto-saved takes, CGI take import, the crane model, communication and "
+                 "packet logs.",
                  "Ok");
 }
 

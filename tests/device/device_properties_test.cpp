@@ -281,8 +281,7 @@ TEST_F(Device, HelpAndAboutPromiseNothingNotBuiltYet) {
     ASSERT_NE(boxes.find("message box \"Verimast Tracker\""), std::string::npos) << boxes;
     ASSERT_NE(boxes.find(": \"Verimast Tracker "), std::string::npos) << boxes;  // About's version line
     std::transform(boxes.begin(), boxes.end(), boxes.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* notYet : {"auto save", "saved to", "record a take", "recorded take", "import", "overlay", "hud",
-                               "crane preview", "crane model"})
+    for (const char* notYet : {"overlay", "hud", "status panel"})
         EXPECT_EQ(boxes.find(notYet), std::string::npos) << notYet;
 }
 
