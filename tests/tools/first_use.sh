@@ -31,7 +31,8 @@ for target in "$work/file" "$work/fifo" "$work/folder" /dev/null; do
   before=$(stat -c '%s %a %Y' "$target")
   run 1 send --serial "$target" --count 3 --rate 1000 --quiet
   grep -q "is not a serial line" "$work/err" || fail "$target: $(cat "$work/err")"
-  [ "$(stat -c '%s %a %Y' "$target")" = "$before" ] || fail "$target was changed"
+  # Only what this test made: others may write to /dev/null meanwhile.
+  [ "${target#"$work"}" = "$target" ] || [ "$(stat -c '%s %a %Y' "$target")" = "$before" ] || fail "$target was changed"
 done
 [ "$(cat "$work/file")" = "keep me" ] || fail "the file's bytes changed"
 run 1 send --serial "$work/new" --count 3 --quiet
