@@ -8,7 +8,6 @@
 #include <orhost/viewer.h>
 
 #include <fbsdk/fbhost.h>
-#include <fbsdk/fbmesh.h>
 
 #include <array>
 #include <filesystem>
@@ -72,13 +71,11 @@ class ViewerTest : public HostFixture {
     Make<FBCamera>("cam", 0, 100, -100);
     // A red square facing the view: z 60..100, y 60..140, at x = 0.
     FBModel* box = Make<FBModel>("box", 0, 0, 0);
-    auto mesh = std::make_shared<host::ModelMesh>();
-    host::MeshPart part;
-    part.positions = {0, 60, 60, 0, 60, 100, 0, 140, 100, 0, 140, 60};
-    part.triangles = {0, 1, 2, 0, 2, 3};
-    part.color = FBColor(0.9, 0.1, 0.1);
-    mesh->parts.push_back(part);
-    host::SetModelMesh(box, mesh);
+    auto mesh = std::make_shared<FBModelMesh>();
+    mesh->vertices = {{0, 60, 60}, {0, 60, 100}, {0, 140, 100}, {0, 140, 60}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    mesh->color = FBColor(0.9, 0.1, 0.1);
+    box->SetMesh(mesh);
     std::string error;
     ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
     viewer::SetViewingCamera(static_cast<FBCamera*>(FBScene::TheOne().FindComponent("view")));
