@@ -224,3 +224,21 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   EXPECT_LE(red[1] * 8, red[0]);
   EXPECT_NE(at(245, 150), red);
 }
+
+TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
+  ProcessRun run = RunOrhost(mFolder,
+                             "manipulator \"Test Manip\" on\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "redraw 2\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "manipulator \"Test Manip\" off\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n",
+                             "--viewer");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
+            "Test Manip \"Exposes\" = 3\n"
+            "Test Manip \"Exposes\" = 5\n"
+            "Test Manip \"Exposes\" = 5\n");
+}

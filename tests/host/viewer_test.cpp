@@ -173,16 +173,19 @@ TEST_F(ViewerTest, ManipulatorDrawsAtPaneAndSceneCoordinates) {
   SetText(m, "Draw Point", "true");
   struct Case {
     const char* point;
+    const char* space;  // the model whose space the point is in; "": the scene's
     int x, y;
     bool visible;
   } cases[] = {
-      {"0 150 50", 220, 130, true},    // in the open
-      {"-250 100 -125", 100, 150, true},
-      {"100 100 80", 227, 150, false},  // behind the red square: the scene's depth hides it
+      {"0 150 50", "", 220, 130, true},  // in the open
+      {"-250 100 -125", "", 100, 150, true},
+      {"0 0 50", "null", 220, 150, true},  // the null stands at (0, 100, 0)
+      {"100 100 80", "", 227, 150, false},  // behind the red square: the scene's depth hides it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.point);
+    SCOPED_TRACE(std::string(c.point) + " in " + c.space);
     SetText(m, "Point", c.point);
+    SetText(m, "Point Space", c.space);
     Picture p = Shot("manip");
     EXPECT_EQ(p.At(c.x, c.y) == kCyan, c.visible);
     EXPECT_TRUE(p.Near(c.x, c.y, 3, kCyan) == c.visible);
