@@ -49,7 +49,9 @@ void OnNewCamera(HIObject o, bool) {
 }
 
 void OnRefresh(HIObject o, bool) { Device(o).ReinitLink(); }
-void OnPlotCraneAnimation(HIObject, bool) {}  // the crane model plots once it can be loaded
+void OnPlotCraneAnimation(HIObject o, bool) {
+    FBSystem::TheOne().OnUIIdle.Add(&Device(o), static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
+}
 void OnClearStats(HIObject, bool) {}
 
 void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
@@ -58,12 +60,15 @@ void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsF
 void SetRollPivotOffset(HIObject o, FBVector3d v);
 void SetTiltPivotOffset(HIObject o, FBVector3d v);
 void SetPanPivotOffset(HIObject o, FBVector3d v);
-void OnCalibratePan(HIObject, bool) {}
-void OnCalibrateTilt(HIObject, bool) {}
+void OnCalibratePan(HIObject o, bool) { Device(o).ToggleCalibration(true); }
+void OnCalibrateTilt(HIObject o, bool) { Device(o).ToggleCalibration(false); }
 void OnCalibrationReset(HIObject o, bool) { Device(o).CalibrationReset(); }
-void OnCalibrationSave(HIObject, bool) {}
-void OnCalibrationLoad(HIObject, bool) {}
-void SetStabilizeCrane(HIObject o, bool v) { Device(o).StabilizeCrane.SetPropertyValue(v); }
+void OnCalibrationSave(HIObject o, bool) { Device(o).CalibrationSave(); }
+void OnCalibrationLoad(HIObject o, bool) { Device(o).CalibrationLoad(); }
+void SetStabilizeCrane(HIObject o, bool v) {
+    Device(o).StabilizeCrane.SetPropertyValue(v);
+    Device(o).Rig().stabilize = v;
+}
 
 void OnHelp(HIObject, bool) {
     FBMessageBox(kTitle,
@@ -299,6 +304,7 @@ void VerimastSolver::FBDestroy() {
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ReconnectJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::BindCameraJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
+    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::CableQuestionJob));
     FBConstraintSolver::FBDestroy();
 }

@@ -2,6 +2,8 @@
 #include "viewer_commands.h"
 #include "script_files.h"
 
+#include "panel_commands.h"
+
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
@@ -51,6 +53,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> all = [] {
     std::vector<Command> c = commands;
     c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
     return c;
   }();
   return all;
@@ -198,6 +201,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     return RunViewerCommand(a, std::string("usage: ") + known->name + " " + known->arguments, mOut, pError);
   bool fileOk = false;
   if (RunFileCommand(a, mOut, pError, fileOk)) return fileOk;
+  if (IsPanelCommand(cmd)) return RunPanelCommand(a, mOut, pError);
 
   if (cmd == "create") {
     if (n != 3) return usage();

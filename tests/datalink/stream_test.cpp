@@ -42,7 +42,6 @@ TEST(FlatStream, SecondStartReplacesTheFirstOnTheSamePort) {
 
 // A client polling as fast as it can must not talk the link into closing.
 TEST(FlatStream, TightPollingLoopKeepsTheSocket) {
-    ResetFramer();
     int port = FreeUdpPort();
     ASSERT_EQ(StartStream(true, port), 1);
     for (int i = 0; i < 3000; ++i) MapPacket();
