@@ -248,6 +248,7 @@ bool VerimastSolver::FBCreate() {
     DataIsCalibrated.SetPropertyValue(true);
     // Assigned the normal way: their reactions run.
     NetworkBindAnyAddress = true;
+    NetworkPort.SetMinMax(1, 65535, true, true);  // the ports UDP has
     NetworkPort = 15246;
     NetworkAddress = "127.0.0.1";
     Alternative = false;
