@@ -123,3 +123,45 @@ TEST_F(BlenderCheck, BlenderSeesTheKeyedCameraAsTheHostDoes) {
   }
   EXPECT_EQ(samples, 3) << out;
 }
+
+TEST_F(BlenderCheck, AKeyedCameraBlenderWroteOpensWithItsAnimation) {
+  ASSERT_EQ(std::system("command -v blender >/dev/null"), 0) << "blender is part of the test packages";
+  TempFolder tmp;
+  std::string path = tmp.File("from_blender.fbx");
+  std::string out = RunCommand(std::string("blender -b --factory-startup --python '") + BLENDER_WRITE_SCRIPT + "' -- '" +
+                               path + "' 2>&1");
+  std::string error;
+  ASSERT_TRUE(orhost::files::OpenScene(path, false, error)) << error << "\n" << out;
+  auto* cam = dynamic_cast<FBCamera*>(FBScene::TheOne().FindComponent("Crane Camera"));
+  ASSERT_NE(cam, nullptr) << out;
+  EXPECT_EQ(FBPlayerControl::TheOne().GetTransportFps(), kFBTimeMode25Frames);
+  ASSERT_TRUE(cam->Translation.IsAnimated());
+  ASSERT_TRUE(cam->FieldOfView.IsAnimated());
+  int keys = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("KEY ", 0) != 0) continue;
+    double t, p[3], d[3], lens, sensor;
+    ASSERT_EQ(std::sscanf(line.c_str(), "KEY %lf|%lf %lf %lf|%lf %lf %lf|%lf|%lf", &t, &p[0], &p[1], &p[2], &d[0],
+                          &d[1], &d[2], &lens, &sensor), 9)
+        << line;
+    SCOPED_TRACE(line);
+    FBEvaluateInfo info(Seconds(t), Seconds(0), true, 1);
+    // Blender's (x, y, z) metres, Z up, is the file's (x, z, -y) centimetres, Y up.
+    FBVector3d at;
+    cam->GetVector(at, kModelTranslation, true, &info);
+    EXPECT_NEAR(at[0], 100 * p[0], 1e-2);
+    EXPECT_NEAR(at[1], 100 * p[2], 1e-2);
+    EXPECT_NEAR(at[2], -100 * p[1], 1e-2);
+    // The host's cameras look down their X axis.
+    FBMatrix r;
+    cam->GetMatrix(r, kModelRotation, true, &info);
+    EXPECT_NEAR(r(0, 0), d[0], 1e-4);
+    EXPECT_NEAR(r(1, 0), d[2], 1e-4);
+    EXPECT_NEAR(r(2, 0), -d[1], 1e-4);
+    double fov = cam->FieldOfView.GetAnimationNode()->FCurve->Evaluate(Seconds(t));
+    EXPECT_NEAR(fov, 2 * std::atan(sensor / 2 / lens) * 180 / M_PI, 1e-3);
+    ++keys;
+  }
+  EXPECT_EQ(keys, 3) << out;
+}
