@@ -35,6 +35,7 @@ void VerimastSolver::OnActiveChanged() {
         m_link.Init(LogCommunicateEnable.GetData(), LogPacketsEnable.GetData(), true);
         RefreshPortList();
         m_state.cableQuestionAsked = false;
+        m_state.haveSample = false;
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();

@@ -77,8 +77,14 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
-    m_state.previousRecordMode = recordMode;
-    m_state.previousPlaying = playing;
+    if (recordMode != m_state.previousRecordMode) {
+        m_state.previousRecordMode = recordMode;
+        OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
+    }
+    if (playing != m_state.previousPlaying) {
+        m_state.previousPlaying = playing;
+        OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
+    }
 
     if (m_state.streamCamera) {
         SVerimast_Packet s;
@@ -86,6 +92,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         if (n > 0) {
             for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
+            m_state.haveSample = true;
         }
         // Crane steps wait for a loaded crane model: craneSelected stays false until then.
     }
@@ -100,6 +107,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     m_state.linkFlags[5] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
+        if (!m_state.haveSample) return;
         if (FBAnimationNode* a = m_state.nodes[node]) {
             double v[4] = {};
             int i = 0;

@@ -56,13 +56,24 @@ struct DeviceState {
     bool streamCamera = true;
     ORSDK2015::HdlFBPlug cameraHandle;
     NVerimast::SVerimast_Packet lastSample;
+    // lastSample is this activation's: until then the camera is left alone.
+    bool haveSample = false;
     bool rateCheckArmed = true;
     bool calibratePanActive = false;
     bool calibrateTiltActive = false;
     // Serial activations wait this long for a first byte before asking about the cable.
     double cableCheckDeadline = 0.0;
     bool cableQuestionAsked = false;
+    // The link's recording is shared by takes and the packet log: a take's
+    // packets are its first takePackets (-1 while it records), held until
+    // saved or a new take starts; the log has written the first packetsLogged.
+    bool takeHeld = false;
+    int takePackets = -1;
+    int packetsLogged = 0;
 };
+
+// What the evaluation's transport watch reports, record-mode change first.
+enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
 // Channel indices of DeviceState::nodes, in user-id order from 565.
 enum ECameraNode {
@@ -131,6 +142,17 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+
+    // ---- Recording ----
+    void OnRecordStateChanged(ERecordEvent event);
+    void AutoSaveJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void KeysFromCache();
+    int TakePacketCount() const;
+    void BeginTake();
+    void EndTake();
+    // Each returns why the file was not written, or empty when it was.
+    std::string SaveCameraScene(const std::string& path);
+    std::string SaveTakeCgi(const std::string& path);
 
     // ---- Crane (the rig drive lands with the crane model) ----
     void ApplyCranePresetJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);

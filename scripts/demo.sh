@@ -4,7 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" >/dev/null
+echo "== Building (the first build takes about half a minute; ninja shows its progress)"
+"$top/scripts/build.sh"
 bin="$top/build/bin"
 work=$(mktemp -d)
 sender=""
@@ -36,15 +37,20 @@ seconds=8
   echo 'trace'
 } >"$work/demo.orhost"
 
-echo "== A simulated crane sends 25 packets/s to UDP port $port (a stray byte now and then, a bad checksum every 100th)"
+echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
+echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
+echo "   checksum in every 100th (counted and dropped; the camera keeps the previous sample)"
 "$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
+# mawk reads a pipe in large blocks unless told the input is interactive.
+awk_live=()
+awk -W version 2>/dev/null | grep -qi mawk && awk_live=(-W interactive)
 echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
 echo
 "$bin/orhost" --plugins "$top/build/lib/plugins" --script "$work/demo.orhost" --config "$work/config" --quiet |
-  awk -v seconds="$seconds" '
-    /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; next }
+  awk "${awk_live[@]}" -v seconds="$seconds" '
+    /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; fflush(); next }
     / = / {
       key = $0; sub(/ = .*/, "", key); value = $0; sub(/^[^=]*= /, "", value)
       v[key] = value
@@ -59,6 +65,7 @@ echo
         printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %6.1f  %7.1f\n", ++t,
           v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
           v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""]
+        fflush()
       }
       if (key ~ /Total Missed Syncs/) {
         printf "\n  link statistics: %s bytes, %s packets, %s checksum errors, %s missed syncs\n",

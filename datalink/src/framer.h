@@ -1,5 +1,6 @@
-// Byte-by-byte framer of the wire stream. One state for the whole process:
-// a packet may arrive split across any number of reads, calls and transports.
+// Byte-by-byte framer of the wire stream. Each transport carries its own
+// state, so two links streaming at once never splice each other's bytes; a
+// packet may still arrive split across any number of reads and calls.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,12 @@ constexpr int kFeedChecksumError = -1;
 constexpr int kFeedSyncComplete = 4;
 constexpr int kFeedPacketComplete = 64;
 
-// Advances the framer by one byte; packet bytes 4..63 go into `assembly` (64 bytes).
-int FeedByte(uint8_t byte, uint8_t* assembly);
+struct SFramerState {
+    int state = 0;         // 0..3 sync bytes matched, 4 inside a packet
+    uint16_t index = 0;    // next byte position in the assembly buffer
+};
 
-// Back to state 0, for a process that starts over (tests, tools).
-void ResetFramer();
+// Advances `framer` by one byte; packet bytes 4..63 go into `assembly` (64 bytes).
+int FeedByte(SFramerState& framer, uint8_t byte, uint8_t* assembly);
 
 }  // namespace NVerimast

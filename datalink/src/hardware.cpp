@@ -13,9 +13,21 @@ CVerimast_HardwareImpl::~CVerimast_HardwareImpl() = default;
 
 static const CVerimast_HardwareImpl& Impl(const void* p) { return *static_cast<const CVerimast_HardwareImpl*>(p); }
 
+// Out of range (any index of an empty list) is an empty name and port 0.
+static const SPortEntry* Entry(const void* p, int index) {
+    const auto& ports = Impl(p).ports;
+    return index >= 0 && size_t(index) < ports.size() ? &ports[size_t(index)] : nullptr;
+}
+
 int SAvaliablePortList::GetCount() const { return int(Impl(m_impl).ports.size()); }
-const char* SAvaliablePortList::GetPortName(int index) const { return Impl(m_impl).ports[size_t(index)].name.c_str(); }
-int SAvaliablePortList::GetPort(int index) const { return Impl(m_impl).ports[size_t(index)].port; }
+const char* SAvaliablePortList::GetPortName(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->name.c_str() : "";
+}
+int SAvaliablePortList::GetPort(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->port : 0;
+}
 
 // ---- Facade ---------------------------------------------------------------
 
@@ -75,16 +87,41 @@ bool CVerimast_Hardware::StopDataStream() {
 
 bool CVerimast_Hardware::IsReady() const { return m_impl->active && m_impl->active->IsOpen(); }
 
+namespace {
+
+// Every packet one fetch completes, in arrival order: recorded and counted,
+// whether a full cache handed it over or it was still waiting at the end.
+class CFetchDrain final : public CPacketDrain {
+public:
+    explicit CFetchDrain(CVerimast_HardwareImpl& link) : m_link(link) {}
+    void TakeWaiting(const CachedPacket* packets, uint64_t count) override {
+        for (uint64_t i = 0; i < count; ++i) m_link.RecordPacket(packets[i]);
+        m_taken += count;
+    }
+    uint64_t Taken() const { return m_taken; }
+
+private:
+    CVerimast_HardwareImpl& m_link;
+    uint64_t m_taken = 0;
+};
+
+}  // namespace
+
 int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint64_t& count, bool packed) {
     CVerimast_HardwareImpl& d = *m_impl;
     int n = 0;
     if (d.active) {
         CStreamReading& t = *d.active;
-        t.ProcessStream();
-        n = int(t.GetWaitingCount());
-        for (int i = 0; i < n; ++i) d.RecordPacket(t.GetCachedPacket(i));
-        if (n > 0) {
-            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(n - 1), packed, d.convert);
+        const bool wasOpen = t.IsOpen();
+        CFetchDrain drain(d);
+        t.ProcessStream(&drain);
+        if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = 2;
+        // A drain leaves the newest packet in the cache, so it is decoded below.
+        const uint64_t waiting = t.GetWaitingCount();
+        drain.TakeWaiting(t.GetCache(), waiting);
+        n = int(drain.Taken());
+        if (waiting > 0) {
+            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(int(waiting - 1)), packed, d.convert);
             if (d.current.hasTimeCode) {
                 if (float(d.current.frames + 1) > d.timeCodeRate) d.timeCodeRate = float(d.current.frames + 1);
             } else {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framer.h"
 #include "log.h"
 
 namespace NVerimast {
@@ -19,7 +18,7 @@ CStreamReading::~CStreamReading() = default;
 
 int CStreamReading::GetChunkSize() { return 1; }
 
-bool CStreamReading::ProcessStream() {
+bool CStreamReading::ProcessStream(CPacketDrain* drain) {
     if (!IsOpen()) return false;
 
     uint8_t buffer[kMaxChunk + 1] = {};
@@ -32,13 +31,17 @@ bool CStreamReading::ProcessStream() {
         got = std::min<unsigned int>(got, unsigned(size));
         for (unsigned int b = 0; b < got; ++b) {
             Increment(m_status.totalCharsRead);
-            int r = FeedByte(buffer[b], m_assembly);
+            int r = FeedByte(m_framer, buffer[b], m_assembly);
             if (r == kFeedChecksumError) {
                 Increment(m_status.checkSumErrors);
                 VERIMAST_LOG(kLogWarning, "[Stream process] checksum error");
                 continue;
             }
             if (r == kFeedPacketComplete) {
+                if (drain && m_waiting == uint64_t(kDeliverableSlots)) {
+                    drain->TakeWaiting(m_cache, m_waiting);
+                    m_waiting = 0;
+                }
                 int slot = m_waiting < uint64_t(kDeliverableSlots) ? int(m_waiting) : kSpareSlot;
                 std::memcpy(m_cache[slot], m_assembly, kWirePacketSize);
                 if (slot != kSpareSlot) ++m_waiting;

@@ -207,8 +207,16 @@ FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry, 
     return nullptr;
   }
   FBComponent* obj = FBGetFBObject(handle);
-  if (!obj) pError = "the creation function of \"" + pEntry + "\" returned no live object";
+  if (!obj)
+    pError = "the creation function of \"" + pEntry + "\" returned no live object";
+  else
+    detail::State().createdBy[obj] = {pGroup, pEntry};
   return obj;
+}
+
+const RegisteredClass* GetCreatingClass(FBComponent* pObject) {
+  auto it = detail::State().createdBy.find(pObject);
+  return it == detail::State().createdBy.end() ? nullptr : FindClass(it->second.first, it->second.second);
 }
 
 void DeleteAllComponents() {

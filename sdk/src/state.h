@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct HostState {
   FBStringList pluginPaths;
 
   std::vector<host::RegisteredClass> registry;
+  // The registered class (group, entry) each object of CreateObject came from.
+  std::unordered_map<const void*, std::pair<std::string, std::string>> createdBy;
   int loadingLibrary = -1;
   std::vector<Library> libraries;
   std::vector<FBLibraryBase*> announcedLibraries;

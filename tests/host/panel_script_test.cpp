@@ -69,11 +69,11 @@ TEST_F(PanelScriptTest, DevicePanelIsBuiltClickedEditedAndRefreshedOnIdle) {
             "  Close  515,171 80x24  button  \"Close\"\n"
             "  Help  430,171 80x24  button  \"Help\"\n"
             "testlayout: FBCreate for dev\n"
-            "testlayout: arrow input 1 at 75 12\n"
             "testlayout: arrow input 2 at 75 12\n"
+            "testlayout: arrow input 3 at 75 12\n"
             "testlayout: arrow refresh\n"
-            "testlayout: arrow input 1 at 75 12\n"
             "testlayout: arrow input 2 at 75 12\n"
+            "testlayout: arrow input 3 at 75 12\n"
             "testlayout: arrow refresh\n"
             "testlayout: FBDestroy\n");
 }

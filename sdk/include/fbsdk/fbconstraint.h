@@ -1,5 +1,5 @@
 // Boxes and constraints (the device kind of plug-in), visual components,
-// layouts, manipulators and menu items.
+// layouts and menu items.
 #pragma once
 
 #include <fbsdk/fbscene.h>
@@ -140,36 +140,6 @@ class FBSDK_DLL FBVisualComponent : public FBComponent {
 
   // Asks the host to draw the component again.
   virtual void Refresh(bool pNow = false) { (void)pNow; }
-};
-
-enum FBInputType {
-  kFBButtonPress = 1,
-  kFBButtonRelease = 2,
-  kFBMotionNotify = 3,
-  kFBKeyPress = 4,
-  kFBKeyRelease = 5,
-  kFBButtonDoubleClick = 6,
-};
-
-// Draws over the viewer and receives its input.
-class FBSDK_DLL FBManipulator : public FBComponent {
-  FBSDK_DECLARE_CLASS(FBManipulator, FBComponent)
- public:
-  explicit FBManipulator(const char* pName);
-  ~FBManipulator() override;
-
-  int GetPaneWidth() const;
-  int GetPaneHeight() const;
-  // Brackets drawing in scene coordinates (null: no model's space).
-  void FBModelRenderBegin(FBModel* pModel);
-  void FBModelRenderEnd();
-  bool IsRenderingModel() const { return mRenderDepth > 0; }
-
-  virtual bool ViewInput(int pMouseX, int pMouseY, FBInputType pAction, int pButtonKey, int pModifier);
-  virtual void ViewExpose() {}
-
- private:
-  int mRenderDepth = 0;
 };
 
 enum FBMenuItemType {
