@@ -13,9 +13,21 @@ CVerimast_HardwareImpl::~CVerimast_HardwareImpl() = default;
 
 static const CVerimast_HardwareImpl& Impl(const void* p) { return *static_cast<const CVerimast_HardwareImpl*>(p); }
 
+// Out of range (any index of an empty list) is an empty name and port 0.
+static const SPortEntry* Entry(const void* p, int index) {
+    const auto& ports = Impl(p).ports;
+    return index >= 0 && size_t(index) < ports.size() ? &ports[size_t(index)] : nullptr;
+}
+
 int SAvaliablePortList::GetCount() const { return int(Impl(m_impl).ports.size()); }
-const char* SAvaliablePortList::GetPortName(int index) const { return Impl(m_impl).ports[size_t(index)].name.c_str(); }
-int SAvaliablePortList::GetPort(int index) const { return Impl(m_impl).ports[size_t(index)].port; }
+const char* SAvaliablePortList::GetPortName(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->name.c_str() : "";
+}
+int SAvaliablePortList::GetPort(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->port : 0;
+}
 
 // ---- Facade ---------------------------------------------------------------
 
@@ -100,8 +112,10 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
     int n = 0;
     if (d.active) {
         CStreamReading& t = *d.active;
+        const bool wasOpen = t.IsOpen();
         CFetchDrain drain(d);
         t.ProcessStream(&drain);
+        if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = 2;
         // A drain leaves the newest packet in the cache, so it is decoded below.
         const uint64_t waiting = t.GetWaitingCount();
         drain.TakeWaiting(t.GetCache(), waiting);

@@ -40,7 +40,10 @@ bool CVerimast_Hardware::StopDataRecording() {
 
 int CVerimast_Hardware::GetNumberOfRecordedPackets() const { return int(m_impl->recorded.size()); }
 
-const void* CVerimast_Hardware::GetRawPacketData(int index) const { return m_impl->recorded[size_t(index)].data(); }
+const void* CVerimast_Hardware::GetRawPacketData(int index) const {
+    const auto& r = m_impl->recorded;
+    return index >= 0 && size_t(index) < r.size() ? r[size_t(index)].data() : nullptr;
+}
 
 // A failed save leaves no partial take under the path (see WriteCgiTake) and
 // reports false: the recording is still here to be saved elsewhere.

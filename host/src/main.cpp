@@ -2,6 +2,7 @@
 #include "script.h"
 
 #include <orhost/viewer.h>
+#include <scene_files.h>
 
 #include <fbsdk/fbhost.h>
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  orhost::files::Install();
   for (const std::string& dir : pluginDirs) {
     std::string error;
     host::LoadPluginFolder(dir, error);

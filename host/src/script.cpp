@@ -1,5 +1,8 @@
 #include "script.h"
 #include "viewer_commands.h"
+#include "script_files.h"
+
+#include "panel_commands.h"
 
 #include <fbsdk/fbhost.h>
 
@@ -35,18 +38,25 @@ const std::vector<Command>& Commands() {
       {"delete", "OBJECT", "delete an object"},
       {"dump", "OBJECT", "print all properties with values and flags"},
       {"trace", "", "print the trace lines written since the last trace command"},
-      {"list", "", "print the registered classes, menu items and scene objects"},
+      {"list", "", "print the registered classes, menu items, scene objects and models"},
       // The viewer (viewer_commands.cpp).
       {"viewer", "W H [CAMERA]", "size the viewer pane and choose the camera to look through (none: a view that "
                                  "frames the scene); from now on every evaluation redraws"},
       {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off"},
       {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators"},
-      {"screenshot", "FILE", "write the last frame as a PNG file"},
+      {"screenshot", "FILE", "write the last frame as a PNG file (a new one when the pane, camera or "
+                                   "manipulators changed since)"},
       {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
                                                           "BUTTON 1 unless given"},
       {"current", "", "print the host's current object"},
   };
-  return commands;
+  static const std::vector<Command> all = [] {
+    std::vector<Command> c = commands;
+    c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
+    return c;
+  }();
+  return all;
 }
 
 bool Tokenize(const std::string& pLine, std::vector<std::string>& pArgs, std::string& pError) {
@@ -90,7 +100,10 @@ bool ScriptRunner::Run(std::istream& pIn, const std::string& pSource, std::strin
   while (std::getline(pIn, line)) {
     ++number;
     std::string why;
-    if (!RunLine(line, why)) {
+    bool ok = RunLine(line, why);
+    // Into a pipe the stream is fully buffered: a reader would see nothing until the end.
+    mOut.flush();
+    if (!ok) {
       pError = pSource + ":" + std::to_string(number) + ": " + why;
       return false;
     }
@@ -186,6 +199,9 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
   std::size_t n = a.size() - 1;
   if (IsViewerCommand(cmd))
     return RunViewerCommand(a, std::string("usage: ") + known->name + " " + known->arguments, mOut, pError);
+  bool fileOk = false;
+  if (RunFileCommand(a, mOut, pError, fileOk)) return fileOk;
+  if (IsPanelCommand(cmd)) return RunPanelCommand(a, mOut, pError);
 
   if (cmd == "create") {
     if (n != 3) return usage();
@@ -291,6 +307,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
       for (int i = 0; i < s.Components.GetCount(); ++i)
         mOut << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName()
              << ")\n";
+      ListModels(mOut);
     }
     return true;
   }

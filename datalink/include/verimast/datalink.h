@@ -166,7 +166,8 @@ struct VERIMAST_API SStatusInfo {
 static_assert(sizeof(SStatusInfo) == 16, "SStatusInfo layout is part of the interface");
 
 // A view of a link's serial port list: owns nothing, valid while that link
-// lives; a rebuilt list shows through. Indexes are not checked.
+// lives; a rebuilt list shows through. An index outside 0..GetCount()-1 gives
+// the name "" and the port 0.
 class VERIMAST_API SAvaliablePortList {
 public:
     explicit SAvaliablePortList(const void* impl) : m_impl(impl) {}
@@ -239,7 +240,7 @@ public:
     bool StartDataRecording();
     bool StopDataRecording();
     int GetNumberOfRecordedPackets() const;
-    const void* GetRawPacketData(int index) const;  // 64 bytes; index not checked
+    const void* GetRawPacketData(int index) const;  // 64 bytes; null for an index outside the take
     bool SaveRecordedData(const char* path);        // binary CGI take
 
 private:

@@ -245,36 +245,48 @@ SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
   return v;
 }
 
-void ResetGlState(int pWidth, int pHeight) {
+void ResetGlState(int pWidth, int pHeight, unsigned pDrawBuffer) {
   GLint depth = 0;
   glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
   for (; depth > 0; --depth) glPopAttrib();
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   for (; depth > 0; --depth) glPopClientAttrib();
-  glActiveTexture(GL_TEXTURE0);
-  glClientActiveTexture(GL_TEXTURE0);
-  PopToDepth(GL_TEXTURE, GL_TEXTURE_STACK_DEPTH);
+  GLint units = 1;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  for (GLint u = units - 1; u >= 0; --u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    PopToDepth(GL_TEXTURE, GL_TEXTURE_STACK_DEPTH);
+    for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP}) {
+      glDisable(target);
+      glBindTexture(target, 0);
+    }
+    for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(gen);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
   PopToDepth(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH);
   PopToDepth(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH);
 
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
   for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
     glBindBuffer(target, 0);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glBindTexture(GL_TEXTURE_1D, 0);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glDrawBuffer(pDrawBuffer);
+  glReadBuffer(pDrawBuffer);
 
   for (GLenum cap : {GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_LIGHTING,
-                     GL_COLOR_MATERIAL, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                     GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
+                     GL_COLOR_MATERIAL, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
                      GL_LINE_STIPPLE, GL_POLYGON_STIPPLE, GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE,
                      GL_POLYGON_OFFSET_POINT, GL_COLOR_LOGIC_OP, GL_NORMALIZE, GL_RESCALE_NORMAL, GL_DITHER,
-                     GL_MULTISAMPLE})
+                     GL_MULTISAMPLE, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE, GL_RASTERIZER_DISCARD,
+                     GL_FRAMEBUFFER_SRGB, GL_DEPTH_CLAMP, GL_PRIMITIVE_RESTART, GL_PROGRAM_POINT_SIZE,
+                     GL_VERTEX_PROGRAM_TWO_SIDE, GL_POINT_SPRITE, GL_COLOR_SUM})
     glDisable(cap);
   for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
   for (int i = 0; i < 6; ++i) glDisable(GL_CLIP_PLANE0 + i);
-  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY, GL_INDEX_ARRAY,
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_INDEX_ARRAY,
                        GL_EDGE_FLAG_ARRAY, GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY})
     glDisableClientState(array);
 
@@ -286,8 +298,14 @@ void ResetGlState(int pWidth, int pHeight) {
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(~0u);
+  glStencilFunc(GL_ALWAYS, 0, ~0u);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  glAlphaFunc(GL_ALWAYS, 0.0f);
+  glCullFace(GL_BACK);
+  glLogicOp(GL_COPY);
   glBlendFunc(GL_ONE, GL_ZERO);
   glBlendEquation(GL_FUNC_ADD);
+  glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glShadeModel(GL_SMOOTH);
   glFrontFace(GL_CCW);

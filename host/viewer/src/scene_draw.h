@@ -32,8 +32,9 @@ struct SceneBuffers {
 
 // Everything the drawing relies on back at its default, whatever a
 // manipulator left behind: attribute and matrix stacks, enables, bindings,
-// programs, client arrays, pixel storage.
-void ResetGlState(int pWidth, int pHeight);
+// programs, client arrays, pixel storage, texture units. pDrawBuffer: the
+// context's own colour buffer.
+void ResetGlState(int pWidth, int pHeight, unsigned pDrawBuffer);
 // Clears the pane and draws the scene; leaves the state as ResetGlState does.
 void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pBuffers);
 

@@ -21,6 +21,7 @@ struct Viewer {
   SceneBuffers buffers;
   SceneView view;
   bool inFrame = false;
+  GLint drawBuffer = 0;  // as the context came, before anyone drew
   bool redrawOnEvaluate = false;
   // The frame in the buffer was drawn at the current size.
   bool frameValid = false;
@@ -84,7 +85,9 @@ bool Open(int pWidth, int pHeight, std::string& pError) {
   Viewer& v = TheViewer();
   InstallHooks();
   if (v.context.Width() != pWidth || v.context.Height() != pHeight) v.frameValid = false;
+  bool fresh = !v.context.IsCreated();
   if (!v.context.MakeCurrent(pWidth, pHeight, pError)) return false;
+  if (fresh) glGetIntegerv(GL_DRAW_BUFFER, &v.drawBuffer);
   host::SetViewerPaneSize(pWidth, pHeight);
   return true;
 }
@@ -98,6 +101,7 @@ void Close() {
   v.camera.Clear();
   v.manipulators.clear();
   v.redrawOnEvaluate = false;
+  host::SetViewerPaneSize(kDefaultPaneWidth, kDefaultPaneHeight);
 }
 
 void SetViewingCamera(FBCamera* pCamera) {
@@ -131,7 +135,7 @@ bool Redraw(std::string& pError) {
   if (v.context.IsCreated()) w = v.context.Width(), h = v.context.Height();
   if (!Open(w, h, pError)) return false;
 
-  ResetGlState(w, h);
+  ResetGlState(w, h, static_cast<unsigned>(v.drawBuffer));
   v.view = ComputeSceneView(GetViewingCamera(), w, h);
   DrawScene(v.view, w, h, v.buffers);
 
@@ -139,16 +143,16 @@ bool Redraw(std::string& pError) {
   std::vector<HdlFBPlug> order;
   for (FBManipulator* m : GetManipulators()) order.emplace_back(m);
   v.inFrame = true;
-  for (HdlFBPlug& h : order) {
-    auto* m = static_cast<FBManipulator*>(static_cast<FBComponent*>(h.GetPlug()));
+  for (HdlFBPlug& handle : order) {
+    auto* m = static_cast<FBManipulator*>(static_cast<FBComponent*>(handle.GetPlug()));
     if (!IsActive(m)) continue;
-    ResetGlState(v.context.Width(), v.context.Height());
+    ResetGlState(w, h, static_cast<unsigned>(v.drawBuffer));
     try {
       m->ViewExpose();
     } catch (...) {
       host::Log("\"%s\": ViewExpose threw", m->Name.GetData().c_str());
     }
-    if (!h.Ok()) continue;
+    if (!handle.Ok()) continue;
     if (m->IsRenderingModel()) {
       host::Log("\"%s\": FBModelRenderBegin without FBModelRenderEnd in ViewExpose; closed by the viewer",
                 m->Name.GetData().c_str());
@@ -228,6 +232,7 @@ FBManipulator* SwitchManipulator(const std::string& pEntry, bool pOn, std::strin
     v.manipulators[pEntry] = m;
   }
   m->Active = pOn;
+  v.frameValid = false;
   if (pOn && !m->ViewerText.GetData().IsEmpty())
     host::Log("manipulator \"%s\": %s", pEntry.c_str(), m->ViewerText.GetData().c_str());
   return m;

@@ -123,33 +123,23 @@ class FBSDK_DLL FBConstraintSolver : public FBConstraint {
   bool mMultiThreaded = true;
 };
 
+// Something shown in the host's user interface. Panels (fbsdk/fbui.h) set
+// a placed control's position and size from its region.
 class FBSDK_DLL FBVisualComponent : public FBComponent {
   FBSDK_DECLARE_CLASS(FBVisualComponent, FBComponent)
  public:
-  explicit FBVisualComponent(const char* pName = nullptr) : FBComponent(pName) {}
-};
+  explicit FBVisualComponent(const char* pName = nullptr);
 
-// Panels. Geometry and controls come through the host's layout seam.
-class FBSDK_DLL FBLayout : public FBVisualComponent {
-  FBSDK_DECLARE_CLASS(FBLayout, FBVisualComponent)
- public:
-  explicit FBLayout(const char* pName = nullptr) : FBVisualComponent(pName) {}
-  // Recomputes the layout; counted so a host can see it was asked for.
-  virtual void Restructure(bool pFull);
-  int GetRestructureCount() const { return mRestructures; }
+  FBPropertyInt Left;  // pixels, in the layout that holds it
+  FBPropertyInt Top;
+  FBPropertyInt Width;
+  FBPropertyInt Height;
+  FBPropertyBool Visible;
+  FBPropertyBool Enabled;
+  FBPropertyString Hint;  // the tooltip
 
- private:
-  int mRestructures = 0;
-};
-
-class FBSDK_DLL FBConstraintLayout : public FBLayout {
-  FBSDK_DECLARE_CLASS(FBConstraintLayout, FBLayout)
- public:
-  explicit FBConstraintLayout(FBConstraint* pConstraint);
-  FBConstraint* GetConstraint() const;
-
- private:
-  HdlFBPlug mConstraint;
+  // Asks the host to draw the component again.
+  virtual void Refresh(bool pNow = false) { (void)pNow; }
 };
 
 enum FBMenuItemType {

@@ -11,5 +11,6 @@
 #include <fbsdk/fbscene.h>
 #include <fbsdk/fbconstraint.h>
 #include <fbsdk/fbmanipulator.h>
+#include <fbsdk/fbui.h>
 #include <fbsdk/fbapp.h>
 #include <fbsdk/fblibrary.h>

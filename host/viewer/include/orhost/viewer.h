@@ -49,7 +49,8 @@ constexpr int kMaxPaneSide = 8192;
 // use. False with pError when the size is out of range or no context can be made.
 bool Open(int pWidth, int pHeight, std::string& pError);
 bool IsOpen();
-// Drops the context and forgets the manipulators' entries and the camera.
+// Drops the context, forgets the manipulators' entries and the camera, and
+// puts the pane size back to the default.
 void Close();
 
 // The camera the scene is seen from; null: the default perspective that
@@ -65,8 +66,9 @@ bool GetRedrawOnEvaluate();
 bool Redraw(std::string& pError);
 std::uint64_t GetFrameCount();
 
-// The last frame as RGB, top row first; draws one first when none was drawn
-// at the current size.
+// The last frame as RGB, top row first; draws one first when the pane, the
+// viewing camera or a manipulator's switch changed since (other changes show
+// at the next redraw, as in a host between two refreshes).
 bool ReadFrame(std::vector<std::uint8_t>& pRgb, int& pWidth, int& pHeight, std::string& pError);
 bool Screenshot(const std::string& pPath, std::string& pError);
 
