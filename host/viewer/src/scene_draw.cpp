@@ -74,11 +74,27 @@ void ForEachShownModel(F pVisit) {
   }
 }
 
+// Meshes that scene files and model imports bring sit on the model itself.
+const host::ModelMesh* MeshOf(FBModel& pModel, host::ModelMesh& pScratch) {
+  if (const host::ModelMesh* mesh = host::GetModelMesh(&pModel)) return mesh;
+  const FBModelMesh* own = pModel.GetMesh();
+  if (!own) return nullptr;
+  pScratch.parts.assign(1, host::MeshPart());
+  host::MeshPart& part = pScratch.parts[0];
+  part.positions.reserve(own->vertices.size() * 3);
+  for (const FBVector3d& v : own->vertices)
+    for (int k = 0; k < 3; ++k) part.positions.push_back(static_cast<float>(v[k]));
+  for (int t : own->triangles) part.triangles.push_back(static_cast<std::uint32_t>(t));
+  part.color = own->color;
+  return &pScratch;
+}
+
 Bounds SceneBounds() {
   Bounds b;  // the origin always belongs: the grid is centred there
+  host::ModelMesh scratch;
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
     b.Add(Transform(g, {0, 0, 0}));
-    if (const host::ModelMesh* mesh = host::GetModelMesh(&m))
+    if (const host::ModelMesh* mesh = MeshOf(m, scratch))
       for (const host::MeshPart& part : mesh->parts)
         for (std::size_t v = 0; v + 2 < part.positions.size(); v += 3)
           b.Add(Transform(g, {part.positions[v], part.positions[v + 1], part.positions[v + 2]}));
@@ -325,8 +341,9 @@ void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB
   for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours}) c->clear();
   AddGrid(pView, pB);
   Vec3 toLight{pView.toLight[0], pView.toLight[1], pView.toLight[2]};
+  host::ModelMesh scratch;
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
-    if (const host::ModelMesh* mesh = host::GetModelMesh(&m)) {
+    if (const host::ModelMesh* mesh = MeshOf(m, scratch)) {
       AddMesh(*mesh, g, toLight, pB);
     } else if (m.Is(FBCamera::TypeInfo)) {
       if (&m != pView.camera) AddFrustum(static_cast<FBCamera&>(m), g, pB);
