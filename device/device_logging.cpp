@@ -87,8 +87,15 @@ void VerimastSolver::StartCommunicationLogs() {
     const std::string folder = StoragePath.GetData().str();
     if (LogCommunicateEnable.GetData() && (m_commLog = OpenLog(folder, "logComm_", LogCommunicateFilename)))
         m_link.SetLinkLogSink(WriteCommLine, m_commLog);
-    if (LogPacketsEnable.GetData() && (m_packetLog = OpenLog(folder, "logPackets_", LogPacketsFilename)))
-        m_link.StartDataRecording();
+    if (LogPacketsEnable.GetData() && (m_packetLog = OpenLog(folder, "logPackets_", LogPacketsFilename))) {
+        // A take's packets stay in the link until the take is saved; the log starts after them.
+        if (m_state.takeHeld) {
+            m_state.packetsLogged = m_link.GetNumberOfRecordedPackets();
+        } else {
+            m_link.StartDataRecording();
+            m_state.packetsLogged = 0;
+        }
+    }
 }
 
 void VerimastSolver::StopCommunicationLogs() {
@@ -101,24 +108,26 @@ void VerimastSolver::StopCommunicationLogs() {
         LogPackets();
         std::fclose(m_packetLog);
         m_packetLog = nullptr;
-        m_link.StopDataRecording();
+        if (!m_state.recordingActive) m_link.StopDataRecording();
     }
 }
 
 // Every packet the link received, as a line of the CGI take text form, so a
 // packet log imports as a take. The link's recording holds them between
-// fetches; it is emptied again after each batch.
+// fetches; it is emptied again after each batch, except while it holds a take.
 void VerimastSolver::LogPackets() {
-    if (!m_packetLog || m_state.recordingActive) return;
+    if (!m_packetLog) return;
     int count = m_link.GetNumberOfRecordedPackets();
     char line[NVerimast::kCgiMaxLine + 2];
-    for (int i = 0; i < count; ++i) {
+    for (int i = m_state.packetsLogged; i < count; ++i) {
         size_t n = NVerimast::FormatCgiTextLine(static_cast<const uint8_t*>(m_link.GetRawPacketData(i)), line);
         line[n] = '\n';
         std::fwrite(line, 1, n + 1, m_packetLog);
     }
-    if (count > 0) {
-        std::fflush(m_packetLog);
+    if (count > m_state.packetsLogged) std::fflush(m_packetLog);
+    m_state.packetsLogged = count;
+    if (count > 0 && !m_state.takeHeld) {
         m_link.StartDataRecording();
+        m_state.packetsLogged = 0;
     }
 }

@@ -96,6 +96,26 @@ bool CVerimast_Hardware::StopDataStream() {
 
 bool CVerimast_Hardware::IsReady() const { return m_impl->active && m_impl->active->IsOpen(); }
 
+namespace {
+
+// Every packet one fetch completes, in arrival order: recorded and counted,
+// whether a full cache handed it over or it was still waiting at the end.
+class CFetchDrain final : public CPacketDrain {
+public:
+    explicit CFetchDrain(CVerimast_HardwareImpl& link) : m_link(link) {}
+    void TakeWaiting(const CachedPacket* packets, uint64_t count) override {
+        for (uint64_t i = 0; i < count; ++i) m_link.RecordPacket(packets[i]);
+        m_taken += count;
+    }
+    uint64_t Taken() const { return m_taken; }
+
+private:
+    CVerimast_HardwareImpl& m_link;
+    uint64_t m_taken = 0;
+};
+
+}  // namespace
+
 int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint64_t& count, bool packed) {
     LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
@@ -103,12 +123,15 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
     if (d.active) {
         CStreamReading& t = *d.active;
         const bool wasOpen = t.IsOpen();
-        t.ProcessStream();
+        CFetchDrain drain(d);
+        t.ProcessStream(&drain);
         if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = 2;
-        n = int(t.GetWaitingCount());
-        for (int i = 0; i < n; ++i) d.RecordPacket(t.GetCachedPacket(i));
-        if (n > 0) {
-            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(n - 1), packed, d.convert);
+        // A drain leaves the newest packet in the cache, so it is decoded below.
+        const uint64_t waiting = t.GetWaitingCount();
+        drain.TakeWaiting(t.GetCache(), waiting);
+        n = int(drain.Taken());
+        if (waiting > 0) {
+            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(int(waiting - 1)), packed, d.convert);
             if (d.current.hasTimeCode) {
                 if (float(d.current.frames + 1) > d.timeCodeRate) d.timeCodeRate = float(d.current.frames + 1);
             } else {

@@ -11,8 +11,10 @@ namespace NVerimast {
 class CReadingUDP : public CStreamReading {
 public:
     // Reads per ProcessStream: the first waits up to 10 us, the rest only
-    // drain datagrams already queued, so a backlog never builds up.
-    static constexpr int kMaxDatagramsPerCall = 64;
+    // drain datagrams already queued, so a backlog never builds up: a host
+    // stall of 2 s at 100 Hz, near what a default socket buffer holds (256
+    // small datagrams). The bound keeps a flood from holding the fetch.
+    static constexpr int kMaxDatagramsPerCall = 200;
     // Silence closes the socket after this long without a datagram: what 500
     // fetches at 25 Hz make, counted in time so a caller fetching in a tight
     // loop gets the same grace as the host's evaluation.

@@ -1,3 +1,5 @@
+#include <fbsdk/fbhost_panels.h>
+
 #include "state.h"
 
 #include <algorithm>
@@ -205,11 +207,21 @@ FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry, 
     return nullptr;
   }
   FBComponent* obj = FBGetFBObject(handle);
-  if (!obj) pError = "the creation function of \"" + pEntry + "\" returned no live object";
+  if (!obj)
+    pError = "the creation function of \"" + pEntry + "\" returned no live object";
+  else
+    detail::State().createdBy[obj] = {pGroup, pEntry};
   return obj;
 }
 
+const RegisteredClass* GetCreatingClass(FBComponent* pObject) {
+  auto it = detail::State().createdBy.find(pObject);
+  return it == detail::State().createdBy.end() ? nullptr : FindClass(it->second.first, it->second.second);
+}
+
 void DeleteAllComponents() {
+  // Panels first: a layout may read its object while it is destroyed.
+  CloseAllPanels();
   std::vector<HdlFBPlug> all = Snapshot();
   for (std::size_t i = all.size(); i-- > 0;) {
     auto* c = static_cast<FBComponent*>(all[i].GetPlug());

@@ -374,7 +374,24 @@ std::string FBPropertyViewManager::DumpTree(const char* pClassName) const {
 
 // ---- FBComponent --------------------------------------------------------------
 
-FBComponent::FBComponent(const char* pName) : mLongName(pName ? pName : "") {
+namespace {
+bool NameTaken(const std::string& pName) {
+  for (FBComponent* c : detail::State().components)
+    if (!c->IsDeleting() && c->LongName.GetData() == pName.c_str()) return true;
+  return false;
+}
+
+// As the host names a new object whose name is taken: "name 1", "name 2", ...
+std::string UniqueName(const std::string& pName) {
+  if (pName.empty() || !NameTaken(pName)) return pName;
+  for (unsigned n = 1;; ++n) {
+    std::string candidate = pName + " " + std::to_string(n);
+    if (!NameTaken(candidate)) return candidate;
+  }
+}
+}  // namespace
+
+FBComponent::FBComponent(const char* pName) : mLongName(UniqueName(pName ? pName : "")) {
   Name.CreateInternal(this, "Name", &GetNameThunk, &SetNameThunk);
   LongName.CreateInternal(this, "LongName", &GetLongNameThunk, &SetLongNameThunk);
   Selected.CreateInternal(this, "Selected");
@@ -475,6 +492,12 @@ bool FBComponent::PropertyRemove(FBProperty* pProperty) {
       break;
     }
   return true;
+}
+
+bool FBComponent::PropertyIsDynamic(const FBProperty* pProperty) const {
+  for (const auto& o : mOwned)
+    if (o.get() == pProperty) return true;
+  return false;
 }
 
 void FBComponent::HardSelect() {

@@ -39,11 +39,13 @@ void UnregisterComponent(FBComponent* pComponent) {
   HostState& s = State();
   s.components.erase(std::remove(s.components.begin(), s.components.end(), pComponent), s.components.end());
   s.live.erase(pComponent);
+  s.createdBy.erase(pComponent);
   ++s.generation;
 }
 
 void DetachComponent(FBComponent* pComponent) {
   HostState& s = State();
+  ClosePanelOf(pComponent);
   // What pComponent feeds (object lists, parents of children) hears it go.
   while (pComponent->GetDstCount() > 0) {
     FBPlug* dst = pComponent->GetDst(pComponent->GetDstCount() - 1);
@@ -317,26 +319,35 @@ FBModel::FBModel(const char* pName) : FBComponent(pName) {
 FBModel::~FBModel() { detail::DetachComponent(this); }
 
 namespace {
-void LocalMatrix(FBModel& m, FBMatrix& out) {
+// A transform property's value at a time: its curves when animated, else the current value.
+FBVector3d ValueAt(FBPropertyAnimatableVector3d& p, const FBTime* t) {
+  FBAnimationNode* node = p.GetAnimationNode();
+  FBVector3d v = p.GetData();
+  if (t && node && node->KeyCount() > 0) node->ReadData(v.mValue, *t);
+  return v;
+}
+
+void LocalMatrix(FBModel& m, FBMatrix& out, const FBTime* at = nullptr) {
   FBMatrix t, r, s, pre;
-  FBTranslationToMatrix(t, m.Translation);
+  FBTranslationToMatrix(t, ValueAt(m.Translation, at));
   bool active = m.RotationActive;
-  FBRotationToMatrix(r, m.Rotation, active ? static_cast<FBModelRotationOrder>(m.RotationOrder) : kFBEulerXYZ);
+  FBRotationToMatrix(r, ValueAt(m.Rotation, at),
+                     active ? static_cast<FBModelRotationOrder>(m.RotationOrder) : kFBEulerXYZ);
   if (active) {
     FBRotationToMatrix(pre, m.PreRotation, kFBEulerXYZ);
     FBMatrixMult(r, pre, r);
   }
-  FBScalingToMatrix(s, m.Scaling);
+  FBScalingToMatrix(s, ValueAt(m.Scaling, at));
   FBMatrixMult(out, t, r);
   FBMatrixMult(out, out, s);
 }
 
-void GlobalMatrix(FBModel& m, FBMatrix& out) {
-  LocalMatrix(m, out);
+void GlobalMatrix(FBModel& m, FBMatrix& out, const FBTime* at = nullptr) {
+  LocalMatrix(m, out, at);
   int guard = 0;
   for (FBModel* p = m.Parent; p && guard < 10000; p = p->Parent, ++guard) {
     FBMatrix l;
-    LocalMatrix(*p, l);
+    LocalMatrix(*p, l, at);
     FBMatrixMult(out, l, out);
   }
 }
@@ -353,12 +364,14 @@ void RotationPart(FBMatrix& m) {
 }
 }  // namespace
 
-void FBModel::GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat, bool pGlobal, FBEvaluateInfo*) {
+void FBModel::GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat, bool pGlobal, FBEvaluateInfo* pInfo) {
+  FBTime time = pInfo ? pInfo->GetLocalTime() : FBTime::Zero;
+  const FBTime* at = pInfo ? &time : nullptr;
   FBMatrix m;
   if (pGlobal)
-    GlobalMatrix(*this, m);
+    GlobalMatrix(*this, m, at);
   else
-    LocalMatrix(*this, m);
+    LocalMatrix(*this, m, at);
   switch (pWhat) {
     case kModelTranslation: {
       FBVector3d t(m(0, 3), m(1, 3), m(2, 3));
@@ -377,14 +390,16 @@ void FBModel::GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat, bool
   }
 }
 
-void FBModel::GetVector(FBVector3d& pVector, FBModelTransformationType pWhat, bool pGlobal, FBEvaluateInfo*) {
+void FBModel::GetVector(FBVector3d& pVector, FBModelTransformationType pWhat, bool pGlobal, FBEvaluateInfo* pInfo) {
+  FBTime time = pInfo ? pInfo->GetLocalTime() : FBTime::Zero;
+  const FBTime* at = pInfo ? &time : nullptr;
   if (!pGlobal) {
-    pVector = pWhat == kModelRotation ? Rotation.GetData() : pWhat == kModelScaling ? Scaling.GetData()
-                                                                                    : Translation.GetData();
+    pVector = pWhat == kModelRotation ? ValueAt(Rotation, at) : pWhat == kModelScaling ? ValueAt(Scaling, at)
+                                                                                       : ValueAt(Translation, at);
     return;
   }
   FBMatrix g;
-  GlobalMatrix(*this, g);
+  GlobalMatrix(*this, g, at);
   if (pWhat == kModelRotation) {
     FBMatrixToRotation(pVector, g, kFBEulerXYZ);
   } else if (pWhat == kModelScaling) {
@@ -460,6 +475,9 @@ FBCamera::FBCamera(const char* pName) : FBModel(pName) {
   FilmSizeWidth.CreateInternal(this, "FilmWidth");
   FilmSizeHeight.CreateInternal(this, "FilmHeight");
   FocusDistanceSource.CreateInternal(this, "FocusDistanceSource");
+  FocusSpecificDistance.CreateInternal(this, "FocusDistance");
+  NearPlaneDistance.CreateInternal(this, "NearPlane");
+  FarPlaneDistance.CreateInternal(this, "FarPlane");
   Interest.CreateInternal(this, "Interest");
   ViewShowGrid.CreateInternal(this, "ShowGrid");
   ViewShowName.CreateInternal(this, "ShowName");
@@ -474,11 +492,15 @@ FBCamera::FBCamera(const char* pName) : FBModel(pName) {
   FilmAspectRatio.SetPropertyValue(4.0 / 3.0);
   FilmSizeWidth.SetPropertyValue(0.816);
   FilmSizeHeight.SetPropertyValue(0.612);
+  FocusSpecificDistance.SetPropertyValue(200.0);
+  NearPlaneDistance.SetPropertyValue(10.0);
+  FarPlaneDistance.SetPropertyValue(4000.0);
   ViewShowGrid.SetPropertyValue(true);
   ViewShowName.SetPropertyValue(true);
   for (FBProperty* p : std::initializer_list<FBProperty*>{
            &FieldOfView, &ResolutionMode, &FrameSizeMode, &FrameSizeRatio, &FilmAspectRatio, &FilmSizeWidth,
-           &FilmSizeHeight, &FocusDistanceSource, &Interest, &ViewShowGrid, &ViewShowName, &ViewShowTimeCode,
+           &FilmSizeHeight, &FocusDistanceSource, &FocusSpecificDistance, &NearPlaneDistance,
+           &FarPlaneDistance, &Interest, &ViewShowGrid, &ViewShowName, &ViewShowTimeCode,
            &ViewDisplaySafeArea, &BackGroundColor})
     PropertyAdd(p);
 }

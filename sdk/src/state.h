@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct HostState {
   FBStringList pluginPaths;
 
   std::vector<host::RegisteredClass> registry;
+  // The registered class (group, entry) each object of CreateObject came from.
+  std::unordered_map<const void*, std::pair<std::string, std::string>> createdBy;
   int loadingLibrary = -1;
   std::vector<Library> libraries;
   std::vector<FBLibraryBase*> announcedLibraries;
@@ -87,6 +90,8 @@ void RegisterComponent(FBComponent* pComponent);
 void UnregisterComponent(FBComponent* pComponent);
 // Drops everything the scene holds on a component that is going away.
 void DetachComponent(FBComponent* pComponent);
+// Destroys the panel shown for a component that is going away.
+void ClosePanelOf(FBComponent* pComponent);
 
 std::string ConfigFolderEnsured();
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "verimast/datalink.h"
@@ -15,7 +14,6 @@ namespace {
 class Link : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SetDefaultOptions(udp);
         udp.useUdp = true;
         udp.port = FreeUdpPort();

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "packet_store.h"
 #include "verimast/cgi_take.h"
@@ -40,7 +39,6 @@ Bytes ReadAll(const std::string& path) {
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SOptions udp;
         SetDefaultOptions(udp);
         udp.useUdp = true;
@@ -57,7 +55,7 @@ protected:
         uint64_t count = 0;
         return link.FetchDataPacket(s, 0, count, false);
     }
-    // A recording of `n` packets, fetched in batches the cache can hold.
+    // A recording of `n` packets, fetched in batches of 25.
     void Record(int n) {
         ASSERT_TRUE(link.StartDataRecording());
         for (int sent = 0; sent < n; sent += 25) SendAndFetch(std::min(25, n - sent), uint32_t(sent + 1));
@@ -78,14 +76,14 @@ TEST_F(Recording, OnlyPacketsFetchedWhileRecordingAreKept) {
     EXPECT_EQ(SendAndFetch(2, 1), 2);  // before the take
     ASSERT_TRUE(link.StartDataRecording());
     EXPECT_EQ(link.GetNumberOfRecordedPackets(), 0);
-    EXPECT_EQ(SendAndFetch(35, 10), 30);  // five lost to the full cache
-    ASSERT_EQ(link.GetNumberOfRecordedPackets(), 30);
+    EXPECT_EQ(SendAndFetch(35, 10), 35);  // more than the cache holds, none lost
+    ASSERT_EQ(link.GetNumberOfRecordedPackets(), 35);
     EXPECT_EQ(RecordedNumber(0), 10u);
-    EXPECT_EQ(RecordedNumber(29), 39u);
+    EXPECT_EQ(RecordedNumber(34), 44u);
 
     ASSERT_TRUE(link.StopDataRecording());
     SendAndFetch(3, 100);
-    EXPECT_EQ(link.GetNumberOfRecordedPackets(), 30);  // the take stays, unextended
+    EXPECT_EQ(link.GetNumberOfRecordedPackets(), 35);  // the take stays, unextended
 
     ASSERT_TRUE(link.StartDataRecording());  // a new take starts empty
     EXPECT_EQ(link.GetNumberOfRecordedPackets(), 0);

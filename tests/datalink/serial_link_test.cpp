@@ -1,7 +1,6 @@
 // The link over real serial lines: pseudo-terminals behind comN links.
 #include <gtest/gtest.h>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "pty_port.h"
@@ -14,10 +13,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-class SerialLink : public ::testing::Test {
-protected:
-    void SetUp() override { ResetFramer(); }
-};
+class SerialLink : public ::testing::Test {};
 
 }  // namespace
 

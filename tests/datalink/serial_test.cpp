@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framer.h"
 #include "hardware_impl.h"
 #include "serial_support.h"
 #include "log_capture.h"
@@ -20,7 +19,6 @@ namespace {
 class Serial : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         ASSERT_TRUE(pty.Ok());
     }
     PtyPort pty;

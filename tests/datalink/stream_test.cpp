@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "verimast/stream.h"
@@ -16,7 +15,6 @@ TEST(FlatStream, NullWithoutAStream) {
 }
 
 TEST(FlatStream, UdpSamplesUpdateInPlaceUnconverted) {
-    ResetFramer();
     int port = FreeUdpPort();
     ASSERT_EQ(StartStream(true, port), 1);
     void* first = MapPacket();
@@ -44,7 +42,6 @@ TEST(FlatStream, SecondStartReplacesTheFirstOnTheSamePort) {
 
 // A client polling as fast as it can must not talk the link into closing.
 TEST(FlatStream, TightPollingLoopKeepsTheSocket) {
-    ResetFramer();
     int port = FreeUdpPort();
     ASSERT_EQ(StartStream(true, port), 1);
     for (int i = 0; i < 3000; ++i) MapPacket();

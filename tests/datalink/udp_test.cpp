@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_udp.h"
@@ -22,7 +21,6 @@ namespace {
 class Udp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SetDefaultOptions(options);
         options.useUdp = true;
         options.port = FreeUdpPort();

@@ -29,6 +29,12 @@ protected:
         host::RunIdle();  // the creation's reconnect job finds Auto Connect off
         return static_cast<FBConstraint*>(d);
     }
+    // Active, with its camera in the "Camera" group; the camera.
+    static FBComponent* GoLive(FBConstraint* d) {
+        Set(d, "Active", "true");
+        host::RunIdle();
+        return Find("Verimast:Camera");
+    }
     // Evaluations `step` seconds apart, with idle ticks between them.
     static void Run(int evaluations, double step = 0.04) {
         for (int i = 0; i < evaluations; ++i) {
@@ -85,9 +91,7 @@ TEST_F(Live, ActivationCreatesAndBindsTheCamera) {
 TEST_F(Live, CameraChannelsFollowTheSamples) {
     int port = FreeUdpPort();
     FBConstraint* d = UdpDevice(port);
-    Set(d, "Active", "true");
-    host::RunIdle();
-    FBComponent* camera = Find("Verimast:Camera");
+    FBComponent* camera = GoLive(d);
     ASSERT_NE(camera, nullptr);
     UdpSender tx(port);
     ASSERT_TRUE(tx.Send(Packet(7, VerimastWire::TimeCodeWord(10, 20, 30, 12))));
@@ -117,6 +121,42 @@ TEST_F(Live, CameraChannelsFollowTheSamples) {
     EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
     Run(3);
     EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
+// The empty sample is no camera: "Field Of View" 0 lies outside 1-179, and
+// an old activation's sample would undo what the user set meanwhile.
+TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    const std::vector<std::string> channels = {"Lcl Translation", "Lcl Rotation", "Field Of View", "Zoom",
+                                               "Specific Distance", "Iris", "TrackPos", "TimeCode", "Packet Number"};
+    auto values = [&] {
+        std::vector<std::string> v;
+        for (const std::string& c : channels) v.push_back(c + " = " + Get(camera, c.c_str()));
+        return v;
+    };
+    const std::vector<std::string> before = values();
+    Run(3);
+    EXPECT_EQ(values(), before);
+
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100}));
+    Set(d, "Active", "false");
+    Set(camera, "Lcl Translation", "5 6 7");
+    Set(camera, "Field Of View", "50");
+    Set(d, "Active", "true");
+    Run(3);
+    EXPECT_EQ(Get(camera, "Lcl Translation"), "5 6 7");
+    EXPECT_EQ(Get(camera, "Field Of View"), "50");
+    ASSERT_TRUE(tx.Send(Packet(2, 0, 4, 5, 6)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-500, 600, -400}));
 }
 
 TEST_F(Live, StreamingRateAndTheFrameRateWarning) {

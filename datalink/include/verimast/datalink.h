@@ -7,9 +7,8 @@
 // Threads and locks: the link starts no thread and takes no lock. Everything
 // runs on the caller's thread; bytes are read only when the owner asks (the
 // owner's fetch), so between calls they wait in the operating system's buffers.
-// Process-wide state: the framer's state and the log callback; each link may
-// also have a log sink of its own. Two link objects must not stream at the
-// same time.
+// Each link object frames its own stream, so several may stream at once. The
+// log callback is process-wide; each link may also have a log sink of its own.
 //
 // Errors: operations report by bool result, one error code (0 none, 2 serial
 // port not opened, 3 UDP socket not opened) and log lines through the callback

@@ -77,6 +77,9 @@ FBSDK_DLL const RegisteredClass* FindClass(const std::string& pGroup, const std:
 // class is unknown or its creation failed.
 FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry,
                                     const std::string& pName, std::string& pError, HIObject pParent = nullptr);
+// The registered class that CreateObject made pObject from; null for
+// objects made otherwise (the host's own, a plug-in's `new`).
+FBSDK_DLL const RegisteredClass* GetCreatingClass(FBComponent* pObject);
 // Deletes every component of the scene, newest first; visual components
 // (menu items, panels) are left to the libraries that made them.
 FBSDK_DLL void DeleteAllComponents();
@@ -107,12 +110,21 @@ FBSDK_DLL bool ListExportedSymbols(const std::string& pPath, const std::string& 
 
 // --- Seams for the later host services --------------------------------------
 
+// The file services live in a host library (host/files/): FileSave and
+// FBScene::NamespaceImport reach them through these two seams.
 using FileSaveHook = bool (*)(const char* pFileName, const FBFbxOptions* pOptions);
 using NamespaceImportHook = bool (*)(const char* pNamespace, const char* pFilePath, bool pAsFileReference);
 FBSDK_DLL void SetFileSaveHook(FileSaveHook pHook);
 FBSDK_DLL void SetNamespaceImportHook(NamespaceImportHook pHook);
 FBSDK_DLL void SetViewerPaneSize(int pWidth, int pHeight);
 FBSDK_DLL void GetViewerPaneSize(int& pWidth, int& pHeight);
+// What FBManipulator::FBModelRenderBegin / End do in the host's viewer
+// (outermost bracket only); without hooks they only count.
+struct ViewerHooks {
+  void (*modelRenderBegin)(FBManipulator* pManipulator, FBModel* pModel) = nullptr;
+  void (*modelRenderEnd)(FBManipulator* pManipulator) = nullptr;
+};
+FBSDK_DLL void SetViewerHooks(const ViewerHooks& pHooks);
 // Runs every component's FbxStore / FbxRetrieve hook with one phase.
 FBSDK_DLL void RunFbxStoreHooks(int pPhase);
 FBSDK_DLL void RunFbxRetrieveHooks(int pPhase);

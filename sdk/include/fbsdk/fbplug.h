@@ -663,6 +663,9 @@ class FBSDK_DLL FBComponent : public FBPlug {
   FBProperty* PropertyAddReferenceProperty(FBProperty* pReferenceProperty);
   // Removes from the list; dynamic properties are destroyed.
   bool PropertyRemove(FBProperty* pProperty);
+  // Whether PropertyCreate made it (a custom property, stored with the scene
+  // as a user property), as opposed to a member of the class.
+  bool PropertyIsDynamic(const FBProperty* pProperty) const;
 
   // Hooks: a class showing its own property views; storing and retrieving
   // with a scene file (pPhase: FBFbxPhase; pFbxObject belongs to the saver).

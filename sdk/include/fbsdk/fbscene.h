@@ -5,6 +5,7 @@
 #include <fbsdk/fbanimation.h>
 #include <fbsdk/fbplug.h>
 
+#include <memory>
 #include <vector>
 
 namespace ORSDK2015 {
@@ -96,6 +97,17 @@ class FBSDK_DLL FBPropertyModelParent : public FBPropertyListObject {
 
 template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[];
 
+// The geometry of a mesh model (an imported model file's mesh), in the
+// model's local space: what the viewer draws and the scene saver writes.
+// Plain data; the host fills it, nothing here keeps it consistent.
+struct FBModelMesh {
+  std::vector<FBVector3d> vertices;
+  std::vector<FBVector3d> normals;  // one per vertex, or empty
+  std::vector<int> triangles;       // three indices into vertices per triangle
+  std::vector<FBColor> colors;      // one per vertex, or empty: then color for all
+  FBColor color{0.8, 0.8, 0.8};     // the material's diffuse colour, 0..1
+};
+
 class FBSDK_DLL FBModel : public FBComponent {
   FBSDK_DECLARE_CLASS(FBModel, FBComponent)
  public:
@@ -112,7 +124,9 @@ class FBSDK_DLL FBModel : public FBComponent {
   FBPropertyModelParent Parent;
 
   // Local matrix = T * Rpre * R * S; global = parent's global * local.
-  // The evaluate info is accepted for symmetry: values are the current ones.
+  // With an evaluate info, the model and its parents answer at that
+  // evaluation's local time: animated transforms from their curves, the
+  // others with their current values. Without one: the current values.
   void GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat = kModelTransformation,
                  bool pGlobal = true, FBEvaluateInfo* pInfo = nullptr);
   // Rotation: local is the "Lcl Rotation" value; global is XYZ angles of the
@@ -125,6 +139,15 @@ class FBSDK_DLL FBModel : public FBComponent {
 
   int GetChildCount() const;
   FBModel* GetChild(int pIndex) const;
+
+  // The mesh of a mesh model; null for nulls, cameras and other models
+  // without geometry. Shared, so a copy of the model can keep the same mesh.
+  const FBModelMesh* GetMesh() const { return mMesh.get(); }
+  const std::shared_ptr<const FBModelMesh>& GetMeshShared() const { return mMesh; }
+  void SetMesh(std::shared_ptr<const FBModelMesh> pMesh) { mMesh = std::move(pMesh); }
+
+ private:
+  std::shared_ptr<const FBModelMesh> mMesh;
 };
 
 class FBSDK_DLL FBModelNull : public FBModel {
@@ -167,6 +190,9 @@ class FBSDK_DLL FBCamera : public FBModel {
   FBPropertyDouble FilmSizeWidth;   // inches
   FBPropertyDouble FilmSizeHeight;  // inches
   FBPropertyBaseEnum<FBCameraFocusDistanceSource> FocusDistanceSource;
+  FBPropertyDouble FocusSpecificDistance;  // "FocusDistance", scene units
+  FBPropertyDouble NearPlaneDistance;      // "NearPlane", scene units
+  FBPropertyDouble FarPlaneDistance;       // "FarPlane", scene units
   FBPropertyListObject Interest;    // at most one model
   FBPropertyBool ViewShowGrid;
   FBPropertyBool ViewShowName;

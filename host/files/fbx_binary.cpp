@@ -1,0 +1,322 @@
+#include "fbx_binary.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace orhost {
+namespace fbx {
+
+namespace {
+
+const char kMagic[] = "Kaydara FBX Binary  ";  // 20 characters, then 0x00 0x1a 0x00
+constexpr std::size_t kHeaderSize = 27;
+const unsigned char kFooterId[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
+                                     0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
+const unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                        0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+// Arrays smaller than this stay uncompressed: zlib would not pay.
+constexpr std::size_t kCompressFrom = 128;
+// Deflate never shrinks by more than about 1032:1; a claim beyond is a lie.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
+constexpr int kMaxDepth = 64;
+
+// ---- Writing ------------------------------------------------------------------
+
+void PutU8(std::string& o, std::uint8_t v) { o.push_back(static_cast<char>(v)); }
+void PutBytes(std::string& o, const void* p, std::size_t n) { o.append(static_cast<const char*>(p), n); }
+template <class T>
+void PutLE(std::string& o, T v) {
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));  // little-endian hosts only, as the format
+  PutBytes(o, b, sizeof(T));
+}
+void PatchU32(std::string& o, std::size_t at, std::uint32_t v) { std::memcpy(&o[at], &v, 4); }
+
+template <class T>
+void PutArray(std::string& o, const std::vector<T>& v) {
+  std::size_t raw = v.size() * sizeof(T);
+  PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(v.size()));
+  if (raw < kCompressFrom) {
+    PutLE<std::uint32_t>(o, 0);
+    PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(raw));
+    PutBytes(o, v.data(), raw);
+    return;
+  }
+  uLongf packed = compressBound(static_cast<uLong>(raw));
+  std::size_t at = o.size();
+  PutLE<std::uint32_t>(o, 1);
+  PutLE<std::uint32_t>(o, 0);
+  o.resize(o.size() + packed);
+  compress2(reinterpret_cast<Bytef*>(&o[at + 8]), &packed, reinterpret_cast<const Bytef*>(v.data()),
+            static_cast<uLong>(raw), Z_BEST_SPEED);
+  o.resize(at + 8 + packed);
+  PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
+}
+
+void PutProp(std::string& o, const Prop& p) {
+  PutU8(o, static_cast<std::uint8_t>(p.type));
+  switch (p.type) {
+    case 'C': PutU8(o, p.i ? 1 : 0); break;
+    case 'Y': PutLE<std::int16_t>(o, static_cast<std::int16_t>(p.i)); break;
+    case 'I': PutLE<std::int32_t>(o, static_cast<std::int32_t>(p.i)); break;
+    case 'L': PutLE<std::int64_t>(o, p.i); break;
+    case 'F': PutLE<float>(o, static_cast<float>(p.d)); break;
+    case 'D': PutLE<double>(o, p.d); break;
+    case 'S':
+    case 'R':
+      PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(p.s.size()));
+      PutBytes(o, p.s.data(), p.s.size());
+      break;
+    case 'b': PutArray(o, p.ab); break;
+    case 'i': PutArray(o, p.ai); break;
+    case 'l': PutArray(o, p.al); break;
+    case 'f': PutArray(o, p.af); break;
+    case 'd': PutArray(o, p.ad); break;
+    default: break;
+  }
+}
+
+constexpr std::size_t kRecordHead = 13;  // end offset, property count, property bytes, name length
+
+bool PutNode(std::string& o, const Node& n, std::string& err) {
+  if (n.name.size() > 255) {
+    err = "element name \"" + n.name.substr(0, 32) + "...\" longer than 255 bytes";
+    return false;
+  }
+  std::size_t head = o.size();
+  o.append(kRecordHead, '\0');
+  PutBytes(o, n.name.data(), n.name.size());
+  std::size_t propsAt = o.size();
+  for (const Prop& p : n.props) PutProp(o, p);
+  std::size_t propBytes = o.size() - propsAt;
+  for (const Node& c : n.children)
+    if (!PutNode(o, c, err)) return false;
+  if (!n.children.empty() || n.props.empty()) o.append(kRecordHead, '\0');
+  if (o.size() > std::numeric_limits<std::uint32_t>::max()) {
+    err = "the file would pass 4 GiB, beyond the format's 32-bit offsets";
+    return false;
+  }
+  PatchU32(o, head, static_cast<std::uint32_t>(o.size()));
+  PatchU32(o, head + 4, static_cast<std::uint32_t>(n.props.size()));
+  PatchU32(o, head + 8, static_cast<std::uint32_t>(propBytes));
+  o[head + 12] = static_cast<char>(n.name.size());
+  return true;
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+class Reader {
+ public:
+  Reader(const std::string& b, bool wide) : mB(reinterpret_cast<const unsigned char*>(b.data())), mSize(b.size()), mWide(wide) {}
+
+  // Reads records up to a closing (null) record or pEnd; pClosed tells which.
+  bool Nodes(std::size_t& at, std::size_t end, std::vector<Node>& out, int depth, const std::string& parent,
+             bool& closed) {
+    closed = false;
+    while (at < end) {
+      bool isNull = false;
+      Node n;
+      if (!OneNode(at, end, n, isNull, depth, parent)) return false;
+      if (isNull) {
+        closed = true;
+        return true;
+      }
+      out.push_back(std::move(n));
+    }
+    return true;
+  }
+
+  std::string error;
+
+ private:
+  std::size_t HeadSize() const { return mWide ? 25 : 13; }
+
+  bool Fail(std::size_t at, const std::string& where, const std::string& what) {
+    char pos[32];
+    std::snprintf(pos, sizeof pos, "0x%zx", at);
+    error = (where.empty() ? std::string("file") : "node '" + where + "'") + " at " + pos + ": " + what;
+    return false;
+  }
+
+  template <class T>
+  T Get(std::size_t at) const {
+    T v;
+    std::memcpy(&v, mB + at, sizeof(T));
+    return v;
+  }
+  std::uint64_t GetOffset(std::size_t at) const { return mWide ? Get<std::uint64_t>(at) : Get<std::uint32_t>(at); }
+
+  bool OneNode(std::size_t& at, std::size_t end, Node& n, bool& isNull, int depth, const std::string& parent) {
+    std::size_t start = at;
+    if (end - at < HeadSize()) return Fail(at, parent, "a node record is cut off (" + std::to_string(end - at) + " bytes left)");
+    std::uint64_t endOffset = GetOffset(at);
+    std::uint64_t count = GetOffset(at + (mWide ? 8 : 4));
+    std::uint64_t propBytes = GetOffset(at + (mWide ? 16 : 8));
+    std::size_t nameLen = mB[at + HeadSize() - 1];
+    if (endOffset == 0 && count == 0 && propBytes == 0 && nameLen == 0) {
+      at += HeadSize();
+      isNull = true;
+      return true;
+    }
+    at += HeadSize();
+    if (nameLen > end - at) return Fail(start, parent, "the node name runs past the end");
+    n.name.assign(reinterpret_cast<const char*>(mB + at), nameLen);
+    at += nameLen;
+    if (endOffset < at || endOffset > end)
+      return Fail(start, n.name, "end offset 0x" + Hex(endOffset) + " outside the enclosing record (ends 0x" + Hex(end) + ")");
+    if (propBytes > endOffset - at) return Fail(start, n.name, "property list of " + std::to_string(propBytes) + " bytes past the node's end");
+    // Each property takes at least two bytes.
+    if (count > propBytes / 2) return Fail(start, n.name, std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
+    if (depth >= kMaxDepth) return Fail(start, n.name, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::size_t propsEnd = at + propBytes;
+    n.props.reserve(count);
+    for (std::uint64_t k = 0; k < count; ++k) {
+      Prop p;
+      if (!OneProp(at, propsEnd, p, n.name)) return false;
+      n.props.push_back(std::move(p));
+    }
+    if (at != propsEnd) return Fail(at, n.name, "the property list ends " + std::to_string(propsEnd - at) + " bytes before its stated length");
+    std::size_t nodeEnd = static_cast<std::size_t>(endOffset);
+    if (at < nodeEnd) {
+      bool closed;
+      if (!Nodes(at, nodeEnd, n.children, depth + 1, n.name, closed)) return false;
+      if (at != nodeEnd) return Fail(at, n.name, "bytes after the closing record of its children");
+    }
+    return true;
+  }
+
+  static std::string Hex(std::uint64_t v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(v));
+    return b;
+  }
+
+  template <class T>
+  bool Array(std::size_t& at, std::size_t end, std::vector<T>& out, const std::string& where) {
+    std::size_t start = at;
+    if (end - at < 12) return Fail(at, where, "an array header is cut off");
+    std::uint64_t count = Get<std::uint32_t>(at), encoding = Get<std::uint32_t>(at + 4),
+                  stored = Get<std::uint32_t>(at + 8);
+    at += 12;
+    std::uint64_t raw = count * sizeof(T);
+    if (stored > end - at) return Fail(start, where, "array of " + std::to_string(count) + " items stored in " + std::to_string(stored) + " bytes past the end");
+    if (raw > kMaxArrayBytes) return Fail(start, where, "array length " + std::to_string(count) + " beyond the 1 GiB limit");
+    if (encoding == 0) {
+      if (stored != raw) return Fail(start, where, "array of " + std::to_string(count) + " items in " + std::to_string(stored) + " bytes");
+      out.resize(count);
+      if (raw) std::memcpy(out.data(), mB + at, raw);
+    } else if (encoding == 1) {
+      if (raw > stored * kMaxInflateRatio + 64)
+        return Fail(start, where, "array length " + std::to_string(count) + " too long for its " + std::to_string(stored) + " compressed bytes");
+      out.resize(count);
+      uLongf got = static_cast<uLongf>(raw);
+      int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got, mB + at, static_cast<uLong>(stored));
+      if (rc != Z_OK || got != raw)
+        return Fail(start, where, "compressed array of " + std::to_string(count) + " items does not inflate (" +
+                                      (rc == Z_OK ? "short by " + std::to_string(raw - got) + " bytes" : std::string(zError(rc))) + ")");
+    } else {
+      return Fail(start, where, "unknown array encoding " + std::to_string(encoding));
+    }
+    at += stored;
+    return true;
+  }
+
+  bool OneProp(std::size_t& at, std::size_t end, Prop& p, const std::string& where) {
+    if (at >= end) return Fail(at, where, "a property is cut off");
+    p.type = static_cast<char>(mB[at]);
+    std::size_t start = at++;
+    auto need = [&](std::size_t n) { return end - at >= n ? true : Fail(start, where, std::string("a '") + p.type + "' property is cut off"); };
+    switch (p.type) {
+      case 'C': if (!need(1)) return false; p.i = mB[at] ? 1 : 0; at += 1; return true;
+      case 'Y': if (!need(2)) return false; p.i = Get<std::int16_t>(at); at += 2; return true;
+      case 'I': if (!need(4)) return false; p.i = Get<std::int32_t>(at); at += 4; return true;
+      case 'L': if (!need(8)) return false; p.i = Get<std::int64_t>(at); at += 8; return true;
+      case 'F': if (!need(4)) return false; p.d = Get<float>(at); at += 4; return true;
+      case 'D': if (!need(8)) return false; p.d = Get<double>(at); at += 8; return true;
+      case 'S':
+      case 'R': {
+        if (!need(4)) return false;
+        std::uint64_t len = Get<std::uint32_t>(at);
+        at += 4;
+        if (len > end - at) return Fail(start, where, "string of " + std::to_string(len) + " bytes past the end");
+        p.s.assign(reinterpret_cast<const char*>(mB + at), len);
+        at += len;
+        return true;
+      }
+      case 'b': return Array(at, end, p.ab, where);
+      case 'i': return Array(at, end, p.ai, where);
+      case 'l': return Array(at, end, p.al, where);
+      case 'f': return Array(at, end, p.af, where);
+      case 'd': return Array(at, end, p.ad, where);
+      default: {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(p.type));
+        return Fail(start, where, std::string("unknown property type ") + code);
+      }
+    }
+  }
+
+  const unsigned char* mB;
+  std::size_t mSize;
+  bool mWide;
+};
+
+}  // namespace
+
+bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& pError) {
+  std::string o;
+  PutBytes(o, kMagic, 20);
+  PutU8(o, 0);
+  PutU8(o, 0x1a);
+  PutU8(o, 0);
+  PutLE<std::uint32_t>(o, kWriteVersion);
+  for (const Node& n : pTop)
+    if (!PutNode(o, n, pError)) return false;
+  o.append(kRecordHead, '\0');
+  PutBytes(o, kFooterId, sizeof kFooterId);
+  std::size_t pad = 16 - (o.size() % 16);
+  o.append(pad, '\0');
+  PutLE<std::uint32_t>(o, kWriteVersion);
+  o.append(120, '\0');
+  PutBytes(o, kFooterMagic, sizeof kFooterMagic);
+  pOut.swap(o);
+  return true;
+}
+
+bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError) {
+  if (pBytes.size() < kHeaderSize || std::memcmp(pBytes.data(), kMagic, 18) != 0) {
+    pError = "not a binary scene file (no \"Kaydara FBX Binary\" header)";
+    return false;
+  }
+  std::memcpy(&pVersion, pBytes.data() + 23, 4);
+  if (pVersion < 7000 || pVersion >= 8000) {
+    pError = "unsupported file version " + std::to_string(pVersion) + " (7000 to 7999 are read)";
+    return false;
+  }
+  Reader r(pBytes, pVersion >= 7500);
+  std::vector<Node> top;
+  std::size_t at = kHeaderSize;
+  bool closed;
+  if (!r.Nodes(at, pBytes.size(), top, 0, "", closed)) {
+    pError = r.error;
+    return false;
+  }
+  if (!closed) {
+    pError = "the file ends at " + std::to_string(pBytes.size()) + " bytes without its closing record (truncated?)";
+    return false;
+  }
+  pTop.swap(top);
+  return true;
+}
+
+bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::string& pError) {
+  std::uint32_t version = 0;
+  return ReadBinary(pBytes, pTop, version, pError);
+}
+
+}  // namespace fbx
+}  // namespace orhost

@@ -1,0 +1,26 @@
+// The binary scene file format, version 7.4 (7.5 read too): a header, node
+// records with typed properties, zlib-compressed arrays, a footer.
+#pragma once
+
+#include "fbx_tree.h"
+
+#include <string>
+
+namespace orhost {
+namespace fbx {
+
+constexpr std::uint32_t kWriteVersion = 7400;
+
+// The whole file of the top-level nodes; false with pError when a record
+// would not fit 32-bit offsets.
+bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& pError);
+
+// Parses a whole file. Every length and offset is checked against the bytes
+// that remain; the first problem is reported with where it happened
+// ("node 'Objects' at 0x1a2c: ..."). pTop is only filled on success.
+bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::string& pError);
+// The file's version number, read during ReadBinary.
+bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError);
+
+}  // namespace fbx
+}  // namespace orhost

@@ -1,0 +1,494 @@
+// File elements back into the scene: models (nulls, cameras, meshes) with
+// their transforms, custom properties and curves, parents, plug-in objects
+// through their registered classes, object-list connections.
+#include "fbx_scene.h"
+
+#include <fbsdk/fbhost.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace ORSDK2015;
+
+namespace orhost {
+namespace fbx {
+
+struct ScenePlan {
+  std::vector<Node> top;
+  // Indexes into top, built and checked by PlanScene.
+  std::map<std::int64_t, const Node*> objects;
+  std::vector<const Node*> order;  // objects in file order
+  struct Link {
+    std::string kind;  // "OO" or "OP"
+    std::int64_t src, dst;
+    std::string prop;
+  };
+  std::vector<Link> links;
+  std::map<std::string, const Node*> templates;  // element name -> template "Properties70"
+  const Node* settings = nullptr;                // GlobalSettings
+};
+
+void ScenePlanDeleter::operator()(ScenePlan* p) const { delete p; }
+
+namespace {
+
+const Node* FindTop(const std::vector<Node>& top, const char* name) {
+  for (const Node& n : top)
+    if (n.name == name) return &n;
+  return nullptr;
+}
+
+std::string Where(const Node& object) {
+  return "object \"" + NameOf(object.props[1].s) + "\" (" + object.name + ")";
+}
+
+// Checks what the scene mapping will index, so that applying cannot fail halfway.
+bool CheckObject(const Node& o, std::string& error) {
+  if (o.props.size() < 3 || o.props[0].type != 'L' || !o.props[1].IsString() || !o.props[2].IsString()) {
+    error = "element \"" + o.name + "\" in Objects lacks its id, name and class";
+    return false;
+  }
+  if (o.name == "AnimationCurve") {
+    const Node* t = o.Find("KeyTime");
+    const Node* v = o.Find("KeyValueFloat");
+    if (!t || !v || t->props.empty() || v->props.empty() || t->props[0].type != 'l' ||
+        (v->props[0].type != 'f' && v->props[0].type != 'd')) {
+      error = Where(o) + ": KeyTime or KeyValueFloat missing or of the wrong type";
+      return false;
+    }
+    std::size_t values = v->props[0].type == 'f' ? v->props[0].af.size() : v->props[0].ad.size();
+    if (t->props[0].al.size() != values) {
+      error = Where(o) + ": " + std::to_string(t->props[0].al.size()) + " key times but " +
+              std::to_string(values) + " values";
+      return false;
+    }
+    for (double x : v->props[0].type == 'f' ? std::vector<double>(v->props[0].af.begin(), v->props[0].af.end())
+                                             : v->props[0].ad)
+      if (!std::isfinite(x)) {
+        error = Where(o) + ": a key value is not a finite number";
+        return false;
+      }
+  }
+  if (o.name == "Geometry") {
+    const Node* v = o.Find("Vertices");
+    const Node* i = o.Find("PolygonVertexIndex");
+    if (v && i) {
+      if (v->props.empty() || v->props[0].type != 'd' || v->props[0].ad.size() % 3 != 0 || i->props.empty() ||
+          i->props[0].type != 'i') {
+        error = Where(o) + ": Vertices or PolygonVertexIndex of the wrong type or length";
+        return false;
+      }
+      std::int64_t count = static_cast<std::int64_t>(v->props[0].ad.size() / 3);
+      for (std::int32_t k : i->props[0].ai) {
+        std::int64_t index = k < 0 ? ~static_cast<std::int64_t>(k) : k;
+        if (index >= count) {
+          error = Where(o) + ": polygon index " + std::to_string(index) + " past its " + std::to_string(count) +
+                  " vertices";
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+class Applier {
+ public:
+  Applier(const ScenePlan& plan, std::vector<FBComponent*>& created, std::vector<std::string>& warnings)
+      : mPlan(plan), mCreated(created), mWarnings(warnings) {}
+
+  void Run(bool adopt) {
+    if (adopt) AdoptTime();
+    for (const Node* o : mPlan.order) {
+      if (o->name == "Model") CreateModel(*o);
+      if (o->name == "Constraint") CreatePluginObject(*o);
+    }
+    for (const ScenePlan::Link& l : mPlan.links) {
+      if (l.kind != "OO") continue;
+      auto child = mModels.find(l.src);
+      auto parent = mModels.find(l.dst);
+      if (child != mModels.end() && parent != mModels.end()) child->second->Parent = parent->second;
+    }
+    for (const ScenePlan::Link& l : mPlan.links)
+      if (l.kind == "OP") ConnectToProperty(l);
+    ApplyCurves();
+    for (auto& d : mDeferred) {
+      std::string why;
+      if (d.object.Ok() && !d.property->SetText(d.text.c_str(), why))
+        Warn("\"" + d.name + "\" property \"" + d.property->GetName() + "\" not restored: " + why);
+    }
+  }
+
+ private:
+  void Warn(const std::string& w) { mWarnings.push_back(w); }
+
+  const Node* Template(const char* element) const {
+    auto it = mPlan.templates.find(element);
+    return it == mPlan.templates.end() ? nullptr : it->second;
+  }
+
+  const Node* Object(std::int64_t id) const {
+    auto it = mPlan.objects.find(id);
+    return it == mPlan.objects.end() ? nullptr : it->second;
+  }
+
+  // Objects of one element kind connected (OO) to pId.
+  std::vector<const Node*> Attached(std::int64_t id, const char* element) const {
+    std::vector<const Node*> out;
+    for (const ScenePlan::Link& l : mPlan.links)
+      if (l.kind == "OO" && l.dst == id)
+        if (const Node* o = Object(l.src); o && o->name == element) out.push_back(o);
+    return out;
+  }
+
+  void AdoptTime() {
+    if (!mPlan.settings) return;
+    PropertyTable g(mPlan.settings, nullptr);
+    FBTimeMode mode = HostTimeMode(static_cast<int>(g.Number("TimeMode", -1)), g.Number("CustomFrameRate", 0));
+    if (mode != kFBTimeModeDefault) FBPlayerControl::TheOne().SetTransportFps(mode);
+    const Node* start = g.Get("TimeSpanStart");
+    const Node* stop = g.Get("TimeSpanStop");
+    if (start && stop && start->props.size() >= 5 && stop->props.size() >= 5) {
+      FBTime a = FromFileTime(start->props[4].AsInt()), b = FromFileTime(stop->props[4].AsInt());
+      if (b > a) {
+        FBPlayerControl::TheOne().LoopStart = a;
+        FBPlayerControl::TheOne().LoopStop = b;
+      }
+    }
+  }
+
+  static FBPropertyType TypeOf(const std::string& t) {
+    if (t == "bool" || t == "Bool") return kFBPT_bool;
+    if (t == "int" || t == "Integer") return kFBPT_int;
+    if (t == "KString") return kFBPT_charptr;
+    if (t == "KTime") return kFBPT_Time;
+    if (t == "Number" || t == "double" || t == "Float" || t == "float") return kFBPT_double;
+    if (t == "Vector2D") return kFBPT_Vector2D;
+    if (t == "Vector3D" || t == "Vector" || t == "Color" || t == "ColorRGB") return kFBPT_Vector3D;
+    if (t == "Vector4D" || t == "ColorAndAlpha") return kFBPT_Vector4D;
+    return kFBPT_unknown;
+  }
+
+  // A record's value as text the host property parses.
+  static bool RecordText(const Node& rec, FBPropertyType type, std::string& text) {
+    std::vector<const Prop*> v;
+    for (std::size_t i = 4; i < rec.props.size(); ++i) v.push_back(&rec.props[i]);
+    if (v.empty()) return false;
+    if (type == kFBPT_charptr) {
+      if (!v[0]->IsString()) return false;
+      text = v[0]->s;
+      return true;
+    }
+    if (type == kFBPT_Time) {
+      text = detail::ToText(FromFileTime(v[0]->AsInt()));
+      return true;
+    }
+    if (type == kFBPT_bool || type == kFBPT_int || type == kFBPT_enum) {
+      if (!v[0]->IsNumber()) return false;
+      text = std::to_string(v[0]->AsInt());
+      return true;
+    }
+    for (const Prop* p : v) {
+      if (!p->IsNumber()) return false;
+      if (!text.empty()) text += ' ';
+      text += detail::ToText(p->AsDouble());
+    }
+    return true;
+  }
+
+  void CustomProperties(FBComponent* c, const Node& object) {
+    const Node* p70 = object.Find("Properties70");
+    if (!p70) return;
+    for (const Node& rec : p70->children) {
+      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[3].IsString() ||
+          rec.props[3].s.find('U') == std::string::npos)
+        continue;
+      std::string name = rec.props[0].s, type = rec.props[1].s;
+      FBPropertyType kind = TypeOf(type);
+      FBProperty* p = c->PropertyList.Find(name.c_str());
+      if (!p) {
+        if (kind == kFBPT_unknown) continue;
+        bool animatable = rec.props[3].s.find('A') != std::string::npos;
+        p = c->PropertyCreate(name.c_str(), kind, type == "double" ? "Number" : type.c_str(), animatable, true);
+        if (!p) continue;
+      }
+      std::string text, why;
+      if (RecordText(rec, p->GetPropertyType(), text) && !p->SetText(text.c_str(), why))
+        Warn("\"" + c->LongName.GetData().str() + "\" property \"" + name + "\" not restored: " + why);
+    }
+  }
+
+  void CreateModel(const Node& o) {
+    std::string name = NameOf(o.props[1].s), kind = o.props[2].s;
+    std::vector<const Node*> attributes = Attached(o.props[0].i, "NodeAttribute");
+    const Node* cameraAttribute = nullptr;
+    for (const Node* a : attributes)
+      if (a->props[2].s == "Camera") cameraAttribute = a;
+    FBModel* m = (kind == "Camera" || cameraAttribute) ? static_cast<FBModel*>(new FBCamera(name.c_str()))
+                                                       : new FBModelNull(name.c_str());
+    mCreated.push_back(m);
+    mModels[o.props[0].i] = m;
+    PropertyTable t(&o, Template("Model"));
+    double v[3];
+    m->RotationActive = t.Number("RotationActive", 0) != 0;
+    int order = static_cast<int>(t.Number("RotationOrder", 0));
+    if (order >= 0 && order < 6) m->RotationOrder = static_cast<FBModelRotationOrder>(order);
+    if (t.Vector("PreRotation", v, 3)) m->PreRotation = FBVector3d(v[0], v[1], v[2]);
+    if (t.Vector("Lcl Translation", v, 3)) m->Translation = FBVector3d(v[0], v[1], v[2]);
+    if (t.Vector("Lcl Rotation", v, 3)) m->Rotation = FBVector3d(v[0], v[1], v[2]);
+    if (t.Vector("Lcl Scaling", v, 3)) m->Scaling = FBVector3d(v[0], v[1], v[2]);
+    m->Show = t.Number("Show", t.Number("Visibility", 1)) != 0;
+    CustomProperties(m, o);
+    if (auto* c = dynamic_cast<FBCamera*>(m); c && cameraAttribute) {
+      mAttributes[cameraAttribute->props[0].i] = c;
+      PropertyTable a(cameraAttribute, Template("NodeAttribute"));
+      c->FilmSizeWidth = a.Number("FilmWidth", c->FilmSizeWidth);
+      c->FilmSizeHeight = a.Number("FilmHeight", c->FilmSizeHeight);
+      c->FilmAspectRatio = a.Number("FilmAspectRatio", c->FilmAspectRatio);
+      double focal = a.Number("FocalLength", 0);
+      double fov = a.Number("FieldOfView", focal > 0 ? FieldOfViewOf(focal, c->FilmSizeWidth) : c->FieldOfView);
+      c->FieldOfView = fov;
+      c->FocusSpecificDistance = a.Number("FocusDistance", c->FocusSpecificDistance);
+      c->NearPlaneDistance = a.Number("NearPlane", c->NearPlaneDistance);
+      c->FarPlaneDistance = a.Number("FarPlane", c->FarPlaneDistance);
+    }
+    for (const Node* g : Attached(o.props[0].i, "Geometry")) {
+      std::vector<const Node*> materials = Attached(o.props[0].i, "Material");
+      m->SetMesh(MeshOf(*g, materials.empty() ? nullptr : materials.front()));
+      break;
+    }
+  }
+
+  std::shared_ptr<const FBModelMesh> MeshOf(const Node& g, const Node* material) {
+    auto mesh = std::make_shared<FBModelMesh>();
+    const Node* v = g.Find("Vertices");
+    const Node* idx = g.Find("PolygonVertexIndex");
+    if (!v || !idx) return nullptr;
+    const std::vector<double>& xyz = v->props[0].ad;
+    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) mesh->vertices.emplace_back(xyz[i], xyz[i + 1], xyz[i + 2]);
+    std::vector<int> polygon;
+    for (std::int32_t k : idx->props[0].ai) {
+      polygon.push_back(k < 0 ? ~k : k);
+      if (k >= 0) continue;
+      for (std::size_t i = 2; i < polygon.size(); ++i)  // a fan from the first corner
+        mesh->triangles.insert(mesh->triangles.end(), {polygon[0], polygon[i - 1], polygon[i]});
+      polygon.clear();
+    }
+    if (const Node* n = g.Find("LayerElementNormal")) {
+      const Node* data = n->Find("Normals");
+      const Node* map = n->Find("MappingInformationType");
+      if (data && !data->props.empty() && data->props[0].ad.size() == xyz.size() && map && !map->props.empty() &&
+          (map->props[0].s == "ByVertice" || map->props[0].s == "ByVertex"))
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+          mesh->normals.emplace_back(data->props[0].ad[i], data->props[0].ad[i + 1], data->props[0].ad[i + 2]);
+    }
+    if (const Node* c = g.Find("LayerElementColor")) {
+      const Node* data = c->Find("Colors");
+      if (data && !data->props.empty() && data->props[0].ad.size() == mesh->vertices.size() * 4)
+        for (std::size_t i = 0; i < mesh->vertices.size(); ++i)
+          mesh->colors.emplace_back(data->props[0].ad[4 * i], data->props[0].ad[4 * i + 1], data->props[0].ad[4 * i + 2]);
+    }
+    if (material) {
+      PropertyTable m(material, Template("Material"));
+      double rgb[3];
+      if (m.Vector("DiffuseColor", rgb, 3) || m.Vector("Diffuse", rgb, 3)) mesh->color = FBColor(rgb[0], rgb[1], rgb[2]);
+    }
+    return mesh;
+  }
+
+  void CreatePluginObject(const Node& o) {
+    std::string name = NameOf(o.props[1].s);
+    const Node* cls = o.Find("Class");
+    if (!cls || cls->props.size() < 2 || !cls->props[0].IsString() || !cls->props[1].IsString()) {
+      Warn(Where(o) + ": no registered class named, skipped");
+      return;
+    }
+    std::string error;
+    FBComponent* c = host::CreateObject(cls->props[0].s, cls->props[1].s, name, error);
+    if (!c) {
+      Warn(Where(o) + " not created: " + error);
+      return;
+    }
+    mCreated.push_back(c);
+    mOthers[o.props[0].i] = c;
+    const Node* p70 = o.Find("Properties70");
+    if (!p70) return;
+    for (const Node& rec : p70->children) {
+      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[0].IsString()) continue;
+      FBProperty* p = c->PropertyList.Find(rec.props[0].s.c_str());
+      if (!p) {
+        CustomProperties(c, o);
+        p = c->PropertyList.Find(rec.props[0].s.c_str());
+        if (!p) continue;
+      }
+      std::string text, why;
+      if (!RecordText(rec, p->GetPropertyType(), text)) continue;
+      // Switches go last, once the settings they act on are in place.
+      std::string n = p->GetName();
+      if (c->Is(FBConstraint::TypeInfo) && (n == "Active" || n == "Live")) {
+        mDeferred.push_back({HdlFBPlug(c), p, name, text});
+        continue;
+      }
+      if (!p->SetText(text.c_str(), why)) Warn("\"" + name + "\" property \"" + n + "\" not restored: " + why);
+    }
+  }
+
+  FBComponent* Created(std::int64_t id) const {
+    if (auto m = mModels.find(id); m != mModels.end()) return m->second;
+    if (auto o = mOthers.find(id); o != mOthers.end()) return o->second;
+    return nullptr;
+  }
+
+  void ConnectToProperty(const ScenePlan::Link& l) {
+    FBComponent* src = Created(l.src);
+    FBComponent* dst = Created(l.dst);
+    if (!src || !dst) return;
+    auto* list = dynamic_cast<FBPropertyListObject*>(dst->PropertyList.Find(l.prop.c_str()));
+    if (list && list->Find(src) < 0 && !FBConnect(src, list))
+      Warn("\"" + dst->LongName.GetData().str() + "\" did not take \"" + src->LongName.GetData().str() +
+           "\" into \"" + l.prop + "\"");
+  }
+
+  static std::vector<FBFCurveKey> Keys(const Node& curve) {
+    const Prop& t = curve.Find("KeyTime")->props[0];
+    const Prop& v = curve.Find("KeyValueFloat")->props[0];
+    std::vector<std::int32_t> flags, refs;
+    if (const Node* f = curve.Find("KeyAttrFlags"); f && !f->props.empty()) flags = f->props[0].ai;
+    if (const Node* r = curve.Find("KeyAttrRefCount"); r && !r->props.empty()) refs = r->props[0].ai;
+    std::vector<FBFCurveKey> keys(t.al.size());
+    std::size_t attr = 0;
+    std::int64_t left = refs.empty() ? 0 : refs[0];
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      keys[k].time = FromFileTime(t.al[k]);
+      keys[k].value = v.type == 'f' ? v.af[k] : v.ad[k];
+      while (left <= 0 && attr + 1 < refs.size()) left = refs[++attr];
+      KeyFromFlags(attr < flags.size() ? flags[attr] : kKeyCubic | kKeyTangentAuto, keys[k]);
+      --left;
+    }
+    return keys;
+  }
+
+  static int ChannelIndex(const std::string& channel) {
+    static const char* const kAxes[] = {"d|X", "d|Y", "d|Z", "d|W"};
+    for (int i = 0; i < 4; ++i)
+      if (channel == kAxes[i]) return i;
+    return 0;
+  }
+
+  void KeyProperty(FBProperty* p, int channel, const std::vector<FBFCurveKey>& keys, double (*convert)(double, double),
+                   double arg) {
+    if (!p || !p->IsAnimatable() || channel >= p->GetDataCount() || !p->SetAnimated(true)) return;
+    FBAnimationNode* node = p->GetAnimationNode();
+    FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[channel] ? node->Nodes[channel]->FCurve : nullptr;
+    if (!curve) return;
+    curve->EditBegin(static_cast<int>(keys.size()));
+    for (const FBFCurveKey& k : keys)
+      curve->KeyAdd(k.time, convert ? convert(k.value, arg) : k.value, k.interpolation, k.tangentMode);
+    curve->EditEnd();
+  }
+
+  void ApplyCurves() {
+    // curve node id -> (target component, property name on the target, on a camera attribute)
+    struct Target {
+      FBComponent* object;
+      std::string prop;
+      bool attribute;
+    };
+    std::map<std::int64_t, Target> nodes;
+    for (const ScenePlan::Link& l : mPlan.links) {
+      const Node* n = Object(l.src);
+      if (l.kind != "OP" || !n || n->name != "AnimationCurveNode") continue;
+      if (auto a = mAttributes.find(l.dst); a != mAttributes.end())
+        nodes[l.src] = {a->second, l.prop, true};
+      else if (FBComponent* c = Created(l.dst))
+        nodes[l.src] = {c, l.prop, false};
+    }
+    std::vector<std::pair<FBCamera*, std::vector<FBFCurveKey>>> focal;
+    std::vector<FBCamera*> fovKeyed;
+    for (const ScenePlan::Link& l : mPlan.links) {
+      const Node* curve = Object(l.src);
+      auto target = nodes.find(l.dst);
+      if (l.kind != "OP" || !curve || curve->name != "AnimationCurve" || target == nodes.end()) continue;
+      Target& t = target->second;
+      std::vector<FBFCurveKey> keys = Keys(*curve);
+      if (t.attribute) {
+        auto* camera = static_cast<FBCamera*>(t.object);
+        if (t.prop == "FieldOfView") {
+          KeyProperty(&camera->FieldOfView, 0, keys, nullptr, 0);
+          fovKeyed.push_back(camera);
+        } else if (t.prop == "FocalLength") {
+          focal.emplace_back(camera, std::move(keys));
+        }
+        continue;
+      }
+      KeyProperty(t.object->PropertyList.Find(t.prop.c_str()), ChannelIndex(l.prop), keys, nullptr, 0);
+    }
+    // A lens keyed only by focal length becomes field of view keys.
+    for (auto& f : focal)
+      if (std::find(fovKeyed.begin(), fovKeyed.end(), f.first) == fovKeyed.end())
+        KeyProperty(&f.first->FieldOfView, 0, f.second, &FieldOfViewOf, f.first->FilmSizeWidth);
+  }
+
+  struct Deferred {
+    HdlFBPlug object;
+    FBProperty* property;
+    std::string name;
+    std::string text;
+  };
+
+  const ScenePlan& mPlan;
+  std::vector<FBComponent*>& mCreated;
+  std::vector<std::string>& mWarnings;
+  std::map<std::int64_t, FBModel*> mModels;
+  std::map<std::int64_t, FBComponent*> mOthers;
+  std::map<std::int64_t, FBCamera*> mAttributes;
+  std::vector<Deferred> mDeferred;
+};
+
+}  // namespace
+
+bool PlanScene(std::vector<Node>&& pTop, ScenePlanPtr& pPlan, std::string& pError) {
+  ScenePlanPtr plan(new ScenePlan);
+  plan->top = std::move(pTop);
+  const Node* objects = FindTop(plan->top, "Objects");
+  if (!objects) {
+    pError = "the file has no Objects element";
+    return false;
+  }
+  for (const Node& o : objects->children) {
+    if (!CheckObject(o, pError)) return false;
+    if (!plan->objects.emplace(o.props[0].i, &o).second) {
+      pError = Where(o) + ": id " + std::to_string(o.props[0].i) + " used twice";
+      return false;
+    }
+    plan->order.push_back(&o);
+  }
+  if (const Node* c = FindTop(plan->top, "Connections")) {
+    for (const Node& l : c->children) {
+      if (l.name != "C") continue;
+      if (l.props.size() < 3 || !l.props[0].IsString() || l.props[1].type != 'L' || l.props[2].type != 'L' ||
+          (l.props.size() > 3 && !l.props[3].IsString())) {
+        pError = "a connection lacks its kind, source and destination";
+        return false;
+      }
+      plan->links.push_back({l.props[0].s, l.props[1].i, l.props[2].i, l.props.size() > 3 ? l.props[3].s : ""});
+    }
+  }
+  if (const Node* d = FindTop(plan->top, "Definitions"))
+    for (const Node& t : d->children)
+      if (t.name == "ObjectType" && !t.props.empty() && t.props[0].IsString())
+        if (const Node* tpl = t.Find("PropertyTemplate"))
+          if (const Node* p70 = tpl->Find("Properties70")) plan->templates[t.props[0].s] = p70;
+  plan->settings = FindTop(plan->top, "GlobalSettings");
+  pPlan = std::move(plan);
+  return true;
+}
+
+void ApplyScene(const ScenePlan& pPlan, bool pAdopt, std::vector<FBComponent*>& pCreated,
+                std::vector<std::string>& pWarnings) {
+  Applier(pPlan, pCreated, pWarnings).Run(pAdopt);
+}
+
+}  // namespace fbx
+}  // namespace orhost

@@ -1,0 +1,153 @@
+// Model files into a namespace through Assimp: every node becomes a null
+// "NAMESPACE:name" with its local transform, parent and mesh.
+#include "scene_files.h"
+
+#include <fbsdk/fbhost.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+using namespace ORSDK2015;
+
+namespace orhost {
+namespace files {
+
+namespace {
+
+const char* const kFormats[] = {".fbx", ".gltf", ".glb", ".obj", ".dae"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The file's extension among kFormats, lower case; empty for another format.
+std::string FormatOf(const std::string& path) {
+  std::string p = Lower(path);
+  for (const char* ext : kFormats)
+    if (p.size() >= std::strlen(ext) && p.compare(p.size() - std::strlen(ext), std::string::npos, ext) == 0)
+      return ext;
+  return "";
+}
+
+// The root node Assimp makes up for the scene itself (FBX's "RootNode", the
+// OBJ file's name, Collada's visual scene, glTF's "ROOT" over several roots)
+// is no model of the file; glTF's single root node is.
+bool MadeUpRoot(const aiNode& root, const std::string& format) {
+  if (root.mNumMeshes != 0 || !root.mTransformation.IsIdentity()) return false;
+  if (format == ".gltf" || format == ".glb") return std::strcmp(root.mName.C_Str(), "ROOT") == 0;
+  return true;
+}
+
+void Transform(FBModel& model, const aiMatrix4x4& m) {
+  aiVector3D scaling, position;
+  aiQuaternion rotation;
+  m.Decompose(scaling, rotation, position);
+  aiMatrix3x3 r = rotation.GetMatrix();
+  FBMatrix rm;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) rm(row, col) = r[row][col];
+  FBVector3d euler;
+  FBMatrixToRotation(euler, rm, kFBEulerXYZ);
+  model.Translation = FBVector3d(position.x, position.y, position.z);
+  model.Rotation = euler;
+  model.Scaling = FBVector3d(scaling.x, scaling.y, scaling.z);
+}
+
+std::shared_ptr<FBModelMesh> MeshOf(const aiScene& scene, const aiNode& node) {
+  if (node.mNumMeshes == 0) return nullptr;
+  auto mesh = std::make_shared<FBModelMesh>();
+  bool colored = false;
+  for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+    if (node.mMeshes[i] >= scene.mNumMeshes) continue;
+    const aiMesh& m = *scene.mMeshes[node.mMeshes[i]];
+    int base = static_cast<int>(mesh->vertices.size());
+    for (unsigned v = 0; v < m.mNumVertices; ++v) {
+      mesh->vertices.emplace_back(m.mVertices[v].x, m.mVertices[v].y, m.mVertices[v].z);
+      if (m.mNormals) mesh->normals.emplace_back(m.mNormals[v].x, m.mNormals[v].y, m.mNormals[v].z);
+      if (m.mColors[0]) mesh->colors.emplace_back(m.mColors[0][v].r, m.mColors[0][v].g, m.mColors[0][v].b);
+    }
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      const aiFace& face = m.mFaces[f];
+      if (face.mNumIndices != 3) continue;  // points and lines are not drawn
+      for (unsigned k = 0; k < 3; ++k) mesh->triangles.push_back(base + static_cast<int>(face.mIndices[k]));
+    }
+    if (!colored && m.mMaterialIndex < scene.mNumMaterials) {
+      aiColor4D diffuse;
+      if (scene.mMaterials[m.mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
+        mesh->color = FBColor(diffuse.r, diffuse.g, diffuse.b);
+        colored = true;
+      }
+    }
+  }
+  // Partial per-vertex data (some meshes without) is dropped rather than misaligned.
+  if (mesh->normals.size() != mesh->vertices.size()) mesh->normals.clear();
+  if (mesh->colors.size() != mesh->vertices.size()) mesh->colors.clear();
+  return mesh;
+}
+
+void AddNode(const aiScene& scene, const aiNode& node, const std::string& ns, FBModel* parent) {
+  std::string name = node.mName.length ? node.mName.C_Str() : "Model";
+  auto* model = new FBModelNull((ns + ":" + name).c_str());
+  model->Show = true;  // what a file brings in is seen, as when a user merges it
+  Transform(*model, node.mTransformation);
+  if (auto mesh = MeshOf(scene, node)) model->SetMesh(std::move(mesh));
+  if (parent) model->Parent = parent;
+  // The host shows what a file brings into the scene.
+  model->Show = true;
+  for (unsigned i = 0; i < node.mNumChildren; ++i) AddNode(scene, *node.mChildren[i], ns, model);
+}
+
+}  // namespace
+
+bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::string& pError) {
+  std::string path = NativePath(pPath);
+  if (pNamespace.empty()) {
+    pError = "cannot import \"" + path + "\": no namespace given";
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    pError = "cannot import \"" + path + "\": " + (errno ? std::strerror(errno) : "not a file");
+    return false;
+  }
+  if (!std::ifstream(path, std::ios::binary)) {
+    pError = "cannot import \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  std::string format = FormatOf(path);
+  if (format.empty()) {
+    pError = "cannot import \"" + path + "\": not a model file this host reads (FBX, glTF 2, OBJ, Collada)";
+    return false;
+  }
+  Assimp::Importer importer;
+  // Keep one node per model: no helper nodes for pivots.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  // Collada ids cannot hold spaces ("Track 1"); the names can.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+  const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                                     aiProcess_SortByPType | aiProcess_GenNormals);
+  if (!scene || !scene->mRootNode) {
+    pError = "cannot import \"" + path + "\": " + importer.GetErrorString();
+    return false;
+  }
+  const aiNode& root = *scene->mRootNode;
+  FBBeginChangeAllModels();
+  if (MadeUpRoot(root, format)) {
+    for (unsigned i = 0; i < root.mNumChildren; ++i) AddNode(*scene, *root.mChildren[i], pNamespace, nullptr);
+  } else {
+    AddNode(*scene, root, pNamespace, nullptr);
+  }
+  FBEndChangeAllModels();
+  return true;
+}
+
+}  // namespace files
+}  // namespace orhost

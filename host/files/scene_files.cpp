@@ -1,0 +1,164 @@
+#include "scene_files.h"
+
+#include "fbx_binary.h"
+#include "fbx_scene.h"
+
+#include <fbsdk/fbhost.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using namespace ORSDK2015;
+
+namespace orhost {
+namespace files {
+
+namespace {
+
+const int kPhases[] = {kFBFbxPhaseAttributes, kFBFbxPhaseProperties, kFBFbxPhaseConnections, kFBFbxPhaseCleanup};
+
+std::vector<HdlFBPlug> Handles(const std::vector<FBComponent*>& pObjects) {
+  return std::vector<HdlFBPlug>(pObjects.begin(), pObjects.end());
+}
+
+void RunStore(const std::vector<HdlFBPlug>& pObjects, int pPhase) {
+  for (const HdlFBPlug& h : pObjects)
+    if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxStore(nullptr, pPhase);
+}
+
+void RunRetrieve(const std::vector<HdlFBPlug>& pObjects, int pPhase) {
+  for (const HdlFBPlug& h : pObjects)
+    if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxRetrieve(nullptr, pPhase);
+}
+
+fbx::SaveChoice ChoiceOf(const FBFbxOptions* o) {
+  fbx::SaveChoice c;
+  if (!o) return c;
+  c.selectedOnly = o->SaveSelectedModelsOnly;
+  c.models = o->Models != kFBElementActionDiscard;
+  c.cameras = o->Cameras != kFBElementActionDiscard;
+  c.constraints = o->Constraints != kFBElementActionDiscard;
+  c.takes = o->Takes != kFBElementActionDiscard;
+  return c;
+}
+
+// Written beside the target and renamed over it, so a failed save leaves the old file.
+bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string& pError) {
+  std::string temp = pPath + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    pError = "cannot write \"" + pPath + "\": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(pBytes.data(), 1, pBytes.size(), f) == pBytes.size();
+  int err = errno;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), pPath.c_str()) != 0) {
+    if (ok) err = errno;
+    std::remove(temp.c_str());
+    pError = "cannot write \"" + pPath + "\": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError) {
+  std::ifstream in(pPath, std::ios::binary);
+  if (!in) {
+    pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) {
+    pError = "cannot read \"" + pPath + "\"";
+    return false;
+  }
+  pBytes = all.str();
+  return true;
+}
+
+bool SaveHook(const char* pFileName, const FBFbxOptions* pOptions) {
+  std::string error;
+  if (SaveScene(pFileName, pOptions, error)) return true;
+  host::Log("FileSave: %s", error.c_str());
+  return false;
+}
+
+bool ImportHook(const char* pNamespace, const char* pFilePath, bool pAsFileReference) {
+  if (pAsFileReference) {
+    host::Log("cannot import \"%s\" as a file reference: this host imports models into the scene only", pFilePath);
+    return false;
+  }
+  std::string error;
+  if (ImportModel(pNamespace, pFilePath, error)) return true;
+  host::Log("NamespaceImport: %s", error.c_str());
+  return false;
+}
+
+}  // namespace
+
+void Install() {
+  host::SetFileSaveHook(&SaveHook);
+  host::SetNamespaceImportHook(&ImportHook);
+}
+
+std::string NativePath(const std::string& pPath) {
+  std::string p = pPath;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::string& pError) {
+  std::string path = NativePath(pPath);
+  if (path.empty()) {
+    pError = "no file name";
+    return false;
+  }
+  fbx::SaveChoice choice = ChoiceOf(pOptions);
+  std::vector<HdlFBPlug> saved = Handles(fbx::ComponentsToSave(choice));
+  for (int phase : {kFBFbxPhaseAttributes, kFBFbxPhaseProperties, kFBFbxPhaseConnections}) RunStore(saved, phase);
+  // The hooks may have changed what is there.
+  std::vector<FBComponent*> live;
+  for (const HdlFBPlug& h : saved)
+    if (auto* c = static_cast<FBComponent*>(h.GetPlug()); c && !c->IsDeleting()) live.push_back(c);
+  std::vector<fbx::Node> top;
+  std::string bytes;
+  bool ok = fbx::BuildSceneTree(live, choice, top, pError) && fbx::WriteBinary(top, bytes, pError) &&
+            WriteFile(path, bytes, pError);
+  RunStore(saved, kFBFbxPhaseCleanup);
+  return ok;
+}
+
+bool OpenScene(const std::string& pPath, bool pMerge, std::string& pError) {
+  std::string path = NativePath(pPath), bytes;
+  if (!ReadFile(path, bytes, pError)) return false;
+  std::vector<fbx::Node> top;
+  fbx::ScenePlanPtr plan;
+  std::string why;
+  if (bytes.compare(0, 5, "; FBX") == 0) {
+    pError = "\"" + path + "\" is a text FBX file; this host reads binary FBX files only";
+    return false;
+  }
+  if (!fbx::ReadBinary(bytes, top, why) || !fbx::PlanScene(std::move(top), plan, why)) {
+    pError = "\"" + path + "\" refused: " + why;
+    return false;
+  }
+  if (!pMerge) host::DeleteAllComponents();
+  host::SetMergeTransaction(pMerge);
+  std::vector<FBComponent*> created;
+  std::vector<std::string> warnings;
+  fbx::ApplyScene(*plan, !pMerge, created, warnings);
+  std::vector<HdlFBPlug> handles = Handles(created);
+  for (int phase : kPhases) RunRetrieve(handles, phase);
+  host::SetMergeTransaction(false);
+  for (const std::string& w : warnings) host::Log("%s: %s", pMerge ? "merge" : "open", w.c_str());
+  return true;
+}
+
+}  // namespace files
+}  // namespace orhost
