@@ -51,8 +51,8 @@ const std::vector<uint8_t>& GarbageStream() {
     return bytes;
 }
 
-void BM_Memcpy(benchmark::State& state) {
-    const std::vector<uint8_t>& in = Stream();
+// The baseline: what copying the same bytes once costs.
+void Copy(benchmark::State& state, const std::vector<uint8_t>& in) {
     std::vector<uint8_t> out(in.size());
     for (auto _ : state) {
         std::memcpy(out.data(), in.data(), in.size());
@@ -61,7 +61,10 @@ void BM_Memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
+void BM_Memcpy(benchmark::State& s) { Copy(s, Stream()); }
+void BM_MemcpyThirdGarbage(benchmark::State& s) { Copy(s, GarbageStream()); }
 BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_MemcpyThirdGarbage);
 
 // Drained the way a fetch does: 300 bytes per read, the cache emptied each
 // call; by the bulk path, or byte by byte by the reference rule.
@@ -86,17 +89,6 @@ BENCHMARK(BM_ProcessStream);
 BENCHMARK(BM_ProcessStreamReference);
 BENCHMARK(BM_ProcessStreamThirdGarbage);
 
-void BM_MemcpyThirdGarbage(benchmark::State& state) {
-    const std::vector<uint8_t>& in = GarbageStream();
-    std::vector<uint8_t> out(in.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), in.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
-}
-BENCHMARK(BM_MemcpyThirdGarbage);
 
 void BM_UnPackData(benchmark::State& state) {
     const std::vector<uint8_t>& in = Stream();
