@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "framer.h"
 #include "ratio.h"
 #include "reading_memory.h"
 #include "verimast/datalink.h"
@@ -48,7 +47,6 @@ BENCHMARK(BM_Memcpy);
 
 void BM_ProcessStream(benchmark::State& state) {
     const std::vector<uint8_t>& in = Stream();
-    ResetFramer();
     CReadingMemory stream;
     for (auto _ : state) {
         stream.SetData(in.data(), in.size());

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <thread>
 
-#include "framer.h"
 #include "loopback.h"
 #include "ratio.h"
 #include "reading_udp.h"
@@ -33,35 +32,54 @@ struct Sender {
 
 int FreePort() { return FreeUdpPort(); }
 
-SOptions UdpOptions(int port) {
-    SOptions o;
-    SetDefaultOptions(o);
-    o.useUdp = true;
-    o.port = port;
-    return o;
-}
-
-void BM_UdpFetchThroughput(benchmark::State& state) {
-    const int batch = 16;
-    int port = FreePort();
+// A link on a fresh loopback port, and its crane.
+struct LoopbackLink {
+    explicit LoopbackLink(bool convert) : port(FreePort()), tx(port) {
+        link.Init(false, false, convert);
+        open = link.Open(UdpOptions(port));
+    }
+    // Sends n packets, then fetches until all of them arrived.
+    void SendAndFetch(int n) {
+        for (int i = 0; i < n; ++i) tx.Send(++number);
+        for (int got = 0; got < n;) got += link.FetchDataPacket(sample, 0, count, false);
+    }
+    int port;
+    Sender tx;
     CVerimast_Hardware link;
-    link.Init(false, false, true);
-    if (!link.Open(UdpOptions(port))) return state.SkipWithError("cannot bind a loopback port");
-    Sender tx(port);
+    bool open = false;
     SVerimast_Packet sample;
     uint64_t count = 0;
     uint32_t number = 0;
-    int64_t received = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < batch; ++i) tx.Send(++number);
-        int got = 0;
-        while (got < batch) got += link.FetchDataPacket(sample, 0, count, false);
-        received += got;
-    }
-    state.SetItemsProcessed(received);
+};
+
+void BM_UdpFetchThroughput(benchmark::State& state) {
+    const int batch = 16;
+    LoopbackLink l(true);
+    if (!l.open) return state.SkipWithError("cannot bind a loopback port");
+    for (auto _ : state) l.SendAndFetch(batch);
+    state.SetItemsProcessed(int64_t(state.iterations()) * batch);
     state.SetLabel("packets sent and fetched on one core");
 }
 BENCHMARK(BM_UdpFetchThroughput);
+
+// 100 packets per iteration, recorded: fetched as they come in fives (the
+// baseline) or after a stall, all 100 waiting for one fetch, more than the
+// cache holds.
+void UdpFetchRecorded(benchmark::State& state, int perFetch) {
+    const int packets = 100;
+    LoopbackLink l(false);
+    if (!l.open) return state.SkipWithError("cannot bind a loopback port");
+    for (auto _ : state) {
+        l.link.StartDataRecording();
+        for (int sent = 0; sent < packets; sent += perFetch) l.SendAndFetch(perFetch);
+        if (l.link.GetNumberOfRecordedPackets() != packets) return state.SkipWithError("packets lost");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * packets);
+}
+void BM_UdpFetchRecordedInFives(benchmark::State& s) { UdpFetchRecorded(s, 5); }
+void BM_UdpFetchRecordedBacklog100(benchmark::State& s) { UdpFetchRecorded(s, 100); }
+BENCHMARK(BM_UdpFetchRecordedInFives);
+BENCHMARK(BM_UdpFetchRecordedBacklog100);
 
 void BM_UdpFetchEmpty(benchmark::State& state) {
     CVerimast_Hardware link;
@@ -115,7 +133,6 @@ public:
 template <class Transport>
 void BM_UdpStaleness(benchmark::State& state) {
     for (auto _ : state) {
-        ResetFramer();
         int port = FreePort();
         Transport udp;
         if (!udp.Open(UdpOptions(port))) return state.SkipWithError("cannot bind a loopback port");
@@ -163,3 +180,5 @@ BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)->Iterations(1)->Unit(
 }  // namespace
 
 VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BareSelect10us", "empty fetch / bare 10 us select");
+VERIMAST_RATIO("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
+               "100-packet backlog / the same fetched in fives");

@@ -106,6 +106,7 @@ bool VerimastSolver::FbxRetrieve(void* fbxObject, int phase) {
         if (ReferenceGetCount(m_state.craneGroup) > 0) ReferenceRemoveAll();
         if (m_state.streamCamera)
             if (FBCamera* camera = BoundCamera()) ReferenceAdd(m_state.cameraGroup, camera);
+        BindJoints();
         QueueReconnect();
     }
     return FBConstraintSolver::FbxRetrieve(fbxObject, phase);

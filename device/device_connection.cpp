@@ -35,6 +35,7 @@ void VerimastSolver::OnActiveChanged() {
         m_link.Init(LogCommunicateEnable.GetData(), LogPacketsEnable.GetData(), true);
         RefreshPortList();
         m_state.cableQuestionAsked = false;
+        m_state.haveSample = false;
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();
@@ -52,6 +53,7 @@ void VerimastSolver::OnLiveChanged() {
         m_link.StopDataStream();
         return;
     }
+    if (m_rig->loaded) m_rig->ResetPose();
     m_state.sampleCounter = 0;
     m_state.timeCodeRate = 0.0;
     m_state.rateCheckArmed = true;

@@ -21,6 +21,11 @@ const NamedChannel kNamedChannels[] = {
     {kNodeTimeCode, "TimeCode", true},    {kNodePacketNumber, "Packet Number", false},
 };
 
+// Crane joints are keyed while plotting, or while a take records live.
+bool KeysCraneNow(FBPlayerControl& player, bool recordMode, const FBEvaluateInfo* info) {
+    return info && (player.IsPlotting.GetData() || (!info->IsStop() && recordMode));
+}
+
 }  // namespace
 
 void VerimastSolver::SetupNodes() {
@@ -40,7 +45,7 @@ void VerimastSolver::SetupNodes() {
             if (p) PropertyAddReferenceProperty(p);
         }
     }
-    // Crane joint nodes follow the camera's once the rig reports its joints.
+    SetupCraneNodes(camera && camera->Is(FBCamera::TypeInfo) ? kFirstNodeId + kCameraNodeCount : kFirstNodeId);
 }
 
 void VerimastSolver::RemoveNodes() {
@@ -77,8 +82,14 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
-    m_state.previousRecordMode = recordMode;
-    m_state.previousPlaying = playing;
+    if (recordMode != m_state.previousRecordMode) {
+        m_state.previousRecordMode = recordMode;
+        OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
+    }
+    if (playing != m_state.previousPlaying) {
+        m_state.previousPlaying = playing;
+        OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
+    }
 
     if (m_state.streamCamera) {
         SVerimast_Packet s;
@@ -86,9 +97,17 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         if (n > 0) {
             for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
+            m_state.haveSample = true;
         }
-        // Crane steps wait for a loaded crane model: craneSelected stays false until then.
+        if (m_state.craneSelected && n >= 1) {
+            DriveCraneLive(s, info);
+            if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
+        }
+    } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
+        DriveCraneFromCamera(info);
+        if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
     }
+    CollectCalibrationPosition(info);
 
     const SVerimast_Packet& last = m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
@@ -100,6 +119,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     m_state.linkFlags[5] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
+        if (!m_state.haveSample) return;
         if (FBAnimationNode* a = m_state.nodes[node]) {
             double v[4] = {};
             int i = 0;
@@ -116,6 +136,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     write(kNodeFieldOfView, {last.fieldOfView});
     write(kNodePacketNumber, {last.packetNumber});
     write(kNodeTimeCode, {double(last.hours), double(last.minutes), double(last.seconds), double(last.frames)});
+    WriteCraneJoints(info);
     AnimationNodesOutDisableIfNotWritten(info);
 
     double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
@@ -163,10 +184,4 @@ void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
         Active = false;
         PostHudMessage(question);
     }
-}
-
-void VerimastSolver::ApplyCranePresetJob(HISender, HKEvent) {
-    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
-    // Loading a crane model arrives with the crane rig; until then no crane is selected.
-    m_state.craneSelected = false;
 }

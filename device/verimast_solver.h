@@ -56,13 +56,25 @@ struct DeviceState {
     bool streamCamera = true;
     ORSDK2015::HdlFBPlug cameraHandle;
     NVerimast::SVerimast_Packet lastSample;
+    // lastSample is this activation's: until then the camera is left alone.
+    bool haveSample = false;
     bool rateCheckArmed = true;
+    ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
     bool calibrateTiltActive = false;
     // Serial activations wait this long for a first byte before asking about the cable.
     double cableCheckDeadline = 0.0;
     bool cableQuestionAsked = false;
+    // The link's recording is shared by takes and the packet log: a take's
+    // packets are its first takePackets (-1 while it records), held until
+    // saved or a new take starts; the log has written the first packetsLogged.
+    bool takeHeld = false;
+    int takePackets = -1;
+    int packetsLogged = 0;
 };
+
+// What the evaluation's transport watch reports, record-mode change first.
+enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
 // Channel indices of DeviceState::nodes, in user-id order from 565.
 enum ECameraNode {
@@ -132,8 +144,38 @@ public:
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
 
-    // ---- Crane (the rig drive lands with the crane model) ----
+    // ---- Recording ----
+    void OnRecordStateChanged(ERecordEvent event);
+    void AutoSaveJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void KeysFromCache();
+    int TakePacketCount() const;
+    void BeginTake();
+    void EndTake();
+    // Each returns why the file was not written, or empty when it was.
+    std::string SaveCameraScene(const std::string& path);
+    std::string SaveTakeCgi(const std::string& path);
+
+    // ---- Crane model and drive (device_crane.cpp) ----
     void ApplyCranePresetJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    bool LoadCraneModel(const CranePreset& preset);
+    void UnloadCraneModel();
+    bool BindJoints();
+    void ShowTracks(int count);
+    void PlotCraneAnimationJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void SelectRoot();
+    // Creates the joints' nodes from `nextId` on; returns the next free id.
+    int SetupCraneNodes(int nextId);
+    void DriveCraneLive(const NVerimast::SVerimast_Packet& sample, ORSDK2015::FBEvaluateInfo* info);
+    void DriveCraneFromCamera(ORSDK2015::FBEvaluateInfo* info);
+    void WriteCraneJoints(ORSDK2015::FBEvaluateInfo* info);
+    void KeyCraneJoints(const ORSDK2015::FBTime& time);
+
+    // ---- Pivot calibration (device_calibration.cpp) ----
+    void ToggleCalibration(bool pan);
+    bool FinishPivotCalibration();
+    void CollectCalibrationPosition(ORSDK2015::FBEvaluateInfo* info);
+    void CalibrationSave();
+    void CalibrationLoad();
 
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
@@ -234,16 +276,21 @@ private:
     void OnCameraDisconnecting(ORSDK2015::FBPlug* camera);
     void RemoveCameraReference();
     void WriteSettingFor(ORSDK2015::FBProperty* property);
+    void RemoveCraneReferences();
+    rig::Mat4 CraneRootMatrix(ORSDK2015::FBEvaluateInfo* info);
+    rig::Mat4 CameraParentMatrix(ORSDK2015::FBEvaluateInfo* info);
+    rig::Vec3 CameraPivotPoint(const rig::Mat4& camera);
 
     NVerimast::CVerimast_Hardware m_link;
     PresetLibrary m_presets;
     std::unique_ptr<CraneRig> m_rig{new CraneRig};
-    std::vector<ORSDK2015::FBVector3d> m_calibrationPoints;
+    std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;
     FILE* m_packetLog = nullptr;
+    FILE* m_commLog = nullptr;  // this device's link log ("Log Communicate Enable")
     // The port enumeration shows the link's ports (not the "no ports" item).
     bool m_listedPorts = false;
     bool m_created = false;

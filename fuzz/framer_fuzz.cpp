@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framer.h"
 #include "reading_memory.h"
 
 using namespace NVerimast;
@@ -13,7 +12,6 @@ using namespace NVerimast;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     int chunk = 1 + data[0] % CStreamReading::kMaxChunk;
-    ResetFramer();
     CReadingMemory stream(data + 1, size - 1);
     stream.SetChunking(chunk, 1 + data[0] / 64);
     uint64_t delivered = 0;

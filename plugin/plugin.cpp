@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "verimast_camera_import.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -51,10 +52,20 @@ public:
     bool LibOpen() override { return true; }
     bool LibReady() override {
         VerimastSolver::AddPropertyViews();
+        m_importer = new VerimastCameraImport;
+        m_importer->FBCreate();
+        m_importer->Activate(true);
         return true;
     }
     bool LibClose() override { return true; }
-    bool LibRelease() override { return true; }
+    bool LibRelease() override {
+        if (m_importer) m_importer->FBDelete();
+        m_importer = nullptr;
+        return true;
+    }
+
+private:
+    VerimastCameraImport* m_importer = nullptr;
 };
 
 VerimastLibrary g_library;

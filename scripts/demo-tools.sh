@@ -5,14 +5,17 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" >/dev/null
+echo "== Building (the first build takes about half a minute; ninja shows its progress)"
+"$top/scripts/build.sh"
 verimast="$top/build/bin/verimast"
 work=$(mktemp -d)
 sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-echo "== A simulated crane at 25 packets/s on UDP port $port, as the link sees it (4 s):"
+echo "== A simulated crane at 25 packets/s on UDP port $port, as the link sees it (4 s)."
+echo "   On purpose, a stray byte follows every 50th packet, as a noisy line would give: the link"
+echo "   skips it to the next sync word (\"missed syncs\" goes up) and no packet is lost."
 "$verimast" send --udp "127.0.0.1:$port" --seconds 5 --garbage-every 50 --quiet >/dev/null &
 sender=$!
 "$verimast" monitor --udp "$port" --seconds 4

@@ -4,13 +4,16 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" >/dev/null
+echo "== Building (the first build takes about half a minute; ninja shows its progress)"
+"$top/scripts/build.sh"
 bin="$top/build/bin"
 work=$(mktemp -d)
 sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=8
+takes="$top/build/demo-takes"
+mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
 {
@@ -32,19 +35,32 @@ seconds=8
   for p in '"Total Chars Read"' '"Complete Packets"' '"Total Check Sum Errors"' '"Total Missed Syncs"'; do
     echo "get dev $p"
   done
+  # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
+  echo "set dev \"Storage Path\" $takes"
+  echo 'record on'
+  echo 'play'
+  echo 'evaluate 50 --rate 25 --realtime'
+  echo 'stop'
+  echo 'record off'
+  echo 'evaluate 1'
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
 
-echo "== A simulated crane sends 25 packets/s to UDP port $port (a stray byte now and then, a bad checksum every 100th)"
-"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
+echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
+echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
+echo "   checksum in every 100th (counted and dropped; the camera keeps the previous sample)"
+"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
+# mawk reads a pipe in large blocks unless told the input is interactive.
+awk_live=()
+awk -W version 2>/dev/null | grep -qi mawk && awk_live=(-W interactive)
 echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
 echo
 "$bin/orhost" --plugins "$top/build/lib/plugins" --script "$work/demo.orhost" --config "$work/config" --quiet |
-  awk -v seconds="$seconds" '
-    /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; next }
+  awk "${awk_live[@]}" -v seconds="$seconds" '
+    /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; fflush(); next }
     / = / {
       key = $0; sub(/ = .*/, "", key); value = $0; sub(/^[^=]*= /, "", value)
       v[key] = value
@@ -59,6 +75,7 @@ echo
         printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %6.1f  %7.1f\n", ++t,
           v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
           v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""]
+        fflush()
       }
       if (key ~ /Total Missed Syncs/) {
         printf "\n  link statistics: %s bytes, %s packets, %s checksum errors, %s missed syncs\n",
@@ -67,3 +84,9 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
+cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
+if [ -n "$cgi" ]; then
+  echo
+  echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
+  echo "   echo 'menu \"Verimast Importer\" $cgi' | build/bin/orhost --plugins build/lib/plugins"
+fi

@@ -1,30 +1,10 @@
 #include "framer.h"
 
-#include "verimast/wire_format.h"
-
 namespace NVerimast {
 
-namespace {
+uint32_t ComputeChecksum(const uint8_t* packet) { return BodyChecksum(packet + 4); }
 
-struct FramerState {
-    int state = 0;         // 0..3 sync bytes matched, 4 inside a packet
-    uint16_t index = 0;    // next byte position in the assembly buffer
-};
-
-FramerState g_framer;
-
-}  // namespace
-
-uint32_t ComputeChecksum(const uint8_t* packet) {
-    uint32_t sum = 0;
-    for (int word = 2; word <= 14; ++word) sum += LoadWireWord(packet + 4 * word);
-    return sum - LoadWireWord(packet + 4);
-}
-
-void ResetFramer() { g_framer = FramerState(); }
-
-int FeedByte(uint8_t c, uint8_t* assembly) {
-    FramerState& f = g_framer;
+int FeedByte(SFramerState& f, uint8_t c, uint8_t* assembly) {
     switch (f.state) {
     case 0:
         if (c == kSync[0]) { f.state = 1; return 1; }

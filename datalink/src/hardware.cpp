@@ -13,17 +13,35 @@ CVerimast_HardwareImpl::~CVerimast_HardwareImpl() = default;
 
 static const CVerimast_HardwareImpl& Impl(const void* p) { return *static_cast<const CVerimast_HardwareImpl*>(p); }
 
+// Out of range (any index of an empty list) is an empty name and port 0.
+static const SPortEntry* Entry(const void* p, int index) {
+    const auto& ports = Impl(p).ports;
+    return index >= 0 && size_t(index) < ports.size() ? &ports[size_t(index)] : nullptr;
+}
+
 int SAvaliablePortList::GetCount() const { return int(Impl(m_impl).ports.size()); }
-const char* SAvaliablePortList::GetPortName(int index) const { return Impl(m_impl).ports[size_t(index)].name.c_str(); }
-int SAvaliablePortList::GetPort(int index) const { return Impl(m_impl).ports[size_t(index)].port; }
+const char* SAvaliablePortList::GetPortName(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->name.c_str() : "";
+}
+int SAvaliablePortList::GetPort(int index) const {
+    const SPortEntry* e = Entry(m_impl, index);
+    return e ? e->port : 0;
+}
 
 // ---- Facade ---------------------------------------------------------------
 
 CVerimast_Hardware::CVerimast_Hardware() : m_impl(new CVerimast_HardwareImpl) {}
 
-CVerimast_Hardware::~CVerimast_Hardware() = default;
+CVerimast_Hardware::~CVerimast_Hardware() {
+    LinkLogScope scope(m_impl->logSink);
+    m_impl.reset();
+}
+
+void CVerimast_Hardware::SetLinkLogSink(LinkLogSink sink, void* context) { m_impl->logSink = {sink, context}; }
 
 bool CVerimast_Hardware::Init(bool, bool, bool convert) {
+    LinkLogScope scope(m_impl->logSink);
     VERIMAST_LOG(kLogInfo, "-------");
     VERIMAST_LOG(kLogInfo, "[Init] Begin");
     if (m_impl->errorCode != 0) {
@@ -36,6 +54,7 @@ bool CVerimast_Hardware::Init(bool, bool, bool convert) {
 }
 
 bool CVerimast_Hardware::Open(const SOptions& options) {
+    LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     d.options = options;
     VERIMAST_LOG(kLogInfo, "[Open] Begin");
@@ -57,6 +76,7 @@ bool CVerimast_Hardware::Open(const SOptions& options) {
 }
 
 bool CVerimast_Hardware::Close() {
+    LinkLogScope scope(m_impl->logSink);
     VERIMAST_LOG(kLogInfo, "[Close] Finish");
     return true;
 }
@@ -69,22 +89,49 @@ bool CVerimast_Hardware::StartDataStream() {
 }
 
 bool CVerimast_Hardware::StopDataStream() {
+    LinkLogScope scope(m_impl->logSink);
     if (m_impl->active) m_impl->active->Close();
     return true;
 }
 
 bool CVerimast_Hardware::IsReady() const { return m_impl->active && m_impl->active->IsOpen(); }
 
+namespace {
+
+// Every packet one fetch completes, in arrival order: recorded and counted,
+// whether a full cache handed it over or it was still waiting at the end.
+class CFetchDrain final : public CPacketDrain {
+public:
+    explicit CFetchDrain(CVerimast_HardwareImpl& link) : m_link(link) {}
+    void TakeWaiting(const CachedPacket* packets, uint64_t count) override {
+        for (uint64_t i = 0; i < count; ++i) m_link.RecordPacket(packets[i]);
+        m_taken += count;
+    }
+    uint64_t Taken() const { return m_taken; }
+
+private:
+    CVerimast_HardwareImpl& m_link;
+    uint64_t m_taken = 0;
+};
+
+}  // namespace
+
 int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint64_t& count, bool packed) {
+    LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     int n = 0;
     if (d.active) {
         CStreamReading& t = *d.active;
-        t.ProcessStream();
-        n = int(t.GetWaitingCount());
-        for (int i = 0; i < n; ++i) d.RecordPacket(t.GetCachedPacket(i));
-        if (n > 0) {
-            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(n - 1), packed, d.convert);
+        const bool wasOpen = t.IsOpen();
+        CFetchDrain drain(d);
+        t.ProcessStream(&drain);
+        if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = 2;
+        // A drain leaves the newest packet in the cache, so it is decoded below.
+        const uint64_t waiting = t.GetWaitingCount();
+        drain.TakeWaiting(t.GetCache(), waiting);
+        n = int(drain.Taken());
+        if (waiting > 0) {
+            UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(int(waiting - 1)), packed, d.convert);
             if (d.current.hasTimeCode) {
                 if (float(d.current.frames + 1) > d.timeCodeRate) d.timeCodeRate = float(d.current.frames + 1);
             } else {

@@ -18,6 +18,7 @@
 #  include <cerrno>
 #  include <dirent.h>
 #  include <fcntl.h>
+#  include <poll.h>
 #  include <sys/ioctl.h>
 #  include <termios.h>
 #  include <unistd.h>
@@ -44,6 +45,13 @@ bool ParseComName(const char* name, int& port) {
     return true;
 }
 
+void CReadingSerial::LoseLine(int code) {
+    SetLastTransportError(code);
+    VERIMAST_LOG(kLogError, "[Stream process] serial line lost - %d, port closed", code);
+    Close();
+    m_lineLost = true;
+}
+
 #if defined(_WIN32)
 
 CReadingSerial::CReadingSerial() : m_handle(nullptr) {}
@@ -58,6 +66,7 @@ void CReadingSerial::Close() {
 }
 
 bool CReadingSerial::Open(const SOptions& options) {
+    m_lineLost = false;
     if (!IsOpen()) {
         // The device-namespace prefix: plain "COM10" and above do not open.
         char device[24];
@@ -99,7 +108,11 @@ int CReadingSerial::GetReadCount() {
     DWORD errors = 0;
     COMSTAT status;
     std::memset(&status, 0, sizeof status);
-    if (!ClearCommError(m_handle, &errors, &status)) return 0;
+    // Fails once the device is gone (a USB adapter pulled out).
+    if (!ClearCommError(m_handle, &errors, &status)) {
+        LoseLine(int(GetLastError()));
+        return 0;
+    }
     return int(status.cbInQue);
 }
 
@@ -158,23 +171,15 @@ std::string SerialPortFolder() {
 
 namespace {
 
-// The folder entry standing for COMn, any letter case.
+// The folder entry standing for COMn, as the list shows it.
 bool FindComEntry(int serialPort, std::string& path) {
-    std::string folder = SerialPortFolder();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "COM%d", serialPort);
-    bool found = false;
-    while (dirent* e = readdir(dir)) {
-        if (strcasecmp(e->d_name, wanted) == 0) {
-            path = folder + "/" + e->d_name;
-            found = true;
-            break;
-        }
+    const std::string folder = SerialPortFolder();
+    for (const SPortEntry& e : ScanPortFolder(folder)) {
+        if (e.port != serialPort) continue;
+        path = folder + "/" + e.name;
+        return true;
     }
-    closedir(dir);
-    return found;
+    return false;
 }
 
 }  // namespace
@@ -195,6 +200,7 @@ void CReadingSerial::Close() {
 }
 
 bool CReadingSerial::Open(const SOptions& options) {
+    m_lineLost = false;
     if (!IsOpen()) {
         std::string path;
         if (!FindComEntry(options.serialPort, path)) {
@@ -237,15 +243,27 @@ bool CReadingSerial::Open(const SOptions& options) {
 int CReadingSerial::GetReadCount() {
     if (!IsOpen()) return 0;
     int queued = 0;
-    if (ioctl(m_fd, FIONREAD, &queued) != 0) return 0;
+    // A hung-up line (adapter pulled, pty master closed) fails FIONREAD with
+    // EIO; reads would return 0 for ever, which a raw line with VMIN 0 also
+    // does when merely idle, so only the driver's word counts.
+    if (ioctl(m_fd, FIONREAD, &queued) != 0) {
+        if (errno != EINTR) LoseLine(errno);
+        return 0;
+    }
+    if (queued == 0) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) LoseLine(EIO);
+    }
     return queued;
 }
 
 bool CReadingSerial::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     got = 0;
+    if (!IsOpen()) return false;
     ssize_t n = read(m_fd, buffer, size_t(wanted));
     if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (errno == EIO) LoseLine(errno);
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             VERIMAST_LOG(kLogError, "read file last error - %d", errno);
         return false;
     }
@@ -253,21 +271,54 @@ bool CReadingSerial::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     return got > 0;
 }
 
+std::vector<SPortEntry> ScanPortFolder(const std::string& folder, std::vector<std::string>* duplicates) {
+    struct Named {
+        int port;
+        bool plain;  // spelled exactly "COM%d"
+        std::string name;
+    };
+    std::vector<Named> all;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            int port = 0;
+            if (!ParseComName(e->d_name, port)) continue;
+            char plain[16];
+            std::snprintf(plain, sizeof plain, "COM%d", port);
+            all.push_back({port, std::strcmp(plain, e->d_name) == 0, e->d_name});
+        }
+        closedir(dir);
+    }
+    // readdir's order is the file system's: by number, then the name that wins first.
+    std::sort(all.begin(), all.end(), [](const Named& a, const Named& b) {
+        if (a.port != b.port) return a.port < b.port;
+        if (a.plain != b.plain) return a.plain;
+        return a.name < b.name;
+    });
+    std::vector<SPortEntry> ports;
+    for (size_t i = 0; i < all.size();) {
+        size_t same = i + 1;
+        while (same < all.size() && all[same].port == all[i].port) ++same;
+        ports.push_back({all[i].name, all[i].port});
+        if (duplicates && same - i > 1) {
+            std::string names;
+            for (size_t k = i; k < same; ++k) names += (k > i ? ", " : "") + all[k].name;
+            duplicates->push_back("COM" + std::to_string(all[i].port) + " is named " + std::to_string(same - i) +
+                                  " times (" + names + "); " + all[i].name + " is used");
+        }
+        i = same;
+    }
+    return ports;
+}
+
 bool EnumeratePorts(std::vector<SPortEntry>& ports) {
     ports.clear();
-    DIR* dir = opendir(SerialPortFolder().c_str());
-    if (!dir) return false;
-    while (dirent* e = readdir(dir)) {
-        int port = 0;
-        if (!ParseComName(e->d_name, port)) continue;
+    std::vector<std::string> duplicates;
+    for (const SPortEntry& e : ScanPortFolder(SerialPortFolder(), &duplicates)) {
         char text[16];
-        std::snprintf(text, sizeof text, "COM%d", port);
-        ports.push_back({text, port});
+        std::snprintf(text, sizeof text, "COM%d", e.port);
+        ports.push_back({text, e.port});
     }
-    closedir(dir);
-    // readdir's order is the file system's; list ports by number like a device manager.
-    std::stable_sort(ports.begin(), ports.end(),
-                     [](const SPortEntry& a, const SPortEntry& b) { return a.port < b.port; });
+    for (const std::string& d : duplicates) VERIMAST_LOG(kLogWarning, "[Init] %s", d.c_str());
     return !ports.empty();
 }
 

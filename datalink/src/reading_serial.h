@@ -26,7 +26,14 @@ public:
     int GetReadCount() override;  // bytes queued in the driver
     bool Read(uint8_t* buffer, int wanted, unsigned int& got) override;
 
+    // The line went away under an open port (unplugged adapter, closed pty):
+    // the port was closed and the error logged. Cleared by the next Open.
+    bool LineLost() const { return m_lineLost; }
+
 private:
+    void LoseLine(int code);
+
+    bool m_lineLost = false;
 #if defined(_WIN32)
     void* m_handle;  // HANDLE; null or INVALID_HANDLE_VALUE when closed
 #else
@@ -45,6 +52,13 @@ bool ParseComName(const char* name, int& port);
 // The folder of comN links: $VERIMAST_COM_DIR, else
 // $XDG_CONFIG_HOME/verimast/com (or ~/.config/verimast/com).
 std::string SerialPortFolder();
+
+// The folder's entries, one per port number, by number: where several names
+// stand for one port ("COM5", "com5", "com05") the plain "COM5" wins, else the
+// first in byte order. Listing and opening both go through it, so what is
+// listed opens and what opens is listed. `duplicates` gets one note per port
+// named more than once.
+std::vector<SPortEntry> ScanPortFolder(const std::string& folder, std::vector<std::string>* duplicates = nullptr);
 #endif
 
 }  // namespace NVerimast

@@ -1,5 +1,7 @@
 #include "reading_udp.h"
 
+#include <chrono>
+
 #include "log.h"
 #include "socket_shim.h"
 
@@ -57,6 +59,11 @@ void CReadingUDP::Close() {
 
 int CReadingUDP::GetChunkSize() { return kMaxChunk; }
 
+int64_t CReadingUDP::SteadyNow_ms() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 int CReadingUDP::GetReadCount() {
     m_firstRead = true;
     return kMaxDatagramsPerCall;
@@ -66,7 +73,14 @@ bool CReadingUDP::Open(const SOptions& options) {
     // The owner stops the stream before opening again; a second socket on the
     // same port would only fight the first.
     Close();
-    m_silence = 0;
+    m_lastHeard_ms = SteadyNow_ms();
+
+    // htons would keep only the low 16 bits: 70000 would bind 4464.
+    if (options.port < 0 || options.port > 65535) {
+        SetLastTransportError(kInvalidArgument);
+        VERIMAST_LOG(kLogError, "UDP port %d does not exist: choose a port from 1 to 65535", options.port);
+        return false;
+    }
 
     SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (uintptr_t(s) == kInvalidSocket) {  // -1 and INVALID_SOCKET alike
@@ -96,7 +110,8 @@ bool CReadingUDP::Open(const SOptions& options) {
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = options.bindAnyAddress ? htonl(INADDR_ANY) : options.address;
     local.sin_port = htons(uint16_t(options.port));
-    if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    // Never block the caller: a datagram the wait saw may be gone by the receive.
+    if (!SetNonBlocking(s) || bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         SetLastTransportError(LastSocketError());
         CloseSocket(s);
         VERIMAST_LOG(kLogError, "Network communication last error - %d", GetLastTransportError());
@@ -123,27 +138,25 @@ bool CReadingUDP::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     m_firstRead = false;
 
     SocketHandle s = Handle(m_socket);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
     // Only the first read of a call waits; the others drain what is queued.
-    timeval timeout{0, first ? 10 : 0};
-    int ready = select(int(s) + 1, &readable, nullptr, nullptr, &timeout);
+    int ready = WaitReadable(s, first ? 10 : 0);
     if (ready > 0) {
-        m_silence = 0;
+        m_lastHeard_ms = SteadyNow_ms();
         sockaddr_in from{};
         SockLen fromLen = sizeof from;
         int n = ReceiveDatagram(s, buffer, wanted, &from, &fromLen);
         if (n < 0) {
-            VERIMAST_LOG(kLogInfo, "received packet size - %d, error code - %d", n, LastSocketError());
+            int code = LastSocketError();
+            if (WouldBlock(code)) return false;  // announced, then dropped (a bad UDP checksum)
+            VERIMAST_LOG(kLogInfo, "received packet size - %d, error code - %d", n, code);
             return false;
         }
         got = unsigned(n);
         return n > 0;
     }
     if (ready == 0) {
-        if (!first) return false;  // the queue is drained; silence counts once per call
-        if (++m_silence > kSilenceLimit) {
+        if (!first) return false;  // the queue is drained; silence is checked once per call
+        if (SteadyNow_ms() - m_lastHeard_ms >= kSilenceTimeout_ms) {
             VERIMAST_LOG(kLogWarning, "Server is not responding, closing connection");
             Close();
         }

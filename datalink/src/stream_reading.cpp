@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framer.h"
 #include "log.h"
 
 namespace NVerimast {
@@ -19,7 +18,7 @@ CStreamReading::~CStreamReading() = default;
 
 int CStreamReading::GetChunkSize() { return 1; }
 
-bool CStreamReading::ProcessStream() {
+bool CStreamReading::ProcessStream(CPacketDrain* drain) {
     if (!IsOpen()) return false;
 
     uint8_t buffer[kMaxChunk + 1] = {};
@@ -30,30 +29,11 @@ bool CStreamReading::ProcessStream() {
         int size = std::min(GetChunkSize(), kMaxChunk);
         if (!Read(buffer, size, got)) break;
         got = std::min<unsigned int>(got, unsigned(size));
-        for (unsigned int b = 0; b < got; ++b) {
-            Increment(m_status.totalCharsRead);
-            int r = FeedByte(buffer[b], m_assembly);
-            if (r == kFeedChecksumError) {
-                Increment(m_status.checkSumErrors);
-                VERIMAST_LOG(kLogWarning, "[Stream process] checksum error");
-                continue;
-            }
-            if (r == kFeedPacketComplete) {
-                int slot = m_waiting < uint64_t(kDeliverableSlots) ? int(m_waiting) : kSpareSlot;
-                std::memcpy(m_cache[slot], m_assembly, kWirePacketSize);
-                if (slot != kSpareSlot) ++m_waiting;
-                std::memset(m_assembly, 0, sizeof m_assembly);
-                Increment(m_status.completePackets);
-                completed = true;
-            }
-            // Signed 32-bit arithmetic on purpose: the counters wrap.
-            int32_t late = int32_t(m_status.totalCharsRead) - m_status.nextSyncPosition - r;
-            if (late > 0) {
-                VERIMAST_LOG(kLogWarning, "[Stream process] missed sync");
-                Increment(m_status.missedSyncs);
-            }
-            if (r == kFeedSyncComplete) m_status.nextSyncPosition = int32_t(m_status.totalCharsRead) + 60;
+        if (!m_reference) {
+            FrameBulk(buffer, got, drain, completed);
+            continue;
         }
+        for (unsigned int b = 0; b < got; ++b) FrameByte(buffer[b], drain, completed);
     }
     return completed;
 }

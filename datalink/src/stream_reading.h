@@ -3,17 +3,32 @@
 // holds completed packets in a small cache until the owner fetches them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "framer.h"
 #include "verimast/datalink.h"
 #include "verimast/wire_format.h"
 
 namespace NVerimast {
 
+using CachedPacket = uint8_t[kWirePacketSize];
+
+// Takes over the waiting packets when the cache is full and another packet
+// completes, so that a backlog larger than the cache loses nothing. The cache
+// is empty afterwards and the new packet becomes its first.
+class CPacketDrain {
+public:
+    virtual void TakeWaiting(const CachedPacket* packets, uint64_t count) = 0;
+
+protected:
+    ~CPacketDrain() = default;
+};
+
 class CStreamReading {
 public:
     static constexpr int kCacheSlots = 36;
-    static constexpr int kDeliverableSlots = 30;  // slot 30 takes the surplus, 31..35 unused
+    static constexpr int kDeliverableSlots = 30;  // slot 30 takes a surplus nobody drains, 31..35 unused
     static constexpr int kSpareSlot = 30;
     static constexpr int kMaxChunk = 300;
     static constexpr uint32_t kCounterWrap = 444444;
@@ -32,12 +47,20 @@ public:
     virtual int GetChunkSize();
 
     // Reads what the transport offers now and frames it; true when at least
-    // one packet was completed during this call.
-    bool ProcessStream();
+    // one packet was completed during this call. A full cache goes to `drain`;
+    // without one the 30 oldest wait and the surplus is lost.
+    bool ProcessStream(CPacketDrain* drain = nullptr);
+
+    // Frames byte by byte by the reference rule instead of in bulk; both give
+    // the same packets, counters, log lines and state (fuzzing, benchmarks).
+    void SetReferenceFraming(bool on) { m_reference = on; }
+    const SFramerState& GetFramerState() const { return m_framer; }
+    const uint8_t* GetAssembly() const { return m_assembly; }
 
     const dataReceptionStatus& GetReceptionStatus() const { return m_status; }
     uint64_t GetWaitingCount() const { return m_waiting; }
     const uint8_t* GetCachedPacket(int slot) const { return m_cache[slot]; }
+    const CachedPacket* GetCache() const { return m_cache; }
     void ClearWaiting() { m_waiting = 0; }
     int GetLastTransportError() const { return m_lastError; }
 
@@ -51,12 +74,25 @@ private:
     static void Increment(uint32_t& counter) {
         if (++counter > kCounterWrap) counter = 0;
     }
+    // The byte-wise rule: the reference.
+    void FrameByte(uint8_t byte, CPacketDrain* drain, bool& completed);
+    // The same rule a run of garbage, a sync pattern or a packet's bytes at a
+    // time, falling back to FrameByte at the edges.
+    void FrameBulk(const uint8_t* bytes, size_t size, CPacketDrain* drain, bool& completed);
+    inline void SkipOutOfSync(uint32_t run);
+    inline void TakeSync();
+    void AddMissedSyncs(uint32_t count);
+    // The 64th byte of a packet is in and the framer back in state 0; `body`
+    // holds the packet's bytes 4..63, in the assembly buffer or in place.
+    inline void EndPacket(const uint8_t* body, bool checksumOk, CPacketDrain* drain, bool& completed);
 
     dataReceptionStatus m_status;
+    SFramerState m_framer;
     uint8_t m_assembly[kWirePacketSize];
-    uint8_t m_cache[kCacheSlots][kWirePacketSize];
+    CachedPacket m_cache[kCacheSlots];
     uint64_t m_waiting = 0;
     int m_lastError = 0;
+    bool m_reference = false;
 };
 
 }  // namespace NVerimast

@@ -1,6 +1,7 @@
 // orhost: loads plug-ins into the stand-in host and runs a script.
 #include "script.h"
 
+#include <orhost/viewer.h>
 #include <scene_files.h>
 
 #include <fbsdk/fbhost.h>
@@ -15,6 +16,7 @@ using namespace ORSDK2015;
 namespace {
 void PrintHelp(std::ostream& out) {
   out << "usage: orhost [--plugins DIR]... [--script FILE] [--config DIR] [--trace-file FILE] [--quiet]\n"
+         "              [--viewer]\n"
          "\n"
          "Loads every *.so plug-in of each DIR, then runs the script FILE (standard input\n"
          "without --script): one command a line, # comments, arguments with spaces in\n"
@@ -24,6 +26,8 @@ void PrintHelp(std::ostream& out) {
          "                    else $XDG_CONFIG_HOME/orhost, else ~/.config/orhost)\n"
          "  --trace-file FILE trace file (default trace.txt in the configuration folder)\n"
          "  --quiet           no trace on standard error\n"
+         "  --viewer          redraw the viewer after every evaluation (the viewer\n"
+         "                    command does the same and sets the pane size)\n"
          "\n"
          "Commands:\n";
   for (const orhost::Command& c : orhost::Commands()) {
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
       host::SetTraceFile(v);
     } else if (a == "--quiet") {
       host::SetTraceToStderr(false);
+    } else if (a == "--viewer") {
+      orhost::viewer::SetRedrawOnEvaluate(true);
     } else {
       std::cerr << "orhost: unknown option " << a << " (see --help)\n";
       return 2;
@@ -95,5 +101,6 @@ int main(int argc, char** argv) {
   std::cout.flush();
   if (!ok) std::cerr << "orhost: " << error << "\n";
   host::UnloadAllPlugins();
+  orhost::viewer::Close();
   return ok ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "script.h"
+#include "viewer_commands.h"
 #include "script_files.h"
+
+#include "panel_commands.h"
 
 #include <fbsdk/fbhost.h>
 
@@ -27,6 +30,7 @@ const std::vector<Command>& Commands() {
       {"play", "", "start playback"},
       {"stop", "", "stop playback (ends a recording)"},
       {"record", "on|off", "record mode"},
+      {"fps", "RATE", "the transport's frame rate (23.976, 24, 25, 29.97, 30, 50, 60, … frames per second)"},
       {"goto", "TIME", "move the current time (seconds, <n>f frames or HH:MM:SS:FF)"},
       {"answer", "BUTTON", "queue the answer to the next message box (a button's text or number)"},
       {"filepopup", "PATH", "queue the answer to the next file dialog (\"\" cancels)"},
@@ -36,10 +40,22 @@ const std::vector<Command>& Commands() {
       {"dump", "OBJECT", "print all properties with values and flags"},
       {"trace", "", "print the trace lines written since the last trace command"},
       {"list", "", "print the registered classes, menu items, scene objects and models"},
+      // The viewer (viewer_commands.cpp).
+      {"viewer", "W H [CAMERA]", "size the viewer pane and choose the camera to look through (none: a view that "
+                                 "frames the scene); from now on every evaluation redraws"},
+      {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off"},
+      {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators"},
+      {"screenshot", "FILE", "write the last frame as a PNG file (a new one when the pane, camera or "
+                                   "manipulators changed since)"},
+      {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
+                                                          "BUTTON 1 unless given"},
+      {"current", "", "print the host's current object"},
   };
   static const std::vector<Command> all = [] {
     std::vector<Command> c = commands;
     c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    // Panels (panel_commands.cpp).
+    c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
     return c;
   }();
   return all;
@@ -86,7 +102,10 @@ bool ScriptRunner::Run(std::istream& pIn, const std::string& pSource, std::strin
   while (std::getline(pIn, line)) {
     ++number;
     std::string why;
-    if (!RunLine(line, why)) {
+    bool ok = RunLine(line, why);
+    // Into a pipe the stream is fully buffered: a reader would see nothing until the end.
+    mOut.flush();
+    if (!ok) {
       pError = pSource + ":" + std::to_string(number) + ": " + why;
       return false;
     }
@@ -180,8 +199,11 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     return false;
   };
   std::size_t n = a.size() - 1;
+  if (IsViewerCommand(cmd))
+    return RunViewerCommand(a, std::string("usage: ") + known->name + " " + known->arguments, mOut, pError);
   bool fileOk = false;
   if (RunFileCommand(a, mOut, pError, fileOk)) return fileOk;
+  if (IsPanelCommand(cmd)) return RunPanelCommand(a, mOut, pError);
 
   if (cmd == "create") {
     if (n != 3) return usage();
@@ -267,6 +289,7 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
         host::AdvanceTime(step);
       }
       host::Evaluate();
+      if (!RedrawAfterEvaluation(pError)) return false;
       host::RunIdle();
     }
     return true;
@@ -295,6 +318,22 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     if (n != 1 || !ParseOnOff(a[1], on)) return usage();
     FBPlayerControl::TheOne().Record(on);
     return true;
+  }
+  if (cmd == "fps") {
+    char* end = nullptr;
+    double rate = n == 1 ? std::strtod(a[1].c_str(), &end) : 0.0;
+    if (n != 1 || !end || *end != '\0') return usage();
+    for (FBTimeMode mode : {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames,
+                            kFBTimeMode96Frames, kFBTimeMode72Frames, kFBTimeMode60Frames, kFBTimeMode5994Frames,
+                            kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames, kFBTimeMode2997Frames,
+                            kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
+      if (std::fabs(FBTime::FramesPerSecond(mode) - rate) < 1e-3) {
+        FBPlayerControl::TheOne().SetTransportFps(mode);
+        return true;
+      }
+    }
+    pError = "no time mode runs at " + a[1] + " frames per second";
+    return false;
   }
   if (cmd == "goto") {
     if (n != 1) return usage();

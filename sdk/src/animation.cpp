@@ -12,7 +12,8 @@ bool KeyBefore(const FBFCurveKey& a, const FBFCurveKey& b) { return a.time < b.t
 
 // Sorted by time, the later of two keys at one time kept.
 std::vector<FBFCurveKey> Ordered(std::vector<FBFCurveKey> keys) {
-  std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+  // Keys mostly arrive in time order (recorded takes): keep that case one pass.
+  if (!std::is_sorted(keys.begin(), keys.end(), KeyBefore)) std::stable_sort(keys.begin(), keys.end(), KeyBefore);
   std::vector<FBFCurveKey> out;
   out.reserve(keys.size());
   for (const FBFCurveKey& k : keys) {

@@ -8,9 +8,6 @@ FBSDK_IMPLEMENT_CLASS(FBBox)
 FBSDK_IMPLEMENT_CLASS(FBConstraint)
 FBSDK_IMPLEMENT_CLASS(FBConstraintSolver)
 FBSDK_IMPLEMENT_CLASS(FBVisualComponent)
-FBSDK_IMPLEMENT_CLASS(FBLayout)
-FBSDK_IMPLEMENT_CLASS(FBConstraintLayout)
-FBSDK_IMPLEMENT_CLASS(FBManipulator)
 FBSDK_IMPLEMENT_CLASS(FBMenuItem)
 
 template <> const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[] = {"File Export", "File Import", nullptr};
@@ -202,34 +199,15 @@ void FBConstraintSolver::SetLive(HIObject pObject, bool pValue) {
 
 // ---- Visual components --------------------------------------------------------
 
-void FBLayout::Restructure(bool) { ++mRestructures; }
-
-FBConstraintLayout::FBConstraintLayout(FBConstraint* pConstraint) : mConstraint(pConstraint) {}
-
-FBConstraint* FBConstraintLayout::GetConstraint() const {
-  return static_cast<FBConstraint*>(static_cast<FBComponent*>(mConstraint.GetPlug()));
+FBVisualComponent::FBVisualComponent(const char* pName) : FBComponent(pName) {
+  FBProperty* props[] = {Left.CreateInternal(this, "Left"),       Top.CreateInternal(this, "Top"),
+                         Width.CreateInternal(this, "Width"),     Height.CreateInternal(this, "Height"),
+                         Visible.CreateInternal(this, "Visible"), Enabled.CreateInternal(this, "Enabled"),
+                         Hint.CreateInternal(this, "Hint")};
+  for (FBProperty* p : props) PropertyAdd(p);
+  Visible.SetPropertyValue(true);
+  Enabled.SetPropertyValue(true);
 }
-
-FBManipulator::FBManipulator(const char* pName) : FBComponent(pName) {}
-
-FBManipulator::~FBManipulator() {
-  if (mRenderDepth != 0) host::Log("\"%s\": FBModelRenderBegin without FBModelRenderEnd", Name.GetData().c_str());
-}
-
-int FBManipulator::GetPaneWidth() const { return detail::State().paneWidth; }
-int FBManipulator::GetPaneHeight() const { return detail::State().paneHeight; }
-
-void FBManipulator::FBModelRenderBegin(FBModel*) { ++mRenderDepth; }
-
-void FBManipulator::FBModelRenderEnd() {
-  if (mRenderDepth <= 0) {
-    host::Log("FBModelRenderEnd without FBModelRenderBegin");
-    return;
-  }
-  --mRenderDepth;
-}
-
-bool FBManipulator::ViewInput(int, int, FBInputType, int, int) { return false; }
 
 FBMenuItem::FBMenuItem() {
   Type.CreateInternal(this, "Type");

@@ -1,3 +1,5 @@
+#include <fbsdk/fbhost_panels.h>
+
 #include "state.h"
 
 #include <algorithm>
@@ -218,6 +220,8 @@ const RegisteredClass* GetCreatingClass(FBComponent* pObject) {
 }
 
 void DeleteAllComponents() {
+  // Panels first: a layout may read its object while it is destroyed.
+  CloseAllPanels();
   std::vector<HdlFBPlug> all = Snapshot();
   for (std::size_t i = all.size(); i-- > 0;) {
     auto* c = static_cast<FBComponent*>(all[i].GetPlug());

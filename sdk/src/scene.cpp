@@ -45,6 +45,7 @@ void UnregisterComponent(FBComponent* pComponent) {
 
 void DetachComponent(FBComponent* pComponent) {
   HostState& s = State();
+  ClosePanelOf(pComponent);
   // What pComponent feeds (object lists, parents of children) hears it go.
   while (pComponent->GetDstCount() > 0) {
     FBPlug* dst = pComponent->GetDst(pComponent->GetDstCount() - 1);

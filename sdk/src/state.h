@@ -90,6 +90,8 @@ void RegisterComponent(FBComponent* pComponent);
 void UnregisterComponent(FBComponent* pComponent);
 // Drops everything the scene holds on a component that is going away.
 void DetachComponent(FBComponent* pComponent);
+// Destroys the panel shown for a component that is going away.
+void ClosePanelOf(FBComponent* pComponent);
 
 std::string ConfigFolderEnsured();
 

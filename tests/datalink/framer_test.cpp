@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framer.h"
+#include "framing_twin.h"
 #include "log_capture.h"
 #include "reading_memory.h"
 #include "wire_encoder.h"
@@ -34,19 +35,16 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-class Framer : public ::testing::Test {
-protected:
-    void SetUp() override { ResetFramer(); }
-    void TearDown() override { ResetFramer(); }
-};
+class Framer : public ::testing::Test {};
 
 }  // namespace
 
 TEST_F(Framer, ResultSequenceOfOnePacket) {
     Bytes p = Packet(7);
+    SFramerState framer;
     uint8_t assembly[64] = {};
     for (int i = 0; i < 64; ++i) {
-        int r = FeedByte(p[i], assembly);
+        int r = FeedByte(framer, p[i], assembly);
         ASSERT_EQ(r, i == 63 ? 64 : i + 1) << "byte " << i;
     }
     EXPECT_EQ(0, std::memcmp(assembly + 4, p.data() + 4, 60));
@@ -64,10 +62,10 @@ TEST_F(Framer, SyncPatternCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetFramer();
+        SFramerState framer;
         uint8_t assembly[64] = {};
         std::vector<int> got;
-        for (uint8_t b : c.bytes) got.push_back(FeedByte(b, assembly));
+        for (uint8_t b : c.bytes) got.push_back(FeedByte(framer, b, assembly));
         EXPECT_EQ(got, c.results);
     }
 }
@@ -105,7 +103,6 @@ TEST_F(Framer, StreamCountersTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetFramer();
         LogCapture log;
         CReadingMemory s(c.stream.data(), c.stream.size());
         s.ProcessStream();
@@ -150,7 +147,51 @@ TEST_F(Framer, PacketSplitAcrossReadsAndCalls) {
     EXPECT_EQ(0, std::memcmp(r.GetCachedPacket(1) + 4, Packet(2).data() + 4, 60));
 }
 
-TEST_F(Framer, CacheKeepsThirtyAndLosesTheSurplus) {
+namespace {
+
+// Remembers the packet numbers a full cache hands over, call by call.
+struct RecordingDrain : CPacketDrain {
+    void TakeWaiting(const CachedPacket* packets, uint64_t count) override {
+        std::vector<uint32_t> numbers;
+        for (uint64_t i = 0; i < count; ++i) numbers.push_back(LoadWireWord(packets[i] + 4));
+        calls.push_back(numbers);
+    }
+    std::vector<std::vector<uint32_t>> calls;
+};
+
+std::vector<uint32_t> Numbers(uint32_t first, uint32_t last) {
+    std::vector<uint32_t> n;
+    for (uint32_t i = first; i <= last; ++i) n.push_back(i);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Framer, FullCacheGoesToTheDrainInOrder) {
+    struct Case { uint32_t packets; int chunk; std::vector<std::vector<uint32_t>> drained; uint32_t waitingFrom; } cases[] = {
+        {30, 300, {}, 1},
+        {31, 300, {Numbers(1, 30)}, 31},
+        {35, 7, {Numbers(1, 30)}, 31},
+        {100, 64, {Numbers(1, 30), Numbers(31, 60), Numbers(61, 90)}, 91},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packets);
+        Bytes s;
+        for (uint32_t n = 1; n <= c.packets; ++n) s = Concat({s, Packet(n)});
+        CReadingMemory r(s.data(), s.size());
+        r.SetChunking(c.chunk, 1 << 30);
+        RecordingDrain drain;
+        EXPECT_TRUE(r.ProcessStream(&drain));
+        EXPECT_EQ(drain.calls, c.drained);
+        std::vector<uint32_t> waiting;
+        for (uint64_t i = 0; i < r.GetWaitingCount(); ++i) waiting.push_back(LoadWireWord(r.GetCachedPacket(int(i)) + 4));
+        EXPECT_EQ(waiting, Numbers(c.waitingFrom, c.packets));
+        EXPECT_EQ(r.GetReceptionStatus().completePackets, c.packets);
+        EXPECT_EQ(LoadWireWord(r.GetCachedPacket(CStreamReading::kSpareSlot) + 4), 0u);  // never needed
+    }
+}
+
+TEST_F(Framer, WithoutADrainTheCacheKeepsThirty) {
     Bytes s;
     for (uint32_t n = 1; n <= 35; ++n) s = Concat({s, Packet(n)});
     CReadingMemory r(s.data(), s.size());
@@ -179,4 +220,37 @@ TEST_F(Framer, ByteCounterWrapsExactly) {
     r.SetData(one.data(), one.size());
     r.ProcessStream();
     EXPECT_EQ(r.GetReceptionStatus().totalCharsRead, 0u);
+}
+
+// The bulk path against the byte-wise reference over streams with every kind
+// of fault, in reads that cut packets and sync patterns anywhere.
+TEST_F(Framer, BulkFramingMatchesTheReference) {
+    Bytes many;
+    for (uint32_t n = 1; n <= 70; ++n) many = Concat({many, Packet(n)});
+    const Bytes sync = {0xA5, 0x5A, 0x7A, 0x7F};
+    struct Case { const char* name; Bytes stream; size_t prefix = 0; bool oneReadSize = false; } cases[] = {
+        {"back to back, more than the cache", many},
+        {"garbage between", Concat({Packet(1), {0x55}, Packet(2), {0x55, 0xA5, 0x66}, Packet(3)})},
+        {"sync fragments", Concat({{0xA5, 0x5A, 0x7A}, Packet(1), {0xA5, 0xA5}, Packet(2), {0xA5, 0x5A}, Packet(3)})},
+        {"bad checksums", Concat({Packet(1, 1), Packet(2), Packet(3, 0x80000000u), Packet(4)})},
+        {"cut short", Concat({Head(Packet(1), 40), Packet(2), Head(Packet(3), 3), Packet(4)})},
+        {"long leading garbage", Concat({Bytes(200, 0x11), Packet(1), Bytes(70, 0xA5), Packet(2)})},
+        {"sync bytes inside the data", Concat({Packet(0xA57A5AA5u), sync, sync, Packet(0x7F7A5AA5u)})},
+        // Zeros take the byte counter and the missed syncs to their wrap, in large reads.
+        {"counters wrap", Concat({Bytes(444444 - 100, 0x00), Packet(1), Packet(2), {0x55}, Packet(3)}), 444444 - 200,
+         true},
+    };
+    const std::vector<std::vector<int>> chunkings = {{1}, {7}, {64}, {65}, {300}, {3, 61, 300, 1, 128}};
+    for (const Case& c : cases) {
+        for (const std::vector<int>& chunks : chunkings) {
+            if (c.oneReadSize && chunks != chunkings.back()) continue;
+            for (bool drain : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", first read " + std::to_string(chunks[0]) +
+                             (drain ? ", drained" : ""));
+                framing_twin::Twin twin(c.stream.data(), c.stream.size(), chunks, 4, drain, c.prefix);
+                for (int call = 0; !twin.Done(); ++call) ASSERT_EQ(twin.Step(call % 3 == 2), "") << "call " << call;
+                EXPECT_EQ(twin.Bulk().GetReceptionStatus().totalCharsRead, c.stream.size() % 444445);
+            }
+        }
+    }
 }

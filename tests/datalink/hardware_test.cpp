@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "verimast/datalink.h"
@@ -15,7 +14,6 @@ namespace {
 class Link : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SetDefaultOptions(udp);
         udp.useUdp = true;
         udp.port = FreeUdpPort();
@@ -170,3 +168,17 @@ TEST_F(Link, TwoLinksAliveAtOnce) {
     EXPECT_EQ(second.FetchDataPacket(s, 0, count, false), 1);
 }
 
+
+// Indexes from outside the library are checked: nothing past an end is read.
+TEST(LinkIndexes, OutOfRangeGivesEmptyNameZeroPortAndNull) {
+    CVerimast_Hardware link;  // not initialised: an empty port list and no take
+    SAvaliablePortList ports = link.GetAvaliablePortList();
+    ASSERT_EQ(ports.GetCount(), 0);
+    ASSERT_TRUE(link.StartDataRecording());
+    for (int index : {3, 0, -1, 5, 1 << 30, -(1 << 30)}) {
+        SCOPED_TRACE(index);
+        EXPECT_STREQ(ports.GetPortName(index), "");
+        EXPECT_EQ(ports.GetPort(index), 0);
+        EXPECT_EQ(link.GetRawPacketData(index), nullptr);
+    }
+}

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "framer.h"
 #include "loopback.h"
 #include "verimast/datalink.h"
 
@@ -77,7 +76,6 @@ TEST(Lens, HorizontalFieldOfView) {
 // The readers act on the link's current sample, fetched here from a real
 // loopback packet decoded without conversion: position = (y, z, x).
 TEST(Lens, ReadersOnTheCurrentSample) {
-    ResetFramer();
     SOptions udp;
     SetDefaultOptions(udp);
     udp.useUdp = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "socket_shim.h"
+#include "verimast/datalink.h"
 #include "wire_encoder.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -77,6 +78,15 @@ inline int FreeUdpPort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     NVerimast::CloseSocket(fd);
     return ntohs(a.sin_port);
+}
+
+// The link's default options, on UDP port `port`.
+inline NVerimast::SOptions UdpOptions(int port) {
+    NVerimast::SOptions o;
+    NVerimast::SetDefaultOptions(o);
+    o.useUdp = true;
+    o.port = port;
+    return o;
 }
 
 // Loopback delivery is immediate once sendto returns, but give the kernel a

@@ -34,6 +34,11 @@ public:
         else unsetenv("VERIMAST_COM_DIR");
     }
     bool Ok() const { return m_master >= 0; }
+    // The crane's end goes away: the line hangs up for every reader of the slave.
+    void HangUp() {
+        if (m_master >= 0) close(m_master);
+        m_master = -1;
+    }
     void Link(const std::string& name) { LinkInto(m_folder.Path(), name); }
     // This line's slave, linked under `name` in another port folder.
     void LinkInto(const std::string& folder, const std::string& name) {

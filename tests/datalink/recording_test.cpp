@@ -14,8 +14,9 @@
 #include <iterator>
 #include <string>
 
-#include "framer.h"
 #include "log_capture.h"
+#include "packet_store.h"
+#include "verimast/cgi_take.h"
 #include "loopback.h"
 #include "temp_folder.h"
 #include "verimast/datalink.h"
@@ -38,7 +39,6 @@ Bytes ReadAll(const std::string& path) {
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SOptions udp;
         SetDefaultOptions(udp);
         udp.useUdp = true;
@@ -55,7 +55,7 @@ protected:
         uint64_t count = 0;
         return link.FetchDataPacket(s, 0, count, false);
     }
-    // A recording of `n` packets, fetched in batches the cache can hold.
+    // A recording of `n` packets, fetched in batches of 25.
     void Record(int n) {
         ASSERT_TRUE(link.StartDataRecording());
         for (int sent = 0; sent < n; sent += 25) SendAndFetch(std::min(25, n - sent), uint32_t(sent + 1));
@@ -76,14 +76,14 @@ TEST_F(Recording, OnlyPacketsFetchedWhileRecordingAreKept) {
     EXPECT_EQ(SendAndFetch(2, 1), 2);  // before the take
     ASSERT_TRUE(link.StartDataRecording());
     EXPECT_EQ(link.GetNumberOfRecordedPackets(), 0);
-    EXPECT_EQ(SendAndFetch(35, 10), 30);  // five lost to the full cache
-    ASSERT_EQ(link.GetNumberOfRecordedPackets(), 30);
+    EXPECT_EQ(SendAndFetch(35, 10), 35);  // more than the cache holds, none lost
+    ASSERT_EQ(link.GetNumberOfRecordedPackets(), 35);
     EXPECT_EQ(RecordedNumber(0), 10u);
-    EXPECT_EQ(RecordedNumber(29), 39u);
+    EXPECT_EQ(RecordedNumber(34), 44u);
 
     ASSERT_TRUE(link.StopDataRecording());
     SendAndFetch(3, 100);
-    EXPECT_EQ(link.GetNumberOfRecordedPackets(), 30);  // the take stays, unextended
+    EXPECT_EQ(link.GetNumberOfRecordedPackets(), 35);  // the take stays, unextended
 
     ASSERT_TRUE(link.StartDataRecording());  // a new take starts empty
     EXPECT_EQ(link.GetNumberOfRecordedPackets(), 0);
@@ -201,3 +201,34 @@ TEST_F(Recording, FullDiskLeavesTheEarlierTakeAlone) {
     release();
 }
 #endif  // !_WIN32
+
+// A long take: appends never move what was recorded, and the runs a save
+// writes are the packets in order.
+TEST(PacketStore, GrowsWithoutMovingAndSavesInOrder) {
+    CPacketStore store;
+    store.ReserveFirstBlock();
+    const size_t total = 2 * CPacketStore::kBlockPackets + 5;
+    std::vector<const CPacketStore::Packet*> first;
+    for (size_t n = 0; n < total; ++n) {
+        CPacketStore::Packet& p = store.Append();
+        p.fill(0);
+        StoreWireWord(p.data() + kWirePacketNumber, uint32_t(n));
+        if (n < 3) first.push_back(&p);
+    }
+    ASSERT_EQ(store.Size(), total);
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(&store[n], first[n]);
+    std::vector<CgiSpan> runs;
+    store.ForEachRun([&](const CgiRecord* p, size_t count) { runs.push_back({p, count}); });
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[2].count, 5u);
+    TempFolder folder;
+    int err = 0;
+    ASSERT_EQ(WriteCgiTake(folder.File("long.cgi").c_str(), runs.data(), runs.size(), ECgiForm::kBinary, err),
+              ECgiWriteError::kNone);
+    Bytes file = ReadAll(folder.File("long.cgi"));
+    ASSERT_EQ(file.size(), total * 64);
+    for (size_t n = 0; n < total; n += 997) EXPECT_EQ(LoadWireWord(file.data() + 64 * n + kWirePacketNumber), n);
+    store.Clear();
+    EXPECT_TRUE(store.Empty());
+    EXPECT_EQ(&store.Append(), first[0]);  // the first block serves the next take
+}

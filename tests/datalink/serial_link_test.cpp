@@ -1,10 +1,10 @@
 // The link over real serial lines: pseudo-terminals behind comN links.
 #include <gtest/gtest.h>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "pty_port.h"
+#include "serial_support.h"
 #include "verimast/datalink.h"
 #include "verimast/stream.h"
 
@@ -13,10 +13,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-class SerialLink : public ::testing::Test {
-protected:
-    void SetUp() override { ResetFramer(); }
-};
+class SerialLink : public ::testing::Test {};
 
 }  // namespace
 
@@ -63,9 +60,7 @@ TEST_F(SerialLink, SerialLinkStreamsFromAPseudoTerminal) {
     PtyPort pty("COM3");
     ASSERT_TRUE(pty.Ok());
     CVerimast_Hardware link;
-    SOptions serial;
-    SetDefaultOptions(serial);
-    serial.serialPort = 3;
+    const SOptions serial = SerialOptions(3);
     ASSERT_TRUE(link.Init(false, false, false));
     ASSERT_EQ(link.GetAvaliablePortList().GetCount(), 1);
     ASSERT_TRUE(link.Open(serial));
@@ -86,4 +81,28 @@ TEST(FlatStream, MissingSerialPortReturnsZeroButStreamExists) {
     EXPECT_EQ(log.Count("[Open] Failed"), 1u);
     EXPECT_NE(MapPacket(), nullptr);
     StopStream();
+}
+
+// The crane end of the line goes away mid-stream: the link must say so.
+TEST_F(SerialLink, HangUpMakesTheLinkNotReadyWithErrorTwo) {
+    PtyPort pty("COM3");
+    ASSERT_TRUE(pty.Ok());
+    CVerimast_Hardware link;
+    const SOptions serial = SerialOptions(3);
+    ASSERT_TRUE(link.Init(false, false, false));
+    ASSERT_TRUE(link.Open(serial));
+    ASSERT_TRUE(pty.Write(WirePacket(1)));
+    ASSERT_TRUE(pty.WaitQueued(64));
+    SVerimast_Packet s;
+    uint64_t count = 0;
+    ASSERT_EQ(link.FetchDataPacket(s, 0, count, false), 1);
+    pty.HangUp();
+    EXPECT_EQ(link.FetchDataPacket(s, 0, count, false), 0);
+    EXPECT_FALSE(link.IsReady());
+    EXPECT_EQ(link.GetLastError(), 2);
+    EXPECT_EQ(s.packetNumber, 1.0f);
+    // Cleared for a reopen, the loss is not reported again by later fetches.
+    link.ClearLastError();
+    link.FetchDataPacket(s, 0, count, false);
+    EXPECT_EQ(link.GetLastError(), 0);
 }

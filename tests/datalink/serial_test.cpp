@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framer.h"
 #include "hardware_impl.h"
 #include "serial_support.h"
 #include "log_capture.h"
@@ -20,7 +19,6 @@ namespace {
 class Serial : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         ASSERT_TRUE(pty.Ok());
     }
     PtyPort pty;
@@ -134,4 +132,70 @@ TEST_F(Serial, CloseAndReopenConfiguresAgain) {
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_EQ(serial.GetReadCount(), 0);
     EXPECT_TRUE(serial.Open(SerialOptions(3)));
+}
+
+// One name, one port: what the list shows opens, and a port named twice is listed once.
+TEST(SerialFolder, EachPortIsListedOnceAndOpensAsListed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> toLine;    // links to the pseudo-terminal
+        std::vector<std::string> dangling;  // links to nothing
+        std::vector<int> listed;
+        int open;  // this port must open
+        size_t duplicateNotes;
+    } cases[] = {
+        {"leading zero", {"com03"}, {}, {3}, 3, 0},
+        {"two spellings", {"COM5", "com5"}, {}, {5}, 5, 1},
+        {"plain spelling wins", {"COM5"}, {"com5", "Com05"}, {5}, 5, 1},
+        {"first in byte order wins without a plain one", {"Com7"}, {"com7"}, {7}, 7, 1},
+        {"distinct ports", {"com2", "COM10"}, {"com1"}, {1, 2, 10}, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPort pty(nullptr);
+        ASSERT_TRUE(pty.Ok());
+        for (const std::string& n : c.toLine) pty.Link(n);
+        for (const std::string& n : c.dangling)
+            ASSERT_EQ(symlink("/nonexistent/tty", (pty.Folder() + "/" + n).c_str()), 0);
+        LogCapture log;
+        std::vector<SPortEntry> ports;
+        EXPECT_TRUE(EnumeratePorts(ports));
+        std::vector<int> listed;
+        for (const SPortEntry& e : ports) {
+            listed.push_back(e.port);
+            EXPECT_EQ(e.name, "COM" + std::to_string(e.port));
+        }
+        EXPECT_EQ(listed, c.listed);
+        size_t notes = 0;
+        for (const std::string& t : log.Texts()) notes += t.find(" is named ") != std::string::npos;
+        EXPECT_EQ(notes, c.duplicateNotes);
+        CReadingSerial serial;
+        EXPECT_TRUE(serial.Open(SerialOptions(c.open)));
+    }
+}
+
+TEST(SerialFolder, DuplicateNoteNamesTheOneUsed) {
+    PtyPort pty(nullptr);
+    pty.Link("com5");
+    pty.Link("COM5");
+    LogCapture log;
+    std::vector<SPortEntry> ports;
+    EnumeratePorts(ports);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Init] COM5 is named 2 times (COM5, com5); COM5 is used"});
+    EXPECT_EQ(LogCapture::Lines()[0].second, kLogWarning);
+}
+
+TEST_F(Serial, HangUpClosesTheLineOnce) {
+    CReadingSerial serial;
+    ASSERT_TRUE(serial.Open(SerialOptions(3)));
+    pty.HangUp();
+    LogCapture log;
+    EXPECT_FALSE(serial.ProcessStream());
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_TRUE(serial.LineLost());
+    EXPECT_EQ(serial.GetLastTransportError(), EIO);
+    serial.ProcessStream();
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Stream process] serial line lost - " + std::to_string(EIO) +
+                                                    ", port closed"});
+    EXPECT_EQ(LogCapture::Lines()[0].second, kLogError);
 }

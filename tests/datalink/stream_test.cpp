@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "framer.h"
 #include "log_capture.h"
 #include "loopback.h"
 #include "verimast/stream.h"
@@ -16,7 +15,6 @@ TEST(FlatStream, NullWithoutAStream) {
 }
 
 TEST(FlatStream, UdpSamplesUpdateInPlaceUnconverted) {
-    ResetFramer();
     int port = FreeUdpPort();
     ASSERT_EQ(StartStream(true, port), 1);
     void* first = MapPacket();
@@ -39,5 +37,18 @@ TEST(FlatStream, SecondStartReplacesTheFirstOnTheSamePort) {
     int port = FreeUdpPort();
     ASSERT_EQ(StartStream(true, port), 1);
     EXPECT_EQ(StartStream(true, port), 1);  // the old link let go of the port first
+    StopStream();
+}
+
+// A client polling as fast as it can must not talk the link into closing.
+TEST(FlatStream, TightPollingLoopKeepsTheSocket) {
+    int port = FreeUdpPort();
+    ASSERT_EQ(StartStream(true, port), 1);
+    for (int i = 0; i < 3000; ++i) MapPacket();
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(WirePacket(77)));
+    Settle();
+    auto* s = static_cast<SVerimast_Packet*>(MapPacket());
+    EXPECT_EQ(s->packetNumber, 77.0f);
     StopStream();
 }

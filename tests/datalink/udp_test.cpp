@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <string>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
-#include "framer.h"
+#include <string>
+#include <vector>
+
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_udp.h"
@@ -15,7 +21,6 @@ namespace {
 class Udp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         SetDefaultOptions(options);
         options.useUdp = true;
         options.port = FreeUdpPort();
@@ -119,29 +124,104 @@ TEST_F(Udp, DrainIsBoundedPerCall) {
     EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, uint32_t(sent));
 }
 
-TEST_F(Udp, SilenceClosesAfter500EmptyCalls) {
+// Silence is counted in time, not in calls: the clock is the test's.
+class ClockedUdp : public CReadingUDP {
+public:
+    int64_t now_ms = 5000000;
+
+protected:
+    int64_t SteadyNow_ms() const override { return now_ms; }
+};
+
+TEST_F(Udp, SilenceClosesAfterTwentySecondsHoweverOftenItIsAsked) {
     LogCapture log;
-    CReadingUDP udp;
+    ClockedUdp udp;
     ASSERT_TRUE(udp.Open(options));
-    for (int i = 0; i < 500; ++i) udp.ProcessStream();
+    // A client polling in a tight loop: thousands of empty calls in no time.
+    for (int i = 0; i < 5000; ++i) udp.ProcessStream();
+    EXPECT_TRUE(udp.IsOpen());
+    udp.now_ms += CReadingUDP::kSilenceTimeout_ms - 1;
+    udp.ProcessStream();
     EXPECT_TRUE(udp.IsOpen());
     EXPECT_EQ(log.Count("Server is not responding, closing connection"), 0u);
+    udp.now_ms += 1;
     udp.ProcessStream();
     EXPECT_FALSE(udp.IsOpen());
+    for (int i = 0; i < 10; ++i) udp.ProcessStream();
     EXPECT_EQ(log.Count("Server is not responding, closing connection"), 1u);
+    EXPECT_EQ(LogCapture::Lines().back().second, kLogWarning);
 }
 
-TEST_F(Udp, DataResetsTheSilenceCount) {
-    CReadingUDP udp;
+TEST_F(Udp, DataRestartsTheSilence) {
+    ClockedUdp udp;
     ASSERT_TRUE(udp.Open(options));
     UdpSender tx(options.port);
-    for (int i = 0; i < 400; ++i) udp.ProcessStream();
+    udp.now_ms += 15000;
     ASSERT_TRUE(tx.Send(WirePacket(1)));
     Settle();
     udp.ProcessStream();
-    for (int i = 0; i < 400; ++i) udp.ProcessStream();
+    udp.now_ms += 15000;  // 30 s after opening, 15 s after the datagram
+    udp.ProcessStream();
     EXPECT_TRUE(udp.IsOpen());
+    udp.now_ms += 5000;
+    udp.ProcessStream();
+    EXPECT_FALSE(udp.IsOpen());
 }
+
+TEST_F(Udp, PortsThatDoNotExistAreRefused) {
+    struct Case { int port; bool opens; } cases[] = {
+        {70000, false}, {65536, false}, {-1, false}, {-15245, false}, {131072 + 15245, false},
+        {65535, true}, {0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        SOptions o = options;
+        o.port = c.port;
+        LogCapture log;
+        CReadingUDP udp;
+        EXPECT_EQ(udp.Open(o), c.opens);
+        EXPECT_EQ(udp.IsOpen(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(log.Texts(), std::vector<std::string>{"UDP port " + std::to_string(c.port) +
+                                                            " does not exist: choose a port from 1 to 65535"});
+            EXPECT_EQ(udp.GetLastTransportError(), kInvalidArgument);
+        }
+    }
+}
+
+#if !defined(_WIN32)
+// A host with many files open: the socket's descriptor lies above FD_SETSIZE.
+TEST_F(Udp, StreamsOnADescriptorAboveFdSetSize) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    const int wanted = 1600;
+    if (limit.rlim_cur < rlim_t(wanted)) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(wanted))
+            GTEST_SKIP() << "the descriptor limit here is " << limit.rlim_max;
+        limit.rlim_cur = rlim_t(wanted);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    std::vector<int> held;
+    for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY)) {
+        held.push_back(fd);
+        if (fd >= 1500) break;
+    }
+    {
+        CReadingUDP udp;
+        ASSERT_TRUE(udp.Open(options));
+        UdpSender tx(options.port);
+        for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(tx.Send(WirePacket(n)));
+        Settle();
+        EXPECT_TRUE(udp.ProcessStream());
+        EXPECT_EQ(udp.GetWaitingCount(), 3u);
+        EXPECT_FALSE(udp.ProcessStream());  // nothing waiting: returns, never blocks
+    }
+    for (int fd : held) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_GE(held.back(), 1500);
+}
+#endif
 
 TEST_F(Udp, BusyPortFailsWithTheSystemCode) {
     CReadingUDP first;

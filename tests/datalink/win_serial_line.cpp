@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "framer.h"
 #include "hardware_impl.h"
 #include "serial_support.h"
 #include "log_capture.h"
@@ -56,7 +55,6 @@ bool WaitQueued(CReadingSerial& serial, int n) {
 class WineSerial : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFramer();
         port = EnvInt("VERIMAST_WINE_COM");
         highPort = EnvInt("VERIMAST_WINE_COM_HIGH");
         ASSERT_GT(port, 0) << "run through tests/wine/run.py, which makes the lines";

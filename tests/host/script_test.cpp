@@ -1,6 +1,10 @@
 #include "../sdk/host_fixture.h"
 
+#include "orhost_run.h"
 #include "script.h"
+
+#include <orhost/png.h>
+#include <orhost/viewer.h>
 
 #include <sys/wait.h>
 
@@ -47,6 +51,8 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
       {"evaluate -3\n", "test:1: usage: evaluate"},
       {"evaluate 2 --rate 0\n", "test:1: the rate must be"},
       {"\n\nrecord maybe\n", "test:3: usage: record on|off"},
+      {"fps 26\n", "test:1: no time mode runs at 26 frames per second"},
+      {"fps fast\n", "test:1: usage: fps RATE"},
       {"get nobody \"Name\"\n", "test:1: no object named \"nobody\""},
       {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Lcl Translation\" 1 2\n",
        "test:2: bad value for \"Lcl Translation\": expected 3 numbers, got 2"},
@@ -57,6 +63,18 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
       {"goto 00:00:00:30\n", "test:1: expected a time"},
       {"menu \"Nope\" /tmp/x\n", "test:1: no active menu item"},
       {"set a \"b\n", "test:1: unterminated quote"},
+      {"viewer 0 10\n", "test:1: usage: viewer W H [CAMERA]"},
+      {"viewer 10 9000\n", "test:1: usage: viewer"},
+      {"viewer 10 10 nobody\n", "test:1: no camera named \"nobody\""},
+      {"create \"Browsing/Templates/Elements\" \"Null\" n\nviewer 10 10 n\n", "test:2: \"n\" is not a camera"},
+      {"manipulator \"Nothing\" on\n", "test:1: no manipulator \"Nothing\" is registered"},
+      {"manipulator \"Nothing\" maybe\n", "test:1: usage: manipulator"},
+      {"redraw 0\n", "test:1: usage: redraw [N]"},
+      {"screenshot\n", "test:1: usage: screenshot FILE"},
+      {"mouse 1 2 squeeze\n", "test:1: usage: mouse"},
+      {"mouse 1 x press\n", "test:1: usage: mouse"},
+      {"viewer 20 10\nmouse 20 5 press\n", "test:2: the point (20, 5) is outside the 20 x 10 pane"},
+      {"current now\n", "test:1: usage: current"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -68,6 +86,7 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
     EXPECT_FALSE(runner.Run(in, "test", error));
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  orhost::viewer::Close();
 }
 
 TEST_F(ScriptTest, BuiltInObjectsThroughTheScript) {
@@ -96,29 +115,6 @@ TEST_F(ScriptTest, BuiltInObjectsThroughTheScript) {
   EXPECT_EQ(host::GetCurrentObject(), FBScene::TheOne().FindComponent("cam"));
 }
 
-namespace {
-struct ProcessRun {
-  int status;
-  std::string output;
-};
-
-// Runs orhost on a script with the test plug-in; standard error joins the output.
-ProcessRun RunOrhost(const std::string& folder, const std::string& script, const std::string& extra = "") {
-  std::string path = folder + "/script.txt";
-  std::ofstream(path) << script;
-  std::string command = std::string("'") + ORHOST_PATH + "' --quiet --config '" + folder + "' --plugins '" +
-                        TESTPLUGIN_DIR + "' --script '" + path + "' " + extra + " 2>&1";
-  ProcessRun r{-1, ""};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-}  // namespace
 
 TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   ProcessRun first = RunOrhost(mFolder,
@@ -162,4 +158,89 @@ TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   EXPECT_EQ(second.output,
             "dev \"Gain\" = 2\n"
             "orhost: " + mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
+}
+
+TEST_F(ScriptTest, ViewerEndToEnd) {
+  // A scene, a manipulator switched on and fed the pointer, evaluations that
+  // redraw and advance the time it reads, and a picture of it all.
+  std::string shot = mFolder + "/shot.png";
+  // An imported fixture: a red square facing the view, z 60..100 and y 60..140 at x = 0.
+  std::ofstream(mFolder + "/square.mtl") << "newmtl red\nKd 0.9 0.1 0.1\n";
+  std::ofstream(mFolder + "/square.obj") << "mtllib square.mtl\no square\nv 0 60 60\nv 0 60 100\nv 0 140 100\n"
+                                            "v 0 140 60\nusemtl red\nf 1 2 3 4\n";
+  ProcessRun run = RunOrhost(mFolder,
+                             "import " + mFolder + "/square.obj Fixture\n"
+                             "create \"Browsing/Templates/Elements\" \"Null\" n\n"
+                             "set n \"Show\" true\n"
+                             "set n \"Lcl Translation\" 0 100 0\n"
+                             "create \"Browsing/Templates/Elements\" \"Camera\" view\n"
+                             "set view \"Lcl Translation\" -500 100 0\n"
+                             "set view \"Field Of View\" 90\n"
+                             "viewer 400 300 view\n"
+                             "manipulator \"Test Manip\" on\n"
+                             "set \"Test Manip\" \"Rect\" 10 20 30 40\n"
+                             "set \"Test Manip\" \"Select On Press\" n\n"
+                             "current\n"
+                             "mouse 15 25 press\n"
+                             "mouse 15 25 release\n"
+                             "current\n"
+                             "evaluate 50 --rate 25\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "get \"Test Manip\" \"Last Expose Time\"\n"
+                             "screenshot " + shot + "\n"
+                             "trace\n"
+                             "mouse 400 10 move\n");
+  EXPECT_EQ(run.status, 1);
+  std::string trace = run.output.substr(run.output.find("[host] loaded"));
+  trace = trace.substr(trace.find('\n') + 1);
+  EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
+            "current = \n"
+            "current = n\n"
+            "Test Manip \"Exposes\" = 50\n"
+            "Test Manip \"Last Expose Time\" = 2s\n");
+  EXPECT_EQ(trace,
+            "[host] manipulator \"Test Manip\": Test Manipulator\n"
+            "testmanip: input 15 25 2 1 0\n"
+            "testmanip: input 15 25 3 1 0\n"
+            "orhost: " + mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
+
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+  ASSERT_TRUE(orhost::ReadPngRgb(shot, w, h, rgb, error)) << error;
+  ASSERT_EQ(w, 400);
+  ASSERT_EQ(h, 300);
+  auto at = [&](int x, int y) { return std::vector<std::uint8_t>(&rgb[(y * 400 + x) * 3], &rgb[(y * 400 + x) * 3 + 3]); };
+  EXPECT_EQ(at(10, 20), (std::vector<std::uint8_t>{255, 0, 255}));
+  EXPECT_EQ(at(40, 20), (std::vector<std::uint8_t>(std::begin(orhost::viewer::palette::kBackground),
+                                                   std::end(orhost::viewer::palette::kBackground))));
+  bool axis = false;
+  for (int x = 198; x <= 202; ++x)
+    axis = axis || at(x, 146) == std::vector<std::uint8_t>(std::begin(orhost::viewer::palette::kAxisY),
+                                                          std::end(orhost::viewer::palette::kAxisY));
+  EXPECT_TRUE(axis);
+  // The square lands on columns 224..240, rows 134..166, lit red.
+  std::vector<std::uint8_t> red = at(232, 150);
+  EXPECT_GT(red[0], 0.3 * 0.9 * 255);
+  EXPECT_EQ(red[1], red[2]);
+  EXPECT_LE(red[1] * 8, red[0]);
+  EXPECT_NE(at(245, 150), red);
+}
+
+TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
+  ProcessRun run = RunOrhost(mFolder,
+                             "manipulator \"Test Manip\" on\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "redraw 2\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "manipulator \"Test Manip\" off\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n",
+                             "--viewer");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
+            "Test Manip \"Exposes\" = 3\n"
+            "Test Manip \"Exposes\" = 5\n"
+            "Test Manip \"Exposes\" = 5\n");
 }

@@ -87,7 +87,7 @@ expect() {  # code command...
 expect 2 frobnicate
 expect 2 send --rate fast
 expect 2 send --udp 127.0.0.1:1 --serial /dev/null
-expect 1 send --udp 300.1.1.1:5
+expect 2 send --udp 300.1.1.1:5
 expect 2 send --start-tc 25:00:00:00
 expect 2 monitor --udp 99999
 expect 2 record

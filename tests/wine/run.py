@@ -55,8 +55,18 @@ def tool_round_trip(wine, build_dir, env):
         sent = subprocess.run([wine, tool, "send", "--count", "40", "--rate", "400", "--file", stream],
                               env=env, capture_output=True, text=True)
         decoded = subprocess.run([wine, tool, "decode", stream, "--quiet"], env=env, capture_output=True, text=True)
+        # --serial refuses a regular file and leaves it as it was.
+        kept = os.path.join(work, "kept.txt")
+        with open(kept, "wb") as f:
+            f.write(b"keep me\n")
+        refused = subprocess.run([wine, tool, "send", "--count", "3", "--serial", "Z:" + kept.replace("/", "\\")],
+                                 env=env, capture_output=True, text=True)
+        with open(kept, "rb") as f:
+            untouched = f.read() == b"keep me\n"
     ok = sent.returncode == 0 and decoded.returncode == 0 and "packets 40 " in decoded.stdout
-    print(decoded.stdout.strip() if ok else "FAILED: %s %s %s" % (sent.stderr, decoded.stdout, decoded.stderr))
+    ok = ok and refused.returncode == 1 and "is not a serial line" in refused.stderr and untouched
+    print(decoded.stdout.strip() if ok else "FAILED: %s %s %s %s" % (sent.stderr, decoded.stdout, decoded.stderr,
+                                                                     refused.stderr))
     return ok
 
 

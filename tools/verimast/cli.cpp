@@ -107,9 +107,12 @@ extern "C" void OnStopSignal(int) { g_stop = 1; }
 
 std::string g_lastLinkProblem;
 bool g_printLinkLog = false;
+int g_boundPort = 0;
 
 void LinkLog(const char* text, int level) {
     if (g_printLinkLog) std::fprintf(stderr, "  link[%d] %s\n", level, text);
+    // The link names the port it bound only in its log.
+    std::sscanf(text, "UDP: Receiving port used : %d", &g_boundPort);
     // The transport's own reason comes before the facade's summary lines.
     if (level >= kLogError && std::strncmp(text, "[Open]", 6) != 0) g_lastLinkProblem = text;
 }
@@ -142,9 +145,9 @@ double NowSeconds() {
 }
 
 const char* const kLinkOptionsHelp =
-    "  --udp PORT   listen for UDP datagrams on PORT of any local address (default 15245)\n"
+    "  --udp PORT   listen for UDP datagrams on PORT of any local address (default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")\n"
+    "               (0: any free port, shown once bound)\n"
     "  --com N      read the serial port COMN at 115200 baud instead\n"
-    "  --convert    position and rotation in host space (cm, Y up)\n"
     "  --log        show the link's log lines on stderr\n";
 
 bool ReadLinkOption(OptionReader& args, LinkChoice& choice, bool& ok) {
@@ -154,8 +157,6 @@ bool ReadLinkOption(OptionReader& args, LinkChoice& choice, bool& ok) {
     } else if (args.Is("--com")) {
         choice.udp = false;
         ok = args.Whole(choice.com, 0, 999999);
-    } else if (args.Is("--convert")) {
-        choice.convert = true;
     } else if (args.Is("--log")) {
         choice.log = true;
     } else {
@@ -177,14 +178,18 @@ static SOptions ToOptions(const LinkChoice& c) {
     return o;
 }
 
-bool OpenLink(CVerimast_Hardware& link, const LinkChoice& choice, const char* command) {
+bool OpenLink(CVerimast_Hardware& link, LinkChoice& choice, const char* command) {
     g_printLinkLog = choice.log;
     SetLogCallback(LinkLog);
     g_lastLinkProblem.clear();
+    g_boundPort = 0;
     link.ClearLastError();
     link.Init(false, false, choice.convert);
     SOptions o = ToOptions(choice);
-    if (link.Open(o) && link.StartDataStream()) return true;
+    if (link.Open(o) && link.StartDataStream()) {
+        if (choice.udp && choice.port == 0 && g_boundPort > 0) choice.port = g_boundPort;
+        return true;
+    }
     std::string why = g_lastLinkProblem.empty() ? "" : " (" + g_lastLinkProblem + ")";
     if (choice.udp) {
         Fail(command, "cannot listen on UDP port %ld%s — is another receiver using it? try another --udp PORT",

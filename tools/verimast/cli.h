@@ -52,22 +52,30 @@ void SleepSeconds(double seconds);
 bool IsTerminal(FILE* stream);  // for refreshing a line in place
 double NowSeconds();  // monotonic
 
+// The device's own "Network Port" default: a device left on its defaults
+// hears `verimast send`, and `monitor` hears a crane set up for the device.
+#define VERIMAST_TOOL_UDP_PORT 15246
+#define VERIMAST_TOOL_TEXT(x) VERIMAST_TOOL_TEXT_(x)
+#define VERIMAST_TOOL_TEXT_(x) #x
+constexpr long kDefaultUdpPort = VERIMAST_TOOL_UDP_PORT;
+
 // Where the link listens: --udp PORT or --com N.
 struct LinkChoice {
     bool udp = true;
-    long port = 15245;
+    long port = kDefaultUdpPort;
     long com = 1;
     bool convert = false;
     bool log = false;  // print the link's log lines
 };
-// Reads --udp, --com, --convert and --log; false when the argument is none
-// of them. `ok` turns false on a bad value.
+// Reads --udp, --com and --log; false when the argument is none of them.
+// `ok` turns false on a bad value.
 bool ReadLinkOption(OptionReader& args, LinkChoice& choice, bool& ok);
 extern const char* const kLinkOptionsHelp;
 
 // Opens the link as the device does (ClearLastError, Init, Open,
 // StartDataStream). On failure prints one line with the link's own reason.
-bool OpenLink(NVerimast::CVerimast_Hardware& link, const LinkChoice& choice, const char* command);
+// With --udp 0 the system picks the port: `choice` gets the bound one.
+bool OpenLink(NVerimast::CVerimast_Hardware& link, LinkChoice& choice, const char* command);
 // Reopens a link whose UDP socket closed itself after a silence.
 void KeepLinkOpen(NVerimast::CVerimast_Hardware& link, const LinkChoice& choice);
 std::string LinkName(const LinkChoice& choice);

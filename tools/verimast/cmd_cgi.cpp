@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "take_input.h"
 #include "timecode.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
@@ -25,8 +26,9 @@ const char kHelp[] =
     "  -o OUT       write text or csv to OUT instead of stdout\n"
     "  --rate HZ    packets per second for durations and the csv time column\n"
     "               (default: the take's time-code rate, else 25)\n"
-    "exit status: 0 done; 1 the file could not be read, or text/csv could not convert\n"
-    "all of it (what could be read is written and the reason is printed); 2 bad usage\n";
+    "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"
+    "record), or holds lines or records that could not be read (what could be read is\n"
+    "shown or written and the reason is printed); 2 bad usage\n";
 
 const char* const kChannels[] = {"x", "y", "z", "pan", "tilt", "roll", "zoom", "focus", "iris", "track"};
 
@@ -35,7 +37,7 @@ void Channels(const WireFields& f, float out[10]) {
     std::memcpy(out, v, sizeof v);
 }
 
-int Info(const char* path, const SCgiTake& take, double rate) {
+void Info(const char* path, const SCgiTake& take, double rate) {
     const auto& recs = take.records;
     bool binary = take.form == ECgiForm::kBinary;
     std::printf("file       %s\n", path);
@@ -83,7 +85,6 @@ int Info(const char* path, const SCgiTake& take, double rate) {
     }
     if (take.lastLineUnterminated) std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
     if (!take.problem.empty()) std::printf("not read   %s\n", take.problem.c_str());
-    return 0;
 }
 
 bool WriteText(FILE* out, const SCgiTake& take) {
@@ -142,10 +143,13 @@ int CmdCgi(int argc, char** argv) {
     if (info && outPath) return Fail("cgi", "-o goes with text or csv, not info"), kExitUsage;
 
     SCgiTake take;
-    std::string error;
-    if (!ReadCgiTake(path, take, error)) return Fail("cgi", "%s", error.c_str());
+    if (!ReadTakeArgument("cgi", path, take)) return kExitFailure;
     if (rate == 0) rate = TakeRate(take.records);
-    if (info) return Info(path, take, rate);
+    if (info) {
+        Info(path, take, rate);
+        std::fflush(stdout);
+        return take.problem.empty() ? 0 : Fail("cgi", "%s: %s", path, take.problem.c_str());
+    }
 
     FILE* out = outPath ? std::fopen(outPath, "wb") : stdout;
     if (!out) return Fail("cgi", "cannot create '%s': %s", outPath, std::strerror(errno));

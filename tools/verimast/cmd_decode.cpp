@@ -43,7 +43,8 @@ int CmdDecode(int argc, char** argv) {
                              "  --convert  position and rotation in host space (cm, Y up)\n"
                              "  --packed   the sender's packed raw lens mode\n"
                              "  --quiet    counters only\n"
-                             "  --log      show the link's log lines on stderr\n"});
+                             "  --log      show the link's log lines on stderr\n"
+                             "exit status: 0 decoded, 1 the file could not be read, 2 bad usage\n"});
         }
         if (args.Is("--convert")) convert = true;
         else if (args.Is("--packed")) packed = true;

@@ -16,12 +16,15 @@ const char kHelp[] =
     "  arrives: reception counters, measured rate, time-code rate, time code, zoom,\n"
     "  focus and iris, position and angles. Runs until Ctrl-C unless told otherwise.\n";
 const char kMoreHelp[] =
-    "  --once           wait for the first packet (up to --seconds, default 3), show it, exit\n"
+    "  --convert        position and rotation in host space (cm, Y up)\n"
+    "  --once           wait for the first packet (up to --seconds, default 3), show it\n"
+    "                   (no rates: one packet makes none), exit\n"
     "  --seconds S      run for S seconds, then show the last state and exit\n"
     "  --zoom-range MIN:MAX   lens range for raw zoom readings, mm (default 24:70)\n"
     "  --focus-range MIN:MAX  lens range for raw focus readings, m (default 0.5:10)\n"
     "  --iris-range MIN:MAX   lens range for raw iris readings, f-number (default 1.4:22)\n"
-    "exit status: 0 when packets arrived, 1 when none did or the link did not open\n";
+    "exit status: 0 when packets arrived, 1 when none did or the link did not open,\n"
+    "2 bad usage\n";
 
 constexpr double kFetchPeriod = 0.005;  // well inside the 30-packet cache at any crane rate
 constexpr double kRefreshPeriod = 0.25;
@@ -54,14 +57,17 @@ std::string Lens(const char* name, bool calibrated, float value, const char* uni
     return text;
 }
 
+// `rate` below 0: no rate to show.
 void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate, const Ranges& r,
           const LinkChoice& choice, bool inPlace) {
     const dataReceptionStatus& st = link.GetDataReceptionStatus();
     if (inPlace) std::printf("\x1b[%dF", kLines);
     const char* clear = inPlace ? "\x1b[K" : "";
-    std::printf("%s%s  %6.2f packets/s  tc rate %g  packets %ld  (complete %u, checksum errors %u, missed syncs %u, bytes %u)\n",
-                clear, LinkName(choice).c_str(), rate, link.GetTimeCodeRate(), total, st.completePackets,
-                st.checkSumErrors, st.missedSyncs, st.totalCharsRead);
+    char rates[64] = "";
+    if (rate >= 0) std::snprintf(rates, sizeof rates, "  %6.2f packets/s  tc rate %g", rate, link.GetTimeCodeRate());
+    std::printf("%s%s%s  packets %ld  (complete %u, checksum errors %u, missed syncs %u, bytes %u)\n", clear,
+                LinkName(choice).c_str(), rates, total, st.completePackets, st.checkSumErrors, st.missedSyncs,
+                st.totalCharsRead);
     if (total == 0) {
         std::printf("%swaiting for packets%s\n%s\n%s\n", clear, link.IsReady() ? "" : " (reopening the link)", clear,
                     clear);
@@ -98,7 +104,8 @@ int CmdMonitor(int argc, char** argv) {
         bool ok = true;
         if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
         if (ReadLinkOption(args, choice, ok)) {
-        } else if (args.Is("--once")) once = true;
+        } else if (args.Is("--convert")) choice.convert = true;
+        else if (args.Is("--once")) once = true;
         else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
         else if (args.Is("--zoom-range")) ok = args.Range(ranges.zoom[0], ranges.zoom[1]);
         else if (args.Is("--focus-range")) ok = args.Range(ranges.focus[0], ranges.focus[1]);
@@ -109,7 +116,10 @@ int CmdMonitor(int argc, char** argv) {
     if (once && seconds == 0) seconds = 3;
 
     CVerimast_Hardware link;
+    const bool anyPort = choice.udp && choice.port == 0;
     if (!OpenLink(link, choice, "monitor")) return kExitFailure;
+    // The sender needs to know where to send before the first refresh.
+    if (anyPort) std::fprintf(stderr, "verimast monitor: listening on %s\n", LinkName(choice).c_str());
     InstallStopSignals();
     const bool inPlace = !once && IsTerminal(stdout);
     if (inPlace)
@@ -135,7 +145,7 @@ int CmdMonitor(int argc, char** argv) {
         KeepLinkOpen(link, choice);
         SleepSeconds(kFetchPeriod);
     }
-    Show(link, sample, total, meter.Rate(), ranges, choice, inPlace);
+    Show(link, sample, total, once ? -1.0 : meter.Rate(), ranges, choice, inPlace);
     link.StopDataStream();
     link.Close();
     SetLogCallback(nullptr);

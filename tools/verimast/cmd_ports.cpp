@@ -14,7 +14,8 @@ int CmdPorts(int argc, char** argv) {
             std::printf(
                 "usage: verimast ports\n"
                 "  Lists the serial ports the link finds, as the device lists them (\"COMn\");\n"
-                "  give the number to 'verimast monitor --com N' or 'verimast record --com N'.\n");
+                "  give the number to 'verimast monitor --com N' or 'verimast record --com N'.\n"
+                "exit status: 0 listed (also when there is none), 2 bad usage\n");
 #if !defined(_WIN32)
             std::printf(
                 "  Here a port is a link named comN in %s to a tty\n"

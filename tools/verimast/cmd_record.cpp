@@ -19,7 +19,9 @@ const char kMoreHelp[] =
     "  --seconds S      stop after S seconds\n"
     "  --count N        stop once N packets are recorded (a fetch may bring a few more)\n"
     "  --quiet          no live count\n"
-    "exit status: 0 saved, 1 nothing arrived or the take could not be saved, 2 bad usage\n";
+    "  --force          replace FILE.cgi when it exists (refused otherwise)\n"
+    "exit status: 0 saved, 1 nothing arrived, FILE.cgi exists, or the take could not be\n"
+    "saved, 2 bad usage\n";
 
 constexpr double kFetchPeriod = 0.005;
 
@@ -42,7 +44,7 @@ int CmdRecord(int argc, char** argv) {
     const char* path = nullptr;
     double seconds = 0;
     long wanted = 0;
-    bool quiet = false;
+    bool quiet = false, force = false;
     while (args.Next()) {
         bool ok = true;
         if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
@@ -50,6 +52,7 @@ int CmdRecord(int argc, char** argv) {
         } else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
         else if (args.Is("--count")) ok = args.Whole(wanted, 1, 2147483647);
         else if (args.Is("--quiet")) quiet = true;
+        else if (args.Is("--force")) force = true;
         else if (!args.IsOption() && !path) path = args.Arg();
         else return args.Unknown();
         if (!ok) return kExitUsage;
@@ -60,6 +63,10 @@ int CmdRecord(int argc, char** argv) {
     std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
     if (!std::filesystem::is_directory(folder, ec))
         return Fail("record", "the folder '%s' does not exist — create it or give another path", folder.string().c_str());
+    if (std::filesystem::is_directory(path, ec))
+        return Fail("record", "'%s' is a folder — give a file name for the take, e.g. %s/take.cgi", path, path);
+    if (!force && std::filesystem::is_regular_file(path, ec))
+        return Fail("record", "'%s' exists — give another name, or --force to replace it", path);
 
     CVerimast_Hardware link;
     if (!OpenLink(link, choice, "record")) return kExitFailure;

@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "packet_out.h"
+#include "take_input.h"
 #include "timecode.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
@@ -21,7 +22,7 @@ const char kHelp[] =
     "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
     "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n"
     "where to:\n"
-    "  --udp HOST:PORT      UDP datagrams, one packet each (default 127.0.0.1:15245)\n"
+    "  --udp HOST:PORT      UDP datagrams, one packet each (default 127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")\n"
     "  --serial PATH        a serial line (tty), set to 115200 baud 8N1\n"
     "  --file PATH          the byte stream into a file, as fast as it goes\n"
     "how long:\n"
@@ -48,7 +49,9 @@ const char kHelp[] =
     "  --bad-checksum-every N  a wrong checksum in every Nth packet\n"
     "  --split              each packet in two writes (two datagrams over UDP)\n"
     "  --burst N            N packets at once every N periods (the same mean rate)\n"
-    "  --quiet              no progress line on stderr\n";
+    "  --quiet              no progress line on stderr\n"
+    "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
+    "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage\n";
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArmLength = 3.0;     // metres, column pivot to head
@@ -143,6 +146,8 @@ int CmdSend(int argc, char** argv) {
     }
     if ((udp != nullptr) + (serial != nullptr) + (file != nullptr) > 1)
         return Fail("send", "give one of --udp, --serial and --file"), kExitUsage;
+    std::string udpError;
+    if (udp && !IsUdpTarget(udp, udpError)) return Fail("send", "%s", udpError.c_str()), kExitUsage;
     if (move.focusNear <= 0 || move.focusFar <= 0)
         return Fail("send", "--focus needs distances above 0 metres"), kExitUsage;
     TimeCode start;
@@ -151,10 +156,11 @@ int CmdSend(int argc, char** argv) {
 
     SCgiTake take;
     if (from) {
-        std::string error;
-        if (!ReadCgiTake(from, take, error)) return Fail("send", "%s", error.c_str());
-        if (!take.problem.empty()) std::fprintf(stderr, "verimast send: %s: %s\n", from, take.problem.c_str());
-        if (take.records.empty()) return Fail("send", "'%s' holds no records — nothing to send", from);
+        if (!ReadTakeArgument("send", from, take)) return kExitFailure;
+        // Said before a long send, not after; the exit status says it again.
+        if (!take.problem.empty())
+            Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
+                 std::to_string(take.records.size()).c_str());
         if (rate == 0) rate = TakeRate(take.records);
     }
     if (rate == 0) rate = 25;
@@ -166,7 +172,7 @@ int CmdSend(int argc, char** argv) {
     std::unique_ptr<PacketOut> out;
     if (serial) out = OpenSerialOut(target = serial, error);
     else if (file) out = OpenFileOut(target = file, error);
-    else out = OpenUdpOut(target = udp ? udp : "127.0.0.1:15245", error);
+    else out = OpenUdpOut(target = udp ? udp : "127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT), error);
     if (!out) return Fail("send", "%s", error.c_str());
 
     InstallStopSignals();
@@ -227,5 +233,5 @@ int CmdSend(int argc, char** argv) {
     std::printf("sent %ld packets to %s", sent, target.c_str());
     if (sent) std::printf(", %s to %s", FrameText(firstFrame).c_str(), FrameText(lastFrame).c_str());
     std::printf(", %.3g packets/s\n", rate);
-    return 0;
+    return take.problem.empty() ? 0 : kExitFailure;
 }

@@ -24,6 +24,7 @@ const Command kCommands[] = {
 void Usage(FILE* out) {
     std::fprintf(out, "usage: verimast COMMAND [options]   (verimast COMMAND --help for its options)\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+    std::fprintf(out, "\nexit status: 0 done, 1 failed at run time, 2 bad usage (a wrong command, option or value)\n");
 }
 
 }  // namespace

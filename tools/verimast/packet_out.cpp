@@ -11,6 +11,7 @@
 #  include <windows.h>
 #else
 #  include <fcntl.h>
+#  include <sys/stat.h>
 #  include <termios.h>
 #  include <unistd.h>
 #endif
@@ -28,6 +29,11 @@ std::string SystemText(int code) {
 #else
     return std::strerror(code);
 #endif
+}
+
+std::string NotALine(const std::string& path) {
+    return "'" + path + "' is not a serial line (a terminal device); nothing was written — give the tty the " +
+           "receiver reads, or --file PATH for a file";
 }
 
 class UdpOut : public PacketOut {
@@ -107,24 +113,38 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error) {
+namespace {
+
+bool ParseUdpTarget(const std::string& hostPort, sockaddr_in& to, std::string& error) {
     size_t colon = hostPort.rfind(':');
     std::string host = colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
     std::string portText = colon == std::string::npos ? "" : hostPort.substr(colon + 1);
     char* end = nullptr;
     long port = std::strtol(portText.c_str(), &end, 10);
     if (portText.empty() || *end || port < 1 || port > 65535) {
-        error = "--udp needs HOST:PORT with a port from 1 to 65535, e.g. 127.0.0.1:15245, not '" + hostPort + "'";
-        return nullptr;
+        error = "--udp needs HOST:PORT with a port from 1 to 65535, e.g. 127.0.0.1:15246, not '" + hostPort + "'";
+        return false;
     }
     if (host == "localhost") host = "127.0.0.1";
-    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
     if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
         error = "'" + host + "' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool IsUdpTarget(const std::string& hostPort, std::string& error) {
+    sockaddr_in to{};
+    return ParseUdpTarget(hostPort, to, error);
+}
+
+std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error) {
+    sockaddr_in to{};
+    if (!ParseUdpTarget(hostPort, to, error)) return nullptr;
 #if defined(_WIN32)
     WSADATA data;
     if (int code = WSAStartup(MAKEWORD(2, 2), &data)) {
@@ -160,6 +180,14 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
+    // Opening wrote nothing; a file or a non-serial device is left as it is.
+    if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &dcb)) {
+        CloseHandle(h);
+        error = NotALine(path);
+        return nullptr;
+    }
+    dcb = DCB{};
+    dcb.DCBlength = sizeof dcb;
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -168,20 +196,36 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
     SetCommState(h, &dcb);
     return std::make_unique<SerialOut>(h);
 #else
-    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
+    // Some devices act on a mere open (a tape rewinds): look before opening.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno) + " — is it the tty the receiver reads?";
+        return nullptr;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        error = NotALine(path);
+        return nullptr;
+    }
+    // Non-blocking, so a line without carrier does not hang the open.
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno) + " — is it the tty the receiver reads?";
         return nullptr;
     }
     termios t;
-    if (tcgetattr(fd, &t) == 0) {  // a tty: the crane's line settings, no translation
-        cfmakeraw(&t);
-        cfsetispeed(&t, B115200);
-        cfsetospeed(&t, B115200);
-        t.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
-        t.c_cflag |= CS8 | CLOCAL;
-        tcsetattr(fd, TCSANOW, &t);
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+        close(fd);
+        error = NotALine(path);
+        return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The crane's line settings, no translation.
+    cfmakeraw(&t);
+    cfsetispeed(&t, B115200);
+    cfsetospeed(&t, B115200);
+    t.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL;
+    tcsetattr(fd, TCSANOW, &t);
     return std::make_unique<FdOut>(fd);
 #endif
 }

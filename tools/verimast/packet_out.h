@@ -18,8 +18,12 @@ protected:
     std::string m_error;
 };
 
-// HOST:PORT (numeric IPv4 or "localhost"). Null with `error` set on failure.
+// HOST:PORT (numeric IPv4 or "localhost"); false with `error` set when it is
+// none, so a bad value is told as bad usage before anything opens.
+bool IsUdpTarget(const std::string& hostPort, std::string& error);
+// Null with `error` set on failure.
 std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error);
-// A tty (set raw, 115200 8N1) or any writable path.
+// A serial line (set raw, 115200 8N1); anything that is not a terminal
+// device is refused untouched, never created or truncated.
 std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& error);
 std::unique_ptr<PacketOut> OpenFileOut(const std::string& path, std::string& error);

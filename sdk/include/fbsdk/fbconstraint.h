@@ -1,5 +1,5 @@
 // Boxes and constraints (the device kind of plug-in), visual components,
-// layouts, manipulators and menu items.
+// layouts and menu items.
 #pragma once
 
 #include <fbsdk/fbscene.h>
@@ -123,63 +123,23 @@ class FBSDK_DLL FBConstraintSolver : public FBConstraint {
   bool mMultiThreaded = true;
 };
 
+// Something shown in the host's user interface. Panels (fbsdk/fbui.h) set
+// a placed control's position and size from its region.
 class FBSDK_DLL FBVisualComponent : public FBComponent {
   FBSDK_DECLARE_CLASS(FBVisualComponent, FBComponent)
  public:
-  explicit FBVisualComponent(const char* pName = nullptr) : FBComponent(pName) {}
-};
+  explicit FBVisualComponent(const char* pName = nullptr);
 
-// Panels. Geometry and controls come through the host's layout seam.
-class FBSDK_DLL FBLayout : public FBVisualComponent {
-  FBSDK_DECLARE_CLASS(FBLayout, FBVisualComponent)
- public:
-  explicit FBLayout(const char* pName = nullptr) : FBVisualComponent(pName) {}
-  // Recomputes the layout; counted so a host can see it was asked for.
-  virtual void Restructure(bool pFull);
-  int GetRestructureCount() const { return mRestructures; }
+  FBPropertyInt Left;  // pixels, in the layout that holds it
+  FBPropertyInt Top;
+  FBPropertyInt Width;
+  FBPropertyInt Height;
+  FBPropertyBool Visible;
+  FBPropertyBool Enabled;
+  FBPropertyString Hint;  // the tooltip
 
- private:
-  int mRestructures = 0;
-};
-
-class FBSDK_DLL FBConstraintLayout : public FBLayout {
-  FBSDK_DECLARE_CLASS(FBConstraintLayout, FBLayout)
- public:
-  explicit FBConstraintLayout(FBConstraint* pConstraint);
-  FBConstraint* GetConstraint() const;
-
- private:
-  HdlFBPlug mConstraint;
-};
-
-enum FBInputType {
-  kFBButtonPress = 1,
-  kFBButtonRelease = 2,
-  kFBMotionNotify = 3,
-  kFBKeyPress = 4,
-  kFBKeyRelease = 5,
-  kFBButtonDoubleClick = 6,
-};
-
-// Draws over the viewer and receives its input.
-class FBSDK_DLL FBManipulator : public FBComponent {
-  FBSDK_DECLARE_CLASS(FBManipulator, FBComponent)
- public:
-  explicit FBManipulator(const char* pName);
-  ~FBManipulator() override;
-
-  int GetPaneWidth() const;
-  int GetPaneHeight() const;
-  // Brackets drawing in scene coordinates (null: no model's space).
-  void FBModelRenderBegin(FBModel* pModel);
-  void FBModelRenderEnd();
-  bool IsRenderingModel() const { return mRenderDepth > 0; }
-
-  virtual bool ViewInput(int pMouseX, int pMouseY, FBInputType pAction, int pButtonKey, int pModifier);
-  virtual void ViewExpose() {}
-
- private:
-  int mRenderDepth = 0;
+  // Asks the host to draw the component again.
+  virtual void Refresh(bool pNow = false) { (void)pNow; }
 };
 
 enum FBMenuItemType {

@@ -118,6 +118,13 @@ FBSDK_DLL void SetFileSaveHook(FileSaveHook pHook);
 FBSDK_DLL void SetNamespaceImportHook(NamespaceImportHook pHook);
 FBSDK_DLL void SetViewerPaneSize(int pWidth, int pHeight);
 FBSDK_DLL void GetViewerPaneSize(int& pWidth, int& pHeight);
+// What FBManipulator::FBModelRenderBegin / End do in the host's viewer
+// (outermost bracket only); without hooks they only count.
+struct ViewerHooks {
+  void (*modelRenderBegin)(FBManipulator* pManipulator, FBModel* pModel) = nullptr;
+  void (*modelRenderEnd)(FBManipulator* pManipulator) = nullptr;
+};
+FBSDK_DLL void SetViewerHooks(const ViewerHooks& pHooks);
 // Runs every component's FbxStore / FbxRetrieve hook with one phase.
 FBSDK_DLL void RunFbxStoreHooks(int pPhase);
 FBSDK_DLL void RunFbxRetrieveHooks(int pPhase);

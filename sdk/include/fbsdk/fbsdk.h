@@ -10,5 +10,7 @@
 #include <fbsdk/fbanimation.h>
 #include <fbsdk/fbscene.h>
 #include <fbsdk/fbconstraint.h>
+#include <fbsdk/fbmanipulator.h>
+#include <fbsdk/fbui.h>
 #include <fbsdk/fbapp.h>
 #include <fbsdk/fblibrary.h>

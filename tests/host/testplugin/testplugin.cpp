@@ -1,5 +1,8 @@
 // A tiny plug-in for the host tests: a device that writes its target's
-// translation, a menu item, and a trace line from every hook.
+// translation, a menu item, a manipulator (testmanip.cpp), and a trace line
+// from every hook.
+#include "testmanip.h"
+
 #include <fbsdk/fbsdk.h>
 
 #include <cstdio>
@@ -166,4 +169,5 @@ extern "C" __attribute__((visibility("default"))) void EntryPointtestplugin(kFBD
   registered = true;
   FBObject_Register("Browsing/Templates/Devices", "Test Device", "Test Device", &CreateTestDevice, true,
                     "openreality_noicon.png");
+  RegisterTestManipulator();
 }

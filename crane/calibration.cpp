@@ -1,0 +1,106 @@
+#include "calibration.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <Eigen/Dense>
+#include <tinyxml.h>
+
+using rig::Vec3;
+
+bool FitSphere(const std::vector<Vec3>& points, Vec3& centre) {
+    const Eigen::Index n = Eigen::Index(points.size());
+    if (n < 4) return false;
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    double meanSquare = 0;
+    for (const Vec3& p : points) {
+        mean += Eigen::Vector3d(p.x, p.y, p.z);
+        meanSquare += rig::Dot(p, p);
+    }
+    mean /= double(n);
+    meanSquare /= double(n);
+    Eigen::MatrixX3d a(n, 3);
+    Eigen::VectorXd b(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Vec3& p = points[size_t(i)];
+        a.row(i) = Eigen::Vector3d(p.x, p.y, p.z) - mean;
+        b(i) = (rig::Dot(p, p) - meanSquare) / 2.0;
+    }
+    Eigen::ColPivHouseholderQR<Eigen::MatrixX3d> qr(a);
+    // Rank 2 is a circle: the free coordinate is set to 0, which still lands on its axis.
+    if (qr.rank() < 2) return false;
+    Eigen::Vector3d c = qr.solve(b);
+    if (!c.allFinite()) return false;
+    centre = {c.x(), c.y(), c.z()};
+    return true;
+}
+
+namespace {
+
+const char* const kElements[4] = {"CameraPivot", "RollPivot", "TiltPivot", "PanPivot"};
+
+void SetVector(TiXmlElement& e, const Vec3& v) {
+    char text[64];
+    const double values[3] = {v.x, v.y, v.z};
+    const char* const names[3] = {"X", "Y", "Z"};
+    for (int k = 0; k < 3; ++k) {
+        std::snprintf(text, sizeof text, "%f", values[k]);
+        e.SetAttribute(names[k], text);
+    }
+}
+
+}  // namespace
+
+bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std::string& error) {
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    auto* root = new TiXmlElement("CraneOffsets");
+    doc.LinkEndChild(root);
+    const Vec3* values[4] = {&offsets.camera, &offsets.roll, &offsets.tilt, &offsets.pan};
+    for (int i = 0; i < 4; ++i) {
+        auto* e = new TiXmlElement(kElements[i]);
+        SetVector(*e, *values[i]);
+        root->LinkEndChild(e);
+    }
+    // TinyXML's file save neither reports a failed close nor says why: open and close here.
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = doc.SaveFile(f);
+    int cause = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) error = std::strerror(cause ? cause : EIO);
+    return ok;
+}
+
+EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets) {
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path.c_str())) return EOffsetsLoad::kUnreadable;
+    const TiXmlElement* root = doc.FirstChildElement("CraneOffsets");
+    if (!root) return EOffsetsLoad::kWrongFormat;
+    Vec3 read[4];
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TiXmlElement* e = root->FirstChildElement(kElements[i]);
+        if (!e) continue;
+        Vec3 v;
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+            double value = std::strtod(a->Value(), nullptr);
+            if (std::strcmp(a->Name(), "X") == 0) v.x = value;
+            if (std::strcmp(a->Name(), "Y") == 0) v.y = value;
+            if (std::strcmp(a->Name(), "Z") == 0) v.z = value;
+        }
+        read[i] = v;
+        ++count;
+    }
+    if (count < 4) return EOffsetsLoad::kWrongFormat;
+    offsets = {read[0], read[1], read[2], read[3]};
+    return EOffsetsLoad::kLoaded;
+}

@@ -1,0 +1,247 @@
+// Takes: the transport watch's four events, the rebuild of the camera's
+// curves from the recorded packets, and the auto save of a take as an FBX
+// scene of the camera and a CGI take file of its packets.
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hud_message_queue.h"
+#include "take_files.h"
+#include "verimast/cgi_take.h"
+#include "verimast_solver.h"
+
+using namespace ORSDK2015;
+using namespace NVerimast;
+
+namespace {
+
+constexpr int kCacheCurveCount = 24;
+// First temporary curve of each camera channel; vectors take the next ones too.
+constexpr int kCurveOf[kCameraNodeCount] = {
+    /*translation*/ 1, /*rotation*/ 5, /*field of view*/ 8, /*zoom*/ 9, /*focus*/ 10,
+    /*iris*/ 11, /*track*/ 12, /*time code*/ 14, /*packet number*/ 18,
+};
+
+// The sample's time code in seconds. Double precision: in single precision a
+// time of day past a few hours lands milliseconds off its frame, so constant
+// keys would show the previous frame and names would end in "*".
+double TimeCodeSeconds(const SVerimast_Packet& s, double frameRate) {
+    double frames = frameRate > 0.0 ? double(s.frames) / frameRate : 0.0;
+    return s.hours * 3600.0 + s.minutes * 60.0 + double(s.seconds) + frames;
+}
+
+// Why saving into this folder cannot work, or empty when the folder is there.
+std::string FolderProblem(const std::string& folder) {
+    if (folder.empty()) return "\"Storage Path\" is empty";
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return "the folder " + folder + " does not exist";
+    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    return {};
+}
+
+void ReportSaved(const char* what, const std::string& path) {
+    std::string text = std::string(what) + " Saved - " + path;
+    PostHudMessage(text.c_str());
+}
+
+void ReportSaveFailure(const char* what, const std::string& path, const std::string& reason) {
+    std::string text = std::string(what) + " Save FAILED - " + path + " (" + reason + ")";
+    PostHudMessage(text.c_str());
+    FBTrace("Verimast: %s\n", text.c_str());
+}
+
+}  // namespace
+
+void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
+    switch (event) {
+    case ERecordEvent::kArmed:
+        m_state.recordArmed = true;
+        // Presets and tracks shape the crane being keyed: fixed for the take.
+        CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
+        AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
+        break;
+    case ERecordEvent::kDisarmed:
+        if (m_state.recordingActive) EndTake();
+        CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
+        AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
+        m_state.recordArmed = false;
+        break;
+    case ERecordEvent::kStarted:
+        if (!m_state.recordArmed) break;
+        m_state.recordingActive = true;
+        m_state.recordStart.SetSecondDouble(TimeCodeSeconds(m_state.lastSample, CameraFrameRate.GetData()));
+        m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
+                                      kFBTimeModeDefault);
+        BeginTake();
+        break;
+    case ERecordEvent::kStopped:
+        if (m_state.recordingActive) EndTake();
+        break;
+    }
+}
+
+void VerimastSolver::BeginTake() {
+    // Packets before the take belong to the packet log only.
+    LogPackets();
+    m_link.StartDataRecording();
+    m_state.takeHeld = true;
+    m_state.takePackets = -1;
+    m_state.packetsLogged = 0;
+}
+
+void VerimastSolver::EndTake() {
+    m_state.recordingActive = false;
+    m_state.takePackets = m_link.GetNumberOfRecordedPackets();
+    // The packet log goes on needing the link's recording; the take keeps its count.
+    if (!m_packetLog) m_link.StopDataRecording();
+    FBSystem::TheOne().OnUIIdle.Add(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
+}
+
+int VerimastSolver::TakePacketCount() const {
+    if (!m_state.takeHeld) return 0;
+    return m_state.takePackets >= 0 ? m_state.takePackets : m_link.GetNumberOfRecordedPackets();
+}
+
+// Keys in time order build every curve in one pass; the whole time line is
+// then replaced, so the transport's live keys of the take give way to one key
+// per recorded packet.
+void VerimastSolver::KeysFromCache() {
+    const int n = TakePacketCount();
+    if (!m_state.streamCamera || n <= 0) return;
+    std::array<FBFCurve, kCacheCurveCount> curves;
+    for (FBFCurve& c : curves) c.EditBegin(-1);
+    const double rate = CameraFrameRate.GetData();
+    const bool packed = UsePackedRawData.GetData();
+    const double shift =
+        RecordRelativeTime.GetData() ? (m_state.recordOffset - m_state.recordStart).GetSecondDouble() : 0.0;
+    const DeviceState& st = m_state;
+    SVerimast_Packet s;
+    for (int k = 0; k < n; ++k) {
+        UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
+        FBTime t;
+        t.SetSecondDouble(TimeCodeSeconds(s, rate) + shift);
+        double focus = 0, zoom = 0, iris = 0;
+        ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);
+        focus *= st.focusScale;
+        ComputeZoomd(zoom, s.zoom, st.zoomRange[0], st.zoomRange[1]);
+        ComputeIrisd(iris, s.iris, st.irisRange[0], st.irisRange[1]);
+        const double fieldOfView = ComputeHorizontalFOVd(st.sensorWidthInches, st.sensorAspect, zoom);
+        auto key = [&](ECameraNode node, std::initializer_list<double> values) {
+            if (!st.nodes[node]) return;
+            int slot = kCurveOf[node];
+            for (double v : values) curves[size_t(slot++)].KeyAdd(t, v, kFBInterpolationConstant, kFBTangentModeAuto);
+        };
+        key(kNodeTranslation, {s.position[0], s.position[1], s.position[2]});
+        key(kNodeRotation, {s.rotation[0], s.rotation[1], s.rotation[2]});
+        key(kNodeFieldOfView, {fieldOfView});
+        key(kNodeZoom, {zoom});
+        key(kNodeFocus, {focus});
+        key(kNodeIris, {iris});
+        key(kNodeTrackPosition, {s.trackPosition});
+        key(kNodeTimeCode, {double(s.hours), double(s.minutes), double(s.seconds), double(s.frames)});
+        key(kNodePacketNumber, {s.packetNumber});
+    }
+    for (FBFCurve& c : curves) c.EditEnd(-1);
+
+    for (int node = 0; node < kCameraNodeCount; ++node) {
+        FBAnimationNode* in = m_state.nodes[node];
+        FBProperty* target = in ? in->GetTarget() : nullptr;
+        if (!target) continue;
+        if (!target->IsAnimated() && target->IsAnimatable()) target->SetAnimated(true);
+        FBAnimationNode* animation = in->GetAnimationToRecord();
+        if (!animation) continue;
+        const int first = kCurveOf[node];
+        if (animation->FCurve) {
+            animation->FCurve->KeyReplaceBy(curves[size_t(first)], FBTime::MinusInfinity, FBTime::Infinity, true, true);
+            continue;
+        }
+        for (int i = 0; i < animation->Nodes.GetCount() && first + i < kCacheCurveCount; ++i)
+            if (FBFCurve* curve = animation->Nodes[i]->FCurve)
+                curve->KeyReplaceBy(curves[size_t(first + i)], FBTime::MinusInfinity, FBTime::Infinity, true, true);
+    }
+}
+
+void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
+    // A take is saved once record mode is off; until then the job stays queued.
+    if (FBPlayerControl::TheOne().IsRecording.GetData()) return;
+    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
+    if (!Active.GetData()) return;
+    if (RecordPacketsFromCache.GetData()) KeysFromCache();
+    if (!AutoSave.GetData() || !m_state.streamCamera) return;
+
+    const FBTimeMode mode = TakeTimeMode(CameraFrameRate.GetData());
+    const std::string folder = StoragePath.GetData().str();
+    const std::string folderProblem = FolderProblem(folder);
+    for (const char* extension : {".fbx", ".cgi"}) {
+        const bool scene = std::strcmp(extension, ".fbx") == 0;
+        const char* what = scene ? "FBX Camera" : "Doroza CGI";
+        const std::string name = TakeFileName(m_state.recordStart, mode, extension);
+        std::string path = name;
+        if (!JoinStoragePath(folder, name, path) || !folderProblem.empty()) {
+            ReportSaveFailure(what, path, folderProblem);
+            continue;
+        }
+        std::string problem = scene ? SaveCameraScene(path) : SaveTakeCgi(path);
+        if (problem.empty())
+            ReportSaved(what, path);
+        else
+            ReportSaveFailure(what, path, problem);
+    }
+}
+
+// The bound camera and its "Root" alone, selected for the save; the user's
+// selection comes back afterwards.
+std::string VerimastSolver::SaveCameraScene(const std::string& path) {
+    FBModelList* selection = FBCreateModelList();
+    FBGetSelectedModels(*selection);
+    for (int i = 0; i < selection->GetCount(); ++i)
+        if (FBModel* m = selection->GetAt(i)) m->Selected = false;
+    FBCamera* camera = BoundCamera();
+    FBModel* parent = camera ? static_cast<FBModel*>(camera->Parent) : nullptr;
+    if (camera) camera->Selected = true;
+    if (parent) parent->Selected = true;
+
+    FBFbxOptions options(false);
+    options.SaveSelectedModelsOnly = true;
+    options.Models = kFBElementActionSave;
+    options.Cameras = kFBElementActionSave;
+    options.Takes = kFBElementActionSave;
+    const bool saved = FBApplication::TheOne().FileSave(path.c_str(), &options);
+
+    if (camera) camera->Selected = false;
+    if (parent) parent->Selected = false;
+    for (int i = 0; i < selection->GetCount(); ++i)
+        if (FBModel* m = selection->GetAt(i)) m->Selected = true;
+    FBDestroyModelList(selection);
+    return saved ? std::string() : "the host could not write the scene file";
+}
+
+std::string VerimastSolver::SaveTakeCgi(const std::string& path) {
+    const int n = TakePacketCount();
+    if (n <= 0) return "no packets were recorded";
+    bool saved = false;
+    int systemError = 0;
+    if (n == m_link.GetNumberOfRecordedPackets()) {
+        saved = m_link.SaveRecordedData(path.c_str());
+    } else {
+        // The packet log kept the link recording past the take's end: only the take's own packets.
+        std::vector<CgiRecord> take(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            std::memcpy(take[size_t(k)].data(), m_link.GetRawPacketData(k), kWirePacketSize);
+        saved = WriteCgiTake(path.c_str(), take.data(), take.size(), ECgiForm::kBinary, systemError) ==
+                ECgiWriteError::kNone;
+    }
+    if (!saved) return systemError ? std::strerror(systemError) : "the file could not be written";
+    // Saved: the link's recording is the packet log's again.
+    m_state.takeHeld = false;
+    if (m_packetLog) {
+        LogPackets();
+        m_link.StartDataRecording();
+        m_state.packetsLogged = 0;
+    }
+    return {};
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers "Test Manip" in "Manipulators"; called from the entry point.
+void RegisterTestManipulator();
