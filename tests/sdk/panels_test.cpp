@@ -5,6 +5,8 @@
 #include <fbsdk/fbhost_panels.h>
 #include <fbsdk/fbsdk.h>
 
+#include <limits>
+
 using namespace ORSDK2015;
 
 namespace {
@@ -76,6 +78,23 @@ TEST(RegionSolve, ParentTooSmallLeavesRegionsEmptyNotNegative) {
     EXPECT_GE(r.h, 0);
   }
   EXPECT_EQ(rects[5].h, 0);  // "Main" between the rows that overlap
+}
+
+TEST(RegionSolve, HugeValuesStayBounded) {
+  const int big = std::numeric_limits<int>::max();
+  std::vector<FBRegionSpec> regions = {
+      {"Far", A(big), A(-big), A(big, kFBAttachRight), A(big)},
+      {"Next", A(big, kFBAttachRight, "Far", 2.0f), A(0), A(big, kFBAttachWidth, "Far", 2.0f), A(1)},
+  };
+  std::vector<FBRegionRect> rects;
+  std::string error;
+  ASSERT_TRUE(FBSolveRegions(regions, big, big, rects, error)) << error;
+  for (const FBRegionRect& r : rects) {
+    EXPECT_LE(r.x, 1 << 24);
+    EXPECT_GE(r.y, -(1 << 24));
+    EXPECT_LE(r.w, 1 << 24);
+    EXPECT_GT(r.Right(), 0) << "no overflow";
+  }
 }
 
 TEST(RegionSolve, BadReferencesFailNamingTheRegion) {
