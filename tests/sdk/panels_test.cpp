@@ -170,6 +170,24 @@ TEST_F(LayoutTest, MovesAndResizesShowAfterRestructure) {
   EXPECT_EQ(Solved(l, "About"), (FBRegionRect{715, 211, 80, 24}));
 }
 
+TEST_F(LayoutTest, FullRestructureSolvesTheLayoutsInsideToo) {
+  FBLayout outer, middle, inner;
+  AddMainStrip(outer);
+  outer.SetControl("Main", &middle);
+  ASSERT_TRUE(middle.AddRegion("Fill", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
+                               kFBAttachRight, "", 1, 0, kFBAttachBottom, "", 1));
+  middle.SetControl("Fill", &inner);
+  ASSERT_TRUE(inner.AddRegion("Half", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
+                              kFBAttachWidth, "", 0.5f, 10, kFBAttachNone, nullptr, 1));
+  std::string error;
+  ASSERT_TRUE(outer.Solve(800, 240, error));
+  outer.Restructure(false);
+  EXPECT_EQ(Solved(inner, "Half").w, 0) << "a plain restructure leaves the layouts inside alone";
+  outer.Restructure(true);
+  EXPECT_EQ(Solved(middle, "Fill"), (FBRegionRect{0, 0, 790, 172}));
+  EXPECT_EQ(Solved(inner, "Half").w, 395);
+}
+
 TEST_F(LayoutTest, RegionCallsOnUnknownNamesFail) {
   FBLayout l;
   AddMainStrip(l);
