@@ -54,6 +54,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> all = [] {
     std::vector<Command> c = commands;
     c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    // Panels (panel_commands.cpp).
     c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
     return c;
   }();
