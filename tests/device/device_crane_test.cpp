@@ -245,3 +245,18 @@ TEST_F(Crane, PlottingTheFullCraneSelectsAndPlotsTheMainChain) {
     EXPECT_TRUE(d->Selected.GetData());
     EXPECT_GT(Model("jointBeams")->Rotation.GetAnimationNode()->KeyCount(), 0);
 }
+
+TEST_F(Crane, SceneStorageHooksRebindTheCrane) {
+    FBConstraint* d = Device();
+    Choose(d, 1);
+    ASSERT_EQ(d->ReferenceGetCount(1), 11);
+    // Saving empties the references while the file is written, then the crane binds again.
+    host::RunFbxStoreHooks(kFBFbxPhaseAttributes);
+    EXPECT_EQ(d->ReferenceGetCount(1), 0);
+    host::RunFbxStoreHooks(kFBFbxPhaseCleanup);
+    EXPECT_EQ(d->ReferenceGetCount(1), 11);
+    // A scene read back binds the model it brought.
+    host::RunFbxRetrieveHooks(kFBFbxPhaseCleanup);
+    EXPECT_EQ(d->ReferenceGetCount(1), 11);
+    EXPECT_TRUE(Boxes().empty());
+}
