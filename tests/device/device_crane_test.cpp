@@ -130,6 +130,8 @@ TEST_F(Crane, BindingCountsWheelsAndSkipsMissingMainJoints) {
             c.binds ? std::vector<std::string>{} : std::vector<std::string>{"Failed to find all Crane model references"};
         EXPECT_EQ(boxes, expected);
         EXPECT_EQ(d->ReferenceGetCount(1), c.references);
+        // A bound crane gets its joints' nodes, so the solve drives it.
+        EXPECT_EQ(Model("jointBeams")->Rotation.IsAnimated(), c.binds);
         d->FBDelete();
         FBSystem::TheOne().Scene->NamespaceDelete("Verimast:Model");
     }
