@@ -28,19 +28,27 @@ bool EightDigits(const char* p, uint64_t& value) {
     return true;
 }
 
-// Appends the digits at q to mantissa; false past 19 digits, which might not fit.
-bool ScanDigits(const char*& q, const char* end, uint64_t& mantissa, int& digits) {
+// The digits at q appended to a mantissa of `digits` digits; digits becomes
+// 20 (too many to be sure of) past 19. Locals, so that the loop stays in
+// registers.
+struct SDigits {
+    const char* end;
+    uint64_t mantissa;
+    int digits;
+};
+
+inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
     uint64_t eight;
     while (end - q >= 8 && EightDigits(q, eight)) {
-        if ((digits += 8) > 19) return false;
+        if ((digits += 8) > 19) return {q, mantissa, 20};
         mantissa = mantissa * 100000000 + eight;
         q += 8;
     }
     for (; q < end && IsDigit(*q); ++q) {
-        if (++digits > 19) return false;
+        if (++digits > 19) return {q, mantissa, 20};
         mantissa = mantissa * 10 + uint64_t(*q - '0');
     }
-    return true;
+    return {q, mantissa, digits};
 }
 
 }  // namespace
@@ -51,16 +59,16 @@ bool ScanPlainFloat(const char*& p, const char* end, float& value) {
     const char* q = p;
     bool negative = q < end && *q == '-';
     if (negative) ++q;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    if (!ScanDigits(q, end, mantissa, digits) || digits == 0) return false;
-    int fraction = 0;
-    if (q < end && *q == '.') {
-        ++q;
-        int before = digits;
-        if (!ScanDigits(q, end, mantissa, digits)) return false;
-        fraction = digits - before;
+    SDigits whole = ScanDigits(q, end, 0, 0);
+    if (whole.digits == 0 || whole.digits > 19) return false;
+    SDigits all = whole;
+    if (whole.end < end && *whole.end == '.') {
+        all = ScanDigits(whole.end + 1, end, whole.mantissa, whole.digits);
+        if (all.digits > 19) return false;
     }
+    q = all.end;
+    const uint64_t mantissa = all.mantissa;
+    const int fraction = all.digits - whole.digits;
     if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
     if (mantissa > (uint64_t(1) << 53)) return false;
     double d = double(mantissa) / kPow10[fraction];
