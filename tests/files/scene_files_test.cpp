@@ -244,6 +244,14 @@ TEST_F(SceneFiles, PluginObjectsComeBackThroughTheirClassWithHooksInPhaseOrder) 
   ASSERT_TRUE(box->Target.Add(cam));
   std::string path = Save("box.fbx");
   EXPECT_EQ(gPhases, (std::vector<std::string>{"store 1", "store 2", "store 4", "store 8"}));
+  // A save of the selected camera only still tells the box.
+  gPhases.clear();
+  cam->Selected = true;
+  FBFbxOptions selected(false);
+  selected.SaveSelectedModelsOnly = true;
+  Save("camera_only.fbx", &selected);
+  EXPECT_EQ(gPhases, (std::vector<std::string>{"store 1", "store 2", "store 4", "store 8"}));
+  cam->Selected = false;
 
   gPhases.clear();
   ASSERT_TRUE(orhost::files::OpenScene(path, false, error)) << error;
