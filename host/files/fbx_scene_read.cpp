@@ -315,13 +315,15 @@ class Applier {
     mOthers[o.props[0].i] = c;
     const Node* p70 = o.Find("Properties70");
     if (!p70) return;
+    CustomProperties(c, o);
     for (const Node& rec : p70->children) {
-      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[0].IsString()) continue;
+      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[0].IsString() || !rec.props[3].IsString() ||
+          rec.props[3].s.find('U') != std::string::npos)
+        continue;
       FBProperty* p = c->PropertyList.Find(rec.props[0].s.c_str());
       if (!p) {
-        CustomProperties(c, o);
-        p = c->PropertyList.Find(rec.props[0].s.c_str());
-        if (!p) continue;
+        Warn("\"" + name + "\" has no property \"" + rec.props[0].s + "\" any more; its value is dropped");
+        continue;
       }
       std::string text, why;
       if (!RecordText(rec, p->GetPropertyType(), text)) continue;
