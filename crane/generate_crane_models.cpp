@@ -80,8 +80,11 @@ public:
                          Number(rgb.x) + "," + Number(rgb.y) + "," + Number(rgb.z) +
                          ",1],\"metallicFactor\":0,\"roughnessFactor\":1}}";
         }
+        // One top node holds "Root": importers take a file's single top node for the file itself.
+        const std::string top = std::to_string(model.nodes.size());
+        nodes += ",\n{\"name\":" + Quoted(model.fileName.substr(0, model.fileName.find('.'))) + ",\"children\":[0]}";
         return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Verimast Tracker crane models\"},\n"
-               "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\n\"nodes\":[\n" +
+               "\"scene\":0,\"scenes\":[{\"nodes\":[" + top + "]}],\n\"nodes\":[\n" +
                nodes + "],\n\"meshes\":[\n" + meshes + "],\n\"materials\":[" + materials + "],\n\"accessors\":[\n" +
                m_accessors + "],\n\"bufferViews\":[\n" + m_views + "],\n\"buffers\":[{\"byteLength\":" +
                std::to_string(m_bytes.size()) + ",\"uri\":\"data:application/octet-stream;base64," + Base64(m_bytes) +

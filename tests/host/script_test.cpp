@@ -51,6 +51,8 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
       {"evaluate -3\n", "test:1: usage: evaluate"},
       {"evaluate 2 --rate 0\n", "test:1: the rate must be"},
       {"\n\nrecord maybe\n", "test:3: usage: record on|off"},
+      {"fps 26\n", "test:1: no time mode runs at 26 frames per second"},
+      {"fps fast\n", "test:1: usage: fps RATE"},
       {"get nobody \"Name\"\n", "test:1: no object named \"nobody\""},
       {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Lcl Translation\" 1 2\n",
        "test:2: bad value for \"Lcl Translation\": expected 3 numbers, got 2"},

@@ -60,6 +60,10 @@ TEST_F(Importer, MenuItemIsTheFileImportCommand) {
     EXPECT_EQ(item->Type.GetData(), kFBMenuItemFileImport);
     EXPECT_STREQ(item->Extension.GetData().c_str(), "*.cgi");
     EXPECT_STREQ(item->Description.GetData().c_str(), "Verimast Camera Importer (*.CGI)");
+    // Type ids in the library's order: the importer, the manipulator, the device.
+    FBComponent* device = NewDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(item->GetTypeId() + 2, device->GetTypeId());
 }
 
 TEST_F(Importer, TakeFilesOfBothForms) {
@@ -146,8 +150,11 @@ TEST_F(Importer, BinaryTimeCodeRecordsAndASecondImport) {
     EXPECT_EQ(x->FCurve->KeyGet(1)->time, FBTime(10, 20, 30, 13));
     EXPECT_EQ(FBPlayerControl::TheOne().LoopStart.GetData(), FBTime(10, 20, 30, 12));
     EXPECT_EQ(FBPlayerControl::TheOne().LoopStop.GetData(), FBTime(10, 20, 30, 13));
+    EXPECT_STREQ(first->LongName.GetData().c_str(), "Verimast:Imported Camera");
     FBCamera* second = Import("tc.cgi");
-    EXPECT_NE(second, first);
+    ASSERT_NE(second, first);
+    EXPECT_STREQ(second->LongName.GetData().c_str(), "Verimast:Imported Camera 1");
+    EXPECT_EQ(second->Translation.GetAnimationNode()->KeyCount(), 2);
 }
 
 }  // namespace

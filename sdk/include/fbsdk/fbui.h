@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fbsdk/fbconstraint.h>
+#include <fbsdk/fbmanipulator.h>
 #include <fbsdk/fbregions.h>
 
 #include <string>
@@ -91,7 +92,7 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   bool GetRegionPositions(const char* pName, bool pComputed, int* pX, int* pY, int* pW, int* pH) const;
 
   // Solves the regions again for the layout's current size; pFull also
-  // re-solves the layouts shown in its regions.
+  // re-solves the layouts shown in its regions, and theirs, all the way down.
   virtual void Restructure(bool pFull);
   int GetRestructureCount() const { return mRestructures; }
 
@@ -120,6 +121,7 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
  private:
   Region* Find(const char* pName);
   void PlaceControl(int pIndex);
+  void SolveInner(int pDepth);
   std::vector<Region> mRegions;
   int mWidth = 0;
   int mHeight = 0;
