@@ -15,7 +15,7 @@ struct Shape {
 const Shape kShapes[] = {
     {"VerimastVX15.gltf", 2, 3, {180, 160, 150, 0}, {0, 150, 150, 0}, 120, true},
     {"VerimastVX30.gltf", 3, 4, {220, 200, 190, 180}, {0, 240, 240, 220}, 140, true},
-    {"VerimastVX8.gltf", 0, 2, {160, 140, 0, 0}, {0, 120, 0, 0}, 100, false},
+    {"VerimastVX8.gltf", 0, 2, {120, 100, 0, 0}, {0, 160, 0, 0}, 100, false},
 };
 
 constexpr double kTrackLength = 300.0;  // one track segment stands for 3 m

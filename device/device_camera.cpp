@@ -96,6 +96,9 @@ bool VerimastSolver::FbxStore(void* fbxObject, int phase) {
         RemoveCameraReference();
         if (ReferenceGetCount(m_state.craneGroup) > 0) ReferenceRemoveAll();
         QueueBindCamera();
+    } else if (phase == kFBFbxPhaseCleanup && m_rig->loaded) {
+        // The file is written: the crane drives again, as the camera does after its bind job.
+        BindJoints();
     }
     return FBConstraintSolver::FbxStore(fbxObject, phase);
 }
@@ -106,6 +109,7 @@ bool VerimastSolver::FbxRetrieve(void* fbxObject, int phase) {
         if (ReferenceGetCount(m_state.craneGroup) > 0) ReferenceRemoveAll();
         if (m_state.streamCamera)
             if (FBCamera* camera = BoundCamera()) ReferenceAdd(m_state.cameraGroup, camera);
+        BindJoints();
         QueueReconnect();
     }
     return FBConstraintSolver::FbxRetrieve(fbxObject, phase);

@@ -53,6 +53,7 @@ void VerimastSolver::OnLiveChanged() {
         m_link.StopDataStream();
         return;
     }
+    if (m_rig->loaded) m_rig->ResetPose();
     m_state.sampleCounter = 0;
     m_state.timeCodeRate = 0.0;
     m_state.rateCheckArmed = true;

@@ -21,6 +21,11 @@ const NamedChannel kNamedChannels[] = {
     {kNodeTimeCode, "TimeCode", true},    {kNodePacketNumber, "Packet Number", false},
 };
 
+// Crane joints are keyed while plotting, or while a take records live.
+bool KeysCraneNow(FBPlayerControl& player, bool recordMode, const FBEvaluateInfo* info) {
+    return info && (player.IsPlotting.GetData() || (!info->IsStop() && recordMode));
+}
+
 }  // namespace
 
 void VerimastSolver::SetupNodes() {
@@ -40,7 +45,7 @@ void VerimastSolver::SetupNodes() {
             if (p) PropertyAddReferenceProperty(p);
         }
     }
-    // Crane joint nodes follow the camera's once the rig reports its joints.
+    SetupCraneNodes(camera && camera->Is(FBCamera::TypeInfo) ? kFirstNodeId + kCameraNodeCount : kFirstNodeId);
 }
 
 void VerimastSolver::RemoveNodes() {
@@ -94,8 +99,15 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             m_state.lastSample = s;
             m_state.haveSample = true;
         }
-        // Crane steps wait for a loaded crane model: craneSelected stays false until then.
+        if (m_state.craneSelected && n >= 1) {
+            DriveCraneLive(s, info);
+            if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
+        }
+    } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
+        DriveCraneFromCamera(info);
+        if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
     }
+    CollectCalibrationPosition(info);
 
     const SVerimast_Packet& last = m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
@@ -124,6 +136,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     write(kNodeFieldOfView, {last.fieldOfView});
     write(kNodePacketNumber, {last.packetNumber});
     write(kNodeTimeCode, {double(last.hours), double(last.minutes), double(last.seconds), double(last.frames)});
+    WriteCraneJoints(info);
     AnimationNodesOutDisableIfNotWritten(info);
 
     double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
@@ -171,10 +184,4 @@ void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
         Active = false;
         PostHudMessage(question);
     }
-}
-
-void VerimastSolver::ApplyCranePresetJob(HISender, HKEvent) {
-    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
-    // Loading a crane model arrives with the crane rig; until then no crane is selected.
-    m_state.craneSelected = false;
 }

@@ -49,7 +49,9 @@ void OnNewCamera(HIObject o, bool) {
 }
 
 void OnRefresh(HIObject o, bool) { Device(o).ReinitLink(); }
-void OnPlotCraneAnimation(HIObject, bool) {}  // the crane model plots once it can be loaded
+void OnPlotCraneAnimation(HIObject o, bool) {
+    FBSystem::TheOne().OnUIIdle.Add(&Device(o), static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
+}
 void OnClearStats(HIObject, bool) {}
 
 void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
@@ -58,20 +60,27 @@ void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsF
 void SetRollPivotOffset(HIObject o, FBVector3d v);
 void SetTiltPivotOffset(HIObject o, FBVector3d v);
 void SetPanPivotOffset(HIObject o, FBVector3d v);
-void OnCalibratePan(HIObject, bool) {}
-void OnCalibrateTilt(HIObject, bool) {}
+void OnCalibratePan(HIObject o, bool) { Device(o).ToggleCalibration(true); }
+void OnCalibrateTilt(HIObject o, bool) { Device(o).ToggleCalibration(false); }
 void OnCalibrationReset(HIObject o, bool) { Device(o).CalibrationReset(); }
-void OnCalibrationSave(HIObject, bool) {}
-void OnCalibrationLoad(HIObject, bool) {}
-void SetStabilizeCrane(HIObject o, bool v) { Device(o).StabilizeCrane.SetPropertyValue(v); }
+void OnCalibrationSave(HIObject o, bool) { Device(o).CalibrationSave(); }
+void OnCalibrationLoad(HIObject o, bool) { Device(o).CalibrationLoad(); }
+void SetStabilizeCrane(HIObject o, bool v) {
+    Device(o).StabilizeCrane.SetPropertyValue(v);
+    Device(o).Rig().stabilize = v;
+}
 
 void OnHelp(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Device: a Verimast camera crane drives a camera in the scene.\n\n"
                  "Switch \"Active\" on to connect: over a serial port (\"Avaliable Ports\") or over UDP "
                  "(\"Use UDP Communication\", \"Network Port\"). The bound camera (\"Camera\"; \"New Camera\" "
-                 "makes one) follows the crane while \"Stream Camera\" is on; record a take with the "
-                 "transport's record button and it is saved to \"Storage Path\" when \"Auto Save\" is on.\n\n"
+                 "makes one) follows the crane while \"Stream Camera\" is on. The statistics show what "
+                 "arrives; \"Log Communicate Enable\" and \"Log Packets Enable\" write the link's log and "
+                 "every packet to \"Storage Path\".\n\n"
+                 "Record a take with the transport's record button: when it ends, the camera's curves are "
+                 "rebuilt from the packets and, with \"Auto Save\" on, an FBX scene and a CGI take are saved "
+                 "to \"Storage Path\". \"Camera Crane Presets\" shows a crane model that moves with the crane.\n\n"
                  "Settings are kept per user in VerimastTracker.txt in the host's configuration folder; "
                  "crane and rate presets come from VerimastPresets.xml in the host's program folder.",
                  "Ok");
@@ -80,8 +89,9 @@ void OnHelp(HIObject, bool) {
 void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Tracker " VERIMAST_VERSION "\n"
-                 "Camera crane tracking for the animation host: live camera, recorded takes, "
-                 "CGI take import, crane preview and a status overlay.",
+                 "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
+                 "recorded and auto-saved takes, CGI take import, the crane model, communication and "
+                 "packet logs.",
                  "Ok");
 }
 
@@ -238,6 +248,7 @@ bool VerimastSolver::FBCreate() {
     DataIsCalibrated.SetPropertyValue(true);
     // Assigned the normal way: their reactions run.
     NetworkBindAnyAddress = true;
+    NetworkPort.SetMinMax(1, 65535, true, true);  // the ports UDP has
     NetworkPort = 15246;
     NetworkAddress = "127.0.0.1";
     Alternative = false;
@@ -299,6 +310,7 @@ void VerimastSolver::FBDestroy() {
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ReconnectJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::BindCameraJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
+    FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::CableQuestionJob));
     FBConstraintSolver::FBDestroy();
 }

@@ -198,6 +198,7 @@ void VerimastSolver::ReactToValueSet(FBProperty* p) {
         FBSystem::TheOne().OnUIIdle.Add(this, static_cast<FBCallback>(&VerimastSolver::ApplyCranePresetJob));
     } else if (p == &AmountOfTracks) {
         m_state.craneSelected = CameraCranePresets.GetData() > 0;
+        if (m_state.craneSelected && m_rig->loaded) ShowTracks(AmountOfTracks.GetData());
     } else if (p == &StreamCamera) {
         m_state.streamCamera = StreamCamera.GetData();
         QueueBindCamera();

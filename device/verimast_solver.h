@@ -59,6 +59,7 @@ struct DeviceState {
     // lastSample is this activation's: until then the camera is left alone.
     bool haveSample = false;
     bool rateCheckArmed = true;
+    ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
     bool calibrateTiltActive = false;
     // Serial activations wait this long for a first byte before asking about the cable.
@@ -154,8 +155,27 @@ public:
     std::string SaveCameraScene(const std::string& path);
     std::string SaveTakeCgi(const std::string& path);
 
-    // ---- Crane (the rig drive lands with the crane model) ----
+    // ---- Crane model and drive (device_crane.cpp) ----
     void ApplyCranePresetJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    bool LoadCraneModel(const CranePreset& preset);
+    void UnloadCraneModel();
+    bool BindJoints();
+    void ShowTracks(int count);
+    void PlotCraneAnimationJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    void SelectRoot();
+    // Creates the joints' nodes from `nextId` on; returns the next free id.
+    int SetupCraneNodes(int nextId);
+    void DriveCraneLive(const NVerimast::SVerimast_Packet& sample, ORSDK2015::FBEvaluateInfo* info);
+    void DriveCraneFromCamera(ORSDK2015::FBEvaluateInfo* info);
+    void WriteCraneJoints(ORSDK2015::FBEvaluateInfo* info);
+    void KeyCraneJoints(const ORSDK2015::FBTime& time);
+
+    // ---- Pivot calibration (device_calibration.cpp) ----
+    void ToggleCalibration(bool pan);
+    bool FinishPivotCalibration();
+    void CollectCalibrationPosition(ORSDK2015::FBEvaluateInfo* info);
+    void CalibrationSave();
+    void CalibrationLoad();
 
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
@@ -256,16 +276,21 @@ private:
     void OnCameraDisconnecting(ORSDK2015::FBPlug* camera);
     void RemoveCameraReference();
     void WriteSettingFor(ORSDK2015::FBProperty* property);
+    void RemoveCraneReferences();
+    rig::Mat4 CraneRootMatrix(ORSDK2015::FBEvaluateInfo* info);
+    rig::Mat4 CameraParentMatrix(ORSDK2015::FBEvaluateInfo* info);
+    rig::Vec3 CameraPivotPoint(const rig::Mat4& camera);
 
     NVerimast::CVerimast_Hardware m_link;
     PresetLibrary m_presets;
     std::unique_ptr<CraneRig> m_rig{new CraneRig};
-    std::vector<ORSDK2015::FBVector3d> m_calibrationPoints;
+    std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;
     FILE* m_packetLog = nullptr;
+    FILE* m_commLog = nullptr;  // this device's link log ("Log Communicate Enable")
     // The port enumeration shows the link's ports (not the "no ports" item).
     bool m_listedPorts = false;
     bool m_created = false;

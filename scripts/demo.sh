@@ -12,6 +12,9 @@ sender=""
 trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=8
+takes="$top/build/demo-takes"
+shot="$top/build/demo-crane.png"
+mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
 {
@@ -20,6 +23,9 @@ seconds=8
   echo 'idle'
   echo 'set dev "Use UDP Communication" true'
   echo "set dev \"Network Port\" $port"
+  # The compact crane follows the simulated move (the head holds the camera's pivot point).
+  echo 'set dev "Camera Crane Presets" "Verimast VX-8 Compact"'
+  echo 'idle'
   echo 'set dev "Active" true'
   echo 'idle'
   echo 'trace'
@@ -33,6 +39,16 @@ seconds=8
   for p in '"Total Chars Read"' '"Complete Packets"' '"Total Check Sum Errors"' '"Total Missed Syncs"'; do
     echo "get dev $p"
   done
+  # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
+  echo "set dev \"Storage Path\" $takes"
+  echo 'record on'
+  echo 'play'
+  echo 'evaluate 50 --rate 25 --realtime'
+  echo 'stop'
+  echo 'record off'
+  echo 'evaluate 1'
+  echo 'viewer 800 600'
+  echo "screenshot $shot"
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
@@ -40,7 +56,7 @@ seconds=8
 echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
 echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
 echo "   checksum in every 100th (counted and dropped; the camera keeps the previous sample)"
-"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 2)) \
+"$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
 # mawk reads a pipe in large blocks unless told the input is interactive.
@@ -74,3 +90,14 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
+[ -f "$shot" ] && echo && echo "== The viewer's picture of the crane at the end: $shot"
+cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
+if [ -n "$cgi" ]; then
+  echo
+  echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
+  import="menu \"Verimast Importer\" $cgi"
+  echo "   echo '$import' | build/bin/orhost --plugins build/lib/plugins"
+  printf '%s\nkeys "Verimast:Imported Camera" "Lcl Translation"\n' "$import" |
+    "$bin/orhost" --plugins "$top/build/lib/plugins" --config "$work/config" --quiet |
+    awk -F', ' '/"Lcl Translation" X:/ { print "   which gives \"Verimast:Imported Camera\" with " NF " keys on each channel" }'
+fi

@@ -181,7 +181,7 @@ TEST(CraneRig, HeadConvergesOnAReachableTarget) {
         double yaw, pitch, length, pan;
     };
     const Case cases[] = {
-        {1, 30, 10, 650, 0}, {1, -120, -20, 520, 45}, {2, 75, 35, 900, -90}, {3, 170, 0, 400, 10}, {3, -10, -30, 380, 0},
+        {1, 30, 10, 650, 0}, {1, -120, -20, 520, 45}, {2, 75, 35, 900, -90}, {3, 170, 0, 330, 10}, {3, -10, -30, 280, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "preset " << c.preset << " yaw " << c.yaw);

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -132,6 +139,34 @@ TEST(CgiText, AcceptsWhatTheFormatAccepts) {
     }
 }
 
+// Values read to the bit as the full "%f" rule rounds them, also where a
+// quick reading of plain decimals could round twice or stop early.
+TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
+    struct { const char* text; float value; } cases[] = {
+        {"0.1", 0.1f},
+        {"-0", -0.0f},
+        {"1.", 1.0f},
+        {"16777217", 16777216.0f},            // halfway between two floats: to the even one
+        {"16777219", 16777220.0f},
+        {"16777217.000000001", 16777218.0f},  // just above halfway
+        {"0.100000001490116119384765625", 0.1f},
+        {"9007199254740993", 9007199254740992.0f},
+        {"123456789012345678901", 123456789012345678901.0f},
+        {"1.5e2", 150.0f},
+        {"0x1p4", 16.0f},
+        {"1e39", std::numeric_limits<float>::infinity()},
+        {"1e-50", 0.0f},
+        {"00000000000000000000000000002.5", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CgiRecord r;
+        ASSERT_TRUE(ParseLine(std::string("R1.00,0,0,0,0,0,0,0,0,0,0,") + c.text, r));
+        float track = DecodeWireFields(r.data()).track;
+        EXPECT_EQ(std::memcmp(&track, &c.value, sizeof track), 0) << track;
+    }
+}
+
 TEST(CgiText, MalformedLineIsReportedByNumber) {
     std::string good = std::string(kSpecLine) + "\n";
     SCgiTake take = Parse(good + good + "R100.00,1.5\n" + good);
@@ -225,4 +260,75 @@ TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     EXPECT_EQ(WriteCgiTake(folder.File("no/folder/x.cgi").c_str(), records.data(), 1, ECgiForm::kText, err),
               ECgiWriteError::kOpen);
     EXPECT_EQ(err, ENOENT);
+}
+
+// Every name under the folder, relative to it, with '/' between parts.
+std::set<std::string> Listing(const TempFolder& folder) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+        names.insert(e.path().lexically_relative(folder.Path()).generic_string());
+    return names;
+}
+
+// What lies around the path before a save is left as it was, and what the
+// path is (a link, a file of some mode) stays what it is.
+TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&)> before;
+        std::string takeAt;  // where the records must end up
+        std::function<void(const TempFolder&)> after;
+    };
+    const std::vector<CgiRecord> records = SampleTake();
+#if !defined(_WIN32)
+    auto ModeKept = [](const char* name, mode_t mode) {
+        return Case{name,
+                    [mode](const TempFolder& f) {
+                        f.Write("take.cgi", "old");
+                        chmod(f.File("take.cgi").c_str(), mode);
+                    },
+                    "take.cgi",
+                    [mode](const TempFolder& f) {
+                        struct stat st {};
+                        ASSERT_EQ(stat(f.File("take.cgi").c_str(), &st), 0);
+                        EXPECT_EQ(st.st_mode & 07777, unsigned(mode));
+                    }};
+    };
+#endif
+    std::vector<Case> cases = {
+        {"a file named like a temporary one",
+         [](const TempFolder& f) { f.Write("take.cgi.part", "keep"); }, "take.cgi",
+         [](const TempFolder& f) { EXPECT_EQ(Slurp(f.File("take.cgi.part")), "keep"); }},
+#if !defined(_WIN32)
+        {"a link to a take elsewhere",
+         [](const TempFolder& f) {
+             std::filesystem::create_directory(f.File("real"));
+             f.Write("real/other.cgi", "old");
+             std::filesystem::create_symlink("real/other.cgi", f.File("take.cgi"));
+         },
+         "real/other.cgi",
+         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+        {"a dangling link",
+         [](const TempFolder& f) { std::filesystem::create_symlink("new.cgi", f.File("take.cgi")); }, "new.cgi",
+         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+        ModeKept("a read-only take", 0444),
+        ModeKept("a take only its owner reads", 0600),
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.before(folder);
+        std::set<std::string> names = Listing(folder);
+        names.insert(c.takeAt);
+        int err = -1;
+        ASSERT_EQ(WriteCgiTake(folder.File("take.cgi").c_str(), records.data(), records.size(), ECgiForm::kBinary, err),
+                  ECgiWriteError::kNone);
+        SCgiTake back;
+        std::string error;
+        ASSERT_TRUE(ReadCgiTake(folder.File(c.takeAt).c_str(), back, error)) << error;
+        EXPECT_EQ(back.records, records);
+        c.after(folder);
+        EXPECT_EQ(Listing(folder), names);  // no temporary file left behind
+    }
 }

@@ -1,0 +1,181 @@
+// The crane as a user drives it: the crane simulator swings a camera on
+// loopback UDP, orhost runs the plug-in with a crane preset chosen, the
+// model's head follows the camera, a take keys the joints, a full crane
+// plots, and the viewer's picture shows the crane.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <orhost/png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <spawn.h>
+
+#include "crane_models.h"
+#include "loopback.h"
+#include "temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::map<std::string, std::string> values;  // "OBJECT \"Property\"" -> value, from get
+    std::string text;
+};
+
+Output RunOrhost(const TempFolder& folder, const std::string& script) {
+    std::ofstream(folder.File("crane.orhost")) << script;
+    std::string command = std::string("'") + ORHOST_PATH + "' --quiet --config '" + folder.File("config") +
+                          "' --plugins '" + PLUGIN_DIR + "' --script '" + folder.File("crane.orhost") + "' 2>&1";
+    Output out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
+    int raw = pclose(p);
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::istringstream lines(out.text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find(" = ");
+        if (eq != std::string::npos) out.values[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    return out;
+}
+
+// The simulated crane, sending until the test ends.
+class Sender {
+public:
+    explicit Sender(int port) {
+        std::string target = "127.0.0.1:" + std::to_string(port);
+        const char* argv[] = {VERIMAST_TOOL, "send", "--udp", target.c_str(), "--period", "40",
+                              "--seconds", "60", "--quiet", nullptr};
+        if (posix_spawn(&m_pid, VERIMAST_TOOL, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+    }
+    ~Sender() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status;
+        waitpid(m_pid, &status, 0);
+    }
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+rig::Vec3 Numbers(const Output& out, const std::string& key) {
+    auto it = out.values.find(key);
+    rig::Vec3 v{NAN, NAN, NAN};
+    if (it != out.values.end()) std::istringstream(it->second) >> v.x >> v.y >> v.z;
+    return v;
+}
+
+// World matrix of a model of the crane from the local values orhost printed for its chain.
+rig::Mat4 WorldOf(const Output& out, const CraneModel& model, const std::string& name) {
+    int n = model.Find(name);
+    if (n < 0) return rig::Mat4();
+    rig::Mat4 parent = WorldOf(out, model, model.nodes[size_t(n)].parent >= 0
+                                               ? model.nodes[size_t(model.nodes[size_t(n)].parent)].name
+                                               : std::string());
+    std::string object = "Verimast:Model:" + name;
+    return rig::Multiply(parent, rig::TranslationRotation(Numbers(out, object + " \"Lcl Translation\""),
+                                                          Numbers(out, object + " \"Lcl Rotation\"")));
+}
+
+std::string Chain(const CraneModel& model, const std::string& name) {
+    std::string gets;
+    for (int n = model.Find(name); n >= 0; n = model.nodes[size_t(n)].parent)
+        for (const char* p : {"Lcl Translation", "Lcl Rotation"})
+            gets += "get \"Verimast:Model:" + model.nodes[size_t(n)].name + "\" \"" + p + "\"\n";
+    return gets;
+}
+
+}  // namespace
+
+TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
+    TempFolder folder;
+    int port = FreeUdpPort();
+    Sender sender(port);
+    ASSERT_TRUE(sender.Running());
+    const CraneModel compact = ShippedCraneModels()[2];
+    ASSERT_EQ(compact.fileName, "VerimastVX8.gltf");
+
+    std::string script =
+        "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+        "set dev \"Auto Connect\" false\n"
+        "idle\n"
+        "set dev \"Use UDP Communication\" true\n"
+        "set dev \"Network Port\" " + std::to_string(port) + "\n"
+        "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\n"
+        "idle\n"
+        "get dev \"Camera Pivot Offset\"\n"
+        // The head meets the camera itself.
+        "set dev \"Camera Pivot Offset\" 0 0 0\n"
+        "set dev \"Active\" true\n"
+        "idle\n"
+        "evaluate 75 --rate 25 --realtime\n"
+        "get \"Verimast:Camera\" \"Lcl Translation\"\n"
+        "get Root \"Lcl Translation\"\n" +
+        Chain(compact, "jointHead") +
+        "viewer 640 480\n"
+        "screenshot " + folder.File("crane.png") + "\n"
+        // A take keys the joints while the crane moves.
+        "record on\n"
+        "play\n"
+        "evaluate 25 --rate 25 --realtime\n"
+        "stop\n"
+        "record off\n"
+        "evaluate 1\n"
+        "keys \"Verimast:Model:jointBeams\" \"Lcl Rotation\"\n"
+        "set dev \"Active\" false\n"
+        // The crane with all 33 joints plots over the take.
+        "set dev \"Camera Crane Presets\" \"Verimast VX-30 Telescopic\"\n"
+        "idle\n"
+        "action dev \"Plot Crane Animation\"\n"
+        "idle\n"
+        "keys \"Verimast:Model:jointBeam4\" \"Lcl Translation\"\n"
+        "trace\n";
+    Output out = RunOrhost(folder, script);
+    ASSERT_EQ(out.status, 0) << out.text;
+    EXPECT_EQ(out.values["dev \"Camera Pivot Offset\""], "26 0 0");
+
+    rig::Vec3 camera = Numbers(out, "Verimast:Camera \"Lcl Translation\"");
+    EXPECT_EQ(out.values["Root \"Lcl Translation\""], "0 0 0");
+    rig::Vec3 head = rig::Translation(WorldOf(out, compact, "jointHead"));
+    EXPECT_LT(rig::Distance(head, camera), 5.0) << "head " << head.x << " " << head.y << " " << head.z << ", camera "
+                                                 << camera.x << " " << camera.y << " " << camera.z;
+    // The simulated crane swings the camera about 3 m from its column: the head is out on the arm.
+    EXPECT_GT(std::hypot(camera.x, camera.z - rig::Translation(WorldOf(out, compact, "jointRoot")).z), 200.0);
+
+    // Keys of the arm's tilt: about one per evaluation of the one-second take.
+    const std::string tilt = "Verimast:Model:jointBeams \"Lcl Rotation\" X: ";
+    size_t at = out.text.find(tilt);
+    ASSERT_NE(at, std::string::npos) << out.text;
+    std::string keys = out.text.substr(at + tilt.size(), out.text.find('\n', at) - at - tilt.size());
+    EXPECT_GE(std::count(keys.begin(), keys.end(), ','), 20);
+
+    EXPECT_NE(out.text.find("Verimast:Model:jointBeam4 \"Lcl Translation\" Z: 0 "), std::string::npos) << out.text;
+
+    // The picture: the arm's orange where the crane stands.
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    std::string error;
+    ASSERT_TRUE(orhost::ReadPngRgb(folder.File("crane.png"), w, h, rgb, error)) << error;
+    rig::Vec3 arm = CraneColorRGB(CraneColor::Arm);
+    int orange = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        double r = rgb[i] / 255.0, g = rgb[i + 1] / 255.0, b = rgb[i + 2] / 255.0;
+        // Shading scales the colour: compare hue by the channel ratios.
+        if (r > 0.25 && std::fabs(g / r - arm.y / arm.x) < 0.08 && b / r < 0.12) ++orange;
+    }
+    EXPECT_GT(orange, 200) << "pixels of the arm's colour";
+}

@@ -1,0 +1,333 @@
+// Takes recorded by the device in the stand-in host: the transport's record
+// mode and playback, packets over real loopback UDP, the rebuilt curves and
+// the auto-saved files in a private folder.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "host_fixture.h"
+#include "loopback.h"
+#include "verimast/cgi_take.h"
+#include "verimast/datalink.h"
+
+using namespace ORSDK2015;
+
+namespace {
+
+// What the host's scene saver was asked to do.
+struct SceneSave {
+    std::vector<std::string> paths;
+    std::vector<std::string> selected;
+    bool selectedOnly = false;
+    bool works = true;
+};
+SceneSave g_save;
+
+bool SaveScene(const char* path, const FBFbxOptions* options) {
+    g_save.paths.push_back(path);
+    FBModelList models;
+    FBGetSelectedModels(models);
+    g_save.selected.clear();
+    for (int i = 0; i < models.GetCount(); ++i) g_save.selected.push_back(models[i]->LongName.GetData().str());
+    std::sort(g_save.selected.begin(), g_save.selected.end());
+    g_save.selectedOnly = options && options->SaveSelectedModelsOnly;
+    if (!g_save.works) return false;
+    std::ofstream out(path);
+    out << "scene\n";
+    return bool(out);
+}
+
+// Packet n of a take: time code 10:00:00:00 plus n frames at 25 per second.
+FBTime TakeTime(uint32_t n) { return FBTime(10, 0, int(n / 25), int(n % 25), 0, kFBTimeMode25Frames); }
+
+Bytes TakePacket(uint32_t n) {
+    VerimastWire::WireFields f;
+    f.packetNumber = n;
+    f.frameWord = VerimastWire::TimeCodeWord(10, 0, n / 25, n % 25);
+    f.x = float(n) / 100.0f, f.y = 2, f.z = 3;
+    f.pan = 10, f.tilt = 20, f.roll = 30;
+    f.zoom = -35, f.focus = -0.5f, f.iris = -2.8f, f.track = 1.5f;
+    Bytes b(64);
+    VerimastWire::EncodeWirePacket(f, b.data());
+    return b;
+}
+
+class Takes : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        g_save = SceneSave();
+        host::SetFileSaveHook(&SaveScene);
+        FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
+    }
+    void TearDown() override {
+        host::SetFileSaveHook(nullptr);
+        HostTest::TearDown();
+    }
+
+    // A device live on UDP, saving into `folder`.
+    FBConstraint* LiveDevice(const std::string& folder, bool packetLog = false) {
+        int port = FreeUdpPort();
+        FBComponent* d = NewDevice();
+        Set(d, "Auto Connect", "false");
+        Set(d, "Use UDP Communication", "true");
+        Set(d, "Network Port", std::to_string(port));
+        Set(d, "Storage Path", folder);
+        if (packetLog) Set(d, "Log Packets Enable", "true");
+        host::RunIdle();
+        Set(d, "Active", "true");
+        host::RunIdle();
+        m_sender = std::make_unique<UdpSender>(port);
+        return static_cast<FBConstraint*>(d);
+    }
+    // One evaluation a frame later, then (unless told not to) an idle tick.
+    static void Step(bool idle = true) {
+        FBTime frame;
+        frame.SetSecondDouble(0.04);
+        host::AdvanceTime(frame);
+        host::Evaluate();
+        if (idle) host::RunIdle();
+    }
+    void Feed(uint32_t first, uint32_t last) {
+        for (uint32_t n = first; n <= last; ++n) {
+            ASSERT_TRUE(m_sender->Send(TakePacket(n)));
+            Settle();
+            Step();
+        }
+    }
+    // Packet 0 before the take names it; packets first..last are the take.
+    void RecordTake(uint32_t first, uint32_t last) {
+        Feed(0, 0);
+        FBPlayerControl::TheOne().Record(true);
+        FBPlayerControl::TheOne().Play();
+        Feed(first, last);
+        FBPlayerControl::TheOne().Stop();  // ends record mode too
+    }
+    static FBCamera* Camera() {
+        return static_cast<FBCamera*>(FBSystem::TheOne().Scene->FindComponent("Verimast:Camera"));
+    }
+    static FBFCurve* Curve(FBComponent* c, const char* property, int child = -1) {
+        FBProperty* p = c->PropertyList.Find(property);
+        FBAnimationNode* node = p ? p->GetAnimationNode() : nullptr;
+        if (node && child >= 0) node = node->Nodes[child];
+        return node ? node->FCurve : nullptr;
+    }
+    // Which take packets a CGI file holds, by their time codes (the text form has no packet numbers).
+    static std::vector<uint32_t> PacketNumbers(const std::string& path) {
+        NVerimast::SCgiTake take;
+        std::string error;
+        EXPECT_TRUE(NVerimast::ReadCgiTake(path.c_str(), take, error)) << error;
+        std::vector<uint32_t> numbers;
+        for (const auto& r : take.records) {
+            uint32_t word = NVerimast::LoadWireWord(r.data() + NVerimast::kWireFrame);
+            numbers.push_back(((word >> 5) & 0x3F) * 25 + (word & 0x1F));
+        }
+        return numbers;
+    }
+    static std::vector<uint32_t> Range(uint32_t first, uint32_t last) {
+        std::vector<uint32_t> v;
+        for (uint32_t n = first; n <= last; ++n) v.push_back(n);
+        return v;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    static bool HasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+    TempFolder storage;
+    std::unique_ptr<UdpSender> m_sender;
+};
+
+TEST_F(Takes, RecordedTakeIsRebuiltFromItsPacketsAndSaved) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Record Relative Time", "false");
+    auto* other = new FBModelNull("Other");
+    other->Selected = true;
+    Feed(0, 0);
+    FBPlayerControl::TheOne().Record(true);
+    Step();
+    // Presets and tracks cannot change while record mode is on.
+    EXPECT_TRUE(Prop(d, "Camera Crane Presets")->GetPropertyFlag(kFBPropertyFlagLocked));
+    EXPECT_TRUE(Prop(d, "Amount Of Tracks")->GetPropertyFlag(kFBPropertyFlagLocked));
+    FBPlayerControl::TheOne().Play();
+    Feed(1, 50);
+    HudClear();
+    FBPlayerControl::TheOne().Stop();
+    Step();
+    EXPECT_FALSE(Prop(d, "Camera Crane Presets")->GetPropertyFlag(kFBPropertyFlagLocked));
+    EXPECT_FALSE(Prop(d, "Amount Of Tracks")->GetPropertyFlag(kFBPropertyFlagLocked));
+
+    const std::string fbx = storage.File("10_00_00_00.fbx"), cgi = storage.File("10_00_00_00.cgi");
+    EXPECT_EQ(HudTake(), (std::vector<std::string>{"FBX Camera Saved - " + fbx, "Doroza CGI Saved - " + cgi}));
+    EXPECT_EQ(g_save.paths, std::vector<std::string>{fbx});
+    EXPECT_TRUE(g_save.selectedOnly);
+    EXPECT_EQ(g_save.selected, (std::vector<std::string>{"Root", "Verimast:Camera"}));
+    // The user's selection is back.
+    EXPECT_TRUE(other->Selected.GetData());
+    EXPECT_FALSE(Camera()->Selected.GetData());
+    EXPECT_EQ(PacketNumbers(cgi), Range(1, 50));
+
+    // One constant key per packet at the crane's time code, the live keys gone.
+    struct Channel {
+        const char* property;
+        int child;
+        double (*value)(uint32_t n);
+    };
+    const Channel channels[] = {
+        {"Lcl Translation", 0, [](uint32_t) { return -200.0; }},
+        {"Lcl Translation", 2, [](uint32_t n) { return double(float(n) / 100.0f * -100.0f); }},
+        {"Lcl Rotation", 1, [](uint32_t) { return -10.0; }},
+        {"Zoom", -1, [](uint32_t) { return 35.0; }},
+        {"Specific Distance", -1, [](uint32_t) { return 200.0; }},
+        {"TimeCode", 3, [](uint32_t n) { return double(n % 25); }},
+        {"Packet Number", -1, [](uint32_t n) { return double(n); }},
+    };
+    for (const Channel& c : channels) {
+        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.child));
+        FBFCurve* curve = Curve(Camera(), c.property, c.child);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyGetCount(), 50);
+        for (uint32_t n = 1; n <= 50; ++n) {
+            const FBFCurveKey* k = curve->KeyGet(int(n - 1));
+            EXPECT_EQ(k->time, TakeTime(n)) << n;
+            EXPECT_NEAR(k->value, c.value(n), 1e-4) << n;
+            EXPECT_EQ(k->interpolation, kFBInterpolationConstant);
+        }
+    }
+}
+
+TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
+    LiveDevice(storage.Path());
+    FBPlayerControl::TheOne().Play();
+    Feed(1, 5);
+    int jobs = FBSystem::TheOne().OnUIIdle.GetCount();
+    FBPlayerControl::TheOne().Stop();
+    Step(false);
+    EXPECT_EQ(FBSystem::TheOne().OnUIIdle.GetCount(), jobs);
+    host::RunIdle();
+    EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
+    EXPECT_TRUE(g_save.paths.empty());
+}
+
+TEST_F(Takes, TheSaveWaitsUntilRecordModeIsOff) {
+    LiveDevice(storage.Path());
+    RecordTake(1, 5);
+    // Record mode back on before the device sees the stop: the take ends, its save waits.
+    FBPlayerControl::TheOne().Record(true);
+    Step();
+    Step();
+    EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
+    FBPlayerControl::TheOne().Record(false);
+    Step();
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 5));
+}
+
+TEST_F(Takes, RecordModeOffDuringPlaybackEndsTheTake) {
+    LiveDevice(storage.Path());
+    Feed(0, 0);
+    FBPlayerControl::TheOne().Record(true);
+    FBPlayerControl::TheOne().Play();
+    Feed(1, 4);
+    FBPlayerControl::TheOne().Record(false);
+    Feed(5, 8);  // still playing: not part of the take
+    EXPECT_TRUE(FBPlayerControl::TheOne().IsPlaying.GetData());
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 4));
+    EXPECT_EQ(Curve(Camera(), "Packet Number")->KeyGetCount(), 4);
+}
+
+TEST_F(Takes, RelativeTimePutsTheTakeWherePlayingStarted) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Record Relative Time", "true");
+    FBPlayerControl::TheOne().Goto(FBTime(0, 0, 5, 0));
+    RecordTake(1, 3);
+    Step();
+    // Playing started at 5 s plus the first frame; the take's time runs from
+    // the last sample before it, one frame before packet 1.
+    FBFCurve* curve = Curve(Camera(), "Packet Number");
+    ASSERT_EQ(curve->KeyGetCount(), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(curve->KeyGet(k)->time, FBTime(0, 0, 5, 2 + k, 0, kFBTimeMode25Frames)) << k;
+}
+
+TEST_F(Takes, NothingIsMadeWhenTheDeviceIsOffAtSaveTime) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    RecordTake(1, 3);
+    Step(false);
+    Set(d, "Active", "false");
+    HudClear();
+    host::RunIdle();
+    EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
+    EXPECT_TRUE(HudTake().empty());
+    // The transport's live keys stay: no rebuild.
+    FBFCurve* curve = Curve(Camera(), "Packet Number");
+    ASSERT_NE(curve, nullptr);
+    ASSERT_GT(curve->KeyGetCount(), 0);
+    EXPECT_NE(curve->KeyGet(0)->interpolation, kFBInterpolationConstant);
+}
+
+TEST_F(Takes, FailedSavesAreReportedAsFailures) {
+    struct Case {
+        const char* name;
+        std::string folder;     // relative to the private folder; "-" for an empty Storage Path
+        bool fullDisk;          // the take's CGI name is a link to /dev/full
+        bool sceneSaverWorks;
+        bool fbxSaved;
+        bool cgiSaved;
+    };
+    const Case cases[] = {
+        {"missing folder", "missing", false, true, false, false},
+        {"empty Storage Path", "-", false, true, false, false},
+        {"full disk", "", true, true, true, false},
+        {"scene saver fails", "", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
+        if (c.fullDisk) {
+            ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
+        }
+        g_save = SceneSave();
+        g_save.works = c.sceneSaverWorks;
+        FBConstraint* d = LiveDevice(storagePath);
+        if (storagePath.empty()) Set(d, "Storage Path", "");
+        RecordTake(1, 3);
+        HudClear();
+        Step();
+        std::vector<std::string> trace = host::TakeNewTraceLines();
+        std::vector<std::string> hud;
+        for (const std::string& l : trace)
+            if (l.rfind("[HUD] ", 0) == 0) hud.push_back(l.substr(6, l.find_last_not_of('\n') - 5));
+        std::string base = storagePath.empty() ? std::string() : storagePath + "/";
+        for (const auto& [what, ext, saved] : {std::tuple<std::string, std::string, bool>{"FBX Camera", ".fbx", c.fbxSaved},
+                                              {"Doroza CGI", ".cgi", c.cgiSaved}}) {
+            std::string path = base + "10_00_00_00" + ext;
+            EXPECT_EQ(Has(hud, what + " Saved - " + path), saved) << what;
+            EXPECT_EQ(HasPrefix(hud, what + " Save FAILED - " + path + " ("), !saved) << what;
+            if (!saved) {
+                EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
+            }
+        }
+        fb::host::DeleteAllComponents();
+    }
+}
+
+TEST_F(Takes, PacketLogAndTakeBothKeepEveryPacket) {
+    FBConstraint* d = LiveDevice(storage.Path(), true);
+    RecordTake(1, 10);
+    // The save waits while record mode is back on; the log goes on meanwhile.
+    FBPlayerControl::TheOne().Record(true);
+    Step();
+    Feed(11, 13);
+    FBPlayerControl::TheOne().Record(false);
+    Feed(14, 15);
+    std::string log = Get(d, "Log Packets Filename");
+    Set(d, "Active", "false");
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 10));
+    EXPECT_EQ(PacketNumbers(log), Range(0, 15));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The CGI importer as the user runs it: the plug-in's menu item, given a file.
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "verimast/cgi_take.h"
+#include "wire_encoder.h"
+
+using namespace ORSDK2015;
+
+namespace {
+
+std::string Record(uint32_t frameWord, float x) {
+    VerimastWire::WireFields f;
+    f.frameWord = frameWord;
+    f.x = x, f.y = 2.5f, f.z = 3.5f;
+    f.pan = 10, f.tilt = 20, f.roll = 30;
+    f.zoom = -35, f.focus = -0.5f, f.iris = 2.8f, f.track = 1.25f;
+    std::string b(64, '\0');
+    VerimastWire::EncodeWirePacket(f, reinterpret_cast<uint8_t*>(&b[0]));
+    return b;
+}
+
+const char* const kLine = "R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25";
+
+class Importer : public HostTest {
+protected:
+    // Runs the menu item on a file of the private folder; returns the new camera.
+    FBCamera* Import(const std::string& name) {
+        FBMenuItem* item = host::FindMenuItem("Verimast Importer");
+        EXPECT_NE(item, nullptr);
+        if (!item) return nullptr;
+        int before = FBSystem::TheOne().Scene->Cameras.GetCount();
+        EXPECT_TRUE(item->Execute(folder.File(name).c_str()));
+        auto& cameras = FBSystem::TheOne().Scene->Cameras;
+        EXPECT_EQ(cameras.GetCount(), before + 1);
+        FBCamera* camera = cameras.GetCount() > before ? cameras[cameras.GetCount() - 1] : nullptr;
+        // A second import beside the first gets the host's next free name.
+        if (camera) EXPECT_EQ(std::string(camera->LongName.GetData().c_str()).rfind("Verimast:Imported Camera", 0), 0u);
+        return camera;
+    }
+    static int Keys(FBCamera* camera, const char* property) {
+        FBProperty* p = camera->PropertyList.Find(property);
+        return p && p->GetAnimationNode() ? p->GetAnimationNode()->KeyCount() : 0;
+    }
+    static bool TraceHas(const std::vector<std::string>& trace, const std::string& text) {
+        for (const std::string& l : trace)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    TempFolder folder;
+};
+
+TEST_F(Importer, MenuItemIsTheFileImportCommand) {
+    FBMenuItem* item = host::FindMenuItem("Verimast Importer");
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->ClassName(), "VerimastCameraImport");
+    EXPECT_TRUE(item->Is(FBMenuItem::TypeInfo));
+    EXPECT_TRUE(item->Is(FBVisualComponent::TypeInfo));
+    EXPECT_EQ(item->Type.GetData(), kFBMenuItemFileImport);
+    EXPECT_STREQ(item->Extension.GetData().c_str(), "*.cgi");
+    EXPECT_STREQ(item->Description.GetData().c_str(), "Verimast Camera Importer (*.CGI)");
+    // Type ids in the library's order: the importer, the manipulator, the device.
+    FBComponent* device = NewDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(item->GetTypeId() + 2, device->GetTypeId());
+}
+
+TEST_F(Importer, TakeFilesOfBothForms) {
+    const std::string line = kLine;
+    struct Case {
+        const char* name;
+        std::string content;
+        int keys;             // per channel
+        const char* trace;    // expected on the trace, or null for nothing
+        bool rangeSet;
+    };
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += Record(uint32_t(i), -1.0f);
+    const Case cases[] = {
+        {"text lines", line + "\n" + line + "\n", 1, nullptr, true},
+        {"carriage returns", line + "\r\n" + line + "\r\n", 1, nullptr, true},
+        {"last line without a line feed", "R99.00,1,2,3,4,5,6,7,8,9,0,1\n" + line, 2, nullptr, true},
+        {"twelve values", "R99.00,1,2,3,4,5,6,7,8,9,1\n", 0, "loadCGI ERROR: Parse error for line ...", false},
+        {"twelve values after a good line", line + "\nR101.00,1,2,3,4,5,6,7,8,9,1\n" + line + "\n", 1,
+         "loadCGI ERROR: Parse error for line ...", false},
+        {"binary with stray bytes", hundred + std::string(10, '\x7f'), 100, nullptr, true},
+        {"empty", "", 0, nullptr, false},
+        {"missing", "", 0, "loadCGI ERROR: Cannot open file to read CGI data.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = std::string(c.name) + ".cgi";
+        if (std::string(c.name) != "missing") folder.Write(name, c.content);
+        FBPlayerControl::TheOne().LoopStart = FBTime(0, 0, 50, 0);
+        FBPlayerControl::TheOne().LoopStop = FBTime(0, 0, 60, 0);
+        host::TakeNewTraceLines();
+        FBCamera* camera = Import(name);
+        ASSERT_NE(camera, nullptr);
+        std::vector<std::string> trace = host::TakeNewTraceLines();
+        if (c.trace)
+            EXPECT_TRUE(TraceHas(trace, std::string("[ERROR: Verimast Importer] - ") + c.trace));
+        else
+            EXPECT_FALSE(TraceHas(trace, "[ERROR: Verimast Importer]"));
+        for (const char* channel : {"Lcl Translation", "Lcl Rotation", "zoom", "focus", "iris", "trackPos"})
+            EXPECT_EQ(Keys(camera, channel), c.keys) << channel;
+        EXPECT_EQ(FBPlayerControl::TheOne().LoopStart.GetData() != FBTime(0, 0, 50, 0), c.rangeSet);
+    }
+}
+
+TEST_F(Importer, TextLineKeysItsValues) {
+    folder.Write("line.cgi", std::string(kLine) + "\n");
+    FBCamera* camera = Import("line.cgi");
+    ASSERT_NE(camera, nullptr);
+    FBTime frame100;
+    frame100.SetFrame(100);
+    double v[3];
+    ASSERT_TRUE(camera->Translation.GetAnimationNode()->ReadData(v, frame100));
+    EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{-250, 350, -150}));
+    ASSERT_TRUE(camera->Rotation.GetAnimationNode()->ReadData(v, frame100));
+    EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{20, -10, -30}));
+    struct Expected {
+        const char* property;
+        double value;
+    };
+    for (const Expected& e : {Expected{"zoom", -35}, {"focus", -0.5}, {"iris", 2.8}, {"trackPos", 1.25}}) {
+        FBProperty* p = camera->PropertyList.Find(e.property);
+        ASSERT_NE(p, nullptr) << e.property;
+        EXPECT_STREQ(p->GetPropertyTypeName(), "Number");
+        const FBFCurveKey* k = p->GetAnimationNode()->FCurve->KeyGet(0);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->time, frame100);
+        EXPECT_DOUBLE_EQ(k->value, double(float(e.value))) << e.property;
+    }
+    EXPECT_EQ(FBPlayerControl::TheOne().LoopStart.GetData(), frame100);
+    EXPECT_EQ(FBPlayerControl::TheOne().LoopStop.GetData(), frame100);
+    EXPECT_EQ(camera->RotationOrder.GetData(), kFBEulerZXY);
+    EXPECT_EQ(camera->PreRotation.AsText(), "0 -90 0");
+}
+
+TEST_F(Importer, BinaryTimeCodeRecordsAndASecondImport) {
+    folder.Write("tc.cgi", Record(VerimastWire::TimeCodeWord(10, 20, 30, 12), -1.0f) +
+                               Record(VerimastWire::TimeCodeWord(10, 20, 30, 13), -2.0f));
+    FBCamera* first = Import("tc.cgi");
+    ASSERT_NE(first, nullptr);
+    FBAnimationNode* x = first->Translation.GetAnimationNode()->Nodes[2];
+    ASSERT_EQ(x->FCurve->KeyGetCount(), 2);
+    EXPECT_EQ(x->FCurve->KeyGet(0)->time, FBTime(10, 20, 30, 12));
+    EXPECT_EQ(x->FCurve->KeyGet(0)->value, 100);
+    EXPECT_EQ(x->FCurve->KeyGet(1)->time, FBTime(10, 20, 30, 13));
+    EXPECT_EQ(FBPlayerControl::TheOne().LoopStart.GetData(), FBTime(10, 20, 30, 12));
+    EXPECT_EQ(FBPlayerControl::TheOne().LoopStop.GetData(), FBTime(10, 20, 30, 13));
+    EXPECT_STREQ(first->LongName.GetData().c_str(), "Verimast:Imported Camera");
+    FBCamera* second = Import("tc.cgi");
+    ASSERT_NE(second, first);
+    EXPECT_STREQ(second->LongName.GetData().c_str(), "Verimast:Imported Camera 1");
+    EXPECT_EQ(second->Translation.GetAnimationNode()->KeyCount(), 2);
+}
+
+}  // namespace

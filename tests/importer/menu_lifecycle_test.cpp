@@ -1,0 +1,20 @@
+// The importer's menu item lives from the plug-in's ready hook to its release
+// hook. A process of its own: it unloads the plug-in.
+#include <fbsdk/fbhost.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ORSDK2015;
+
+TEST(ImporterMenuItem, MadeWhenReadyAndDeletedAtRelease) {
+    std::string error;
+    ASSERT_EQ(host::FindMenuItem("Verimast Importer"), nullptr);
+    ASSERT_TRUE(host::LoadPlugin(VERIMAST_PLUGIN, error)) << error;
+    FBMenuItem* item = host::FindMenuItem("Verimast Importer");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsActive());
+    EXPECT_EQ(host::GetMenuItems().size(), 1u);
+    host::UnloadAllPlugins();
+    EXPECT_TRUE(host::GetMenuItems().empty());
+}
