@@ -239,6 +239,11 @@ TEST_F(LayoutTest, ControlsTakeTheirRegionInsideTheBorder) {
   EXPECT_EQ(image.Width, 790 - 8);
   EXPECT_EQ(image.Height, 172 - FBLayout::kTitleHeight - 1 - 4);
 
+  ASSERT_TRUE(l.SetBorder("Main", kFBStandardEmbossBorder, false, true, 3, 1, 0));
+  l.Restructure(false);
+  EXPECT_EQ(image.Top, 34 + 4 + FBLayout::kSpacing) << "no title; spacing";
+  EXPECT_EQ(image.Width, 790 - 8 - 2 * FBLayout::kSpacing);
+
   ASSERT_TRUE(l.ClearControl("Button1"));
   EXPECT_EQ(l.GetControl("Button1"), nullptr);
   {

@@ -32,13 +32,15 @@ enum FBBorderStyle {
   kFBHighlightBorder = 10,
 };
 
+// A region's frame. Its control sits inside the frame's width, the margin
+// and, with spacing, kSpacing more pixels; below the title when it shows.
 struct FBRegionBorder {
   FBBorderStyle style = kFBNoBorder;
   bool showTitle = false;
   bool spacing = false;
   int width = 0;
   int margin = 0;
-  float cornerRadius = 0.0f;
+  float cornerRadius = 0.0f;  // pixels; 0: square corners
 };
 
 // Handlers of a control's event: (object, member) pairs run in the order
@@ -117,6 +119,8 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   int GetLayoutHeight() const { return mHeight; }
   // Height of a region's title strip.
   static constexpr int kTitleHeight = 16;
+  // What a border's spacing adds around its control.
+  static constexpr int kSpacing = 2;
 
  private:
   Region* Find(const char* pName);
