@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fbsdk/fbhost.h>
-#include <fbsdk/fbmesh.h>
 #include <fbsdk/fbsdk.h>
 
 #include <orhost/viewer.h>
@@ -54,23 +53,20 @@ bool BuildScene() {
     show(new FBCamera("cam"), 0, 100, -100);
     show(new FBCamera("other"), 200, 150, 300);
     FBModel* ground = show(new FBModel("ground"), 0, 0, 0);
-    auto mesh = std::make_shared<host::ModelMesh>();
-    host::MeshPart part;
+    auto mesh = std::make_shared<FBModelMesh>();
     const int n = 64;
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
         double x = (i - n / 2) * 6.0, z = (j - n / 2) * 6.0;
-        part.positions.insert(part.positions.end(),
-                              {float(x), float(20.0 * std::sin(x * 0.02) * std::cos(z * 0.03)), float(z)});
+        mesh->vertices.push_back(FBVector3d(x, 20.0 * std::sin(x * 0.02) * std::cos(z * 0.03), z));
       }
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        std::uint32_t a = std::uint32_t(j * (n + 1) + i), b = a + 1, c = a + n + 1, d = c + 1;
-        part.triangles.insert(part.triangles.end(), {a, b, d, a, d, c});
+        int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+        mesh->triangles.insert(mesh->triangles.end(), {a, b, d, a, d, c});
       }
-    part.color = FBColor(0.4, 0.6, 0.3);
-    mesh->parts.push_back(std::move(part));
-    host::SetModelMesh(ground, mesh);
+    mesh->color = FBColor(0.4, 0.6, 0.3);
+    ground->SetMesh(mesh);
     new BenchManip;
     std::string error;
     return viewer::Open(800, 600, error);

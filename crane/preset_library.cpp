@@ -46,7 +46,9 @@ namespace {
 void Trace(PresetTrace trace, const char* format, const char* text) {
     if (!trace) return;
     char line[512];
-    std::snprintf(line, sizeof line, format, text);
+    int n = std::snprintf(line, sizeof line, format, text);
+    // A cut line keeps its line end, so the next trace line starts on its own.
+    if (n >= int(sizeof line)) line[sizeof line - 2] = '\n';
     trace(line);
 }
 

@@ -3,12 +3,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 
+#include "hud_message_queue.h"
 #include "verimast/cgi_take.h"
 #include "verimast_solver.h"
 
@@ -17,10 +19,6 @@ using namespace ORSDK2015;
 extern char** environ;
 
 namespace {
-
-// The link's log callback is one per process, so the file it also writes to is too.
-std::mutex g_commLogMutex;
-FILE* g_commLog = nullptr;
 
 // Folder of Storage Path + prefix + the time of day as a time string + ".txt",
 // with the characters a file name cannot hold replaced.
@@ -40,23 +38,33 @@ std::string LogFileName(const std::string& folder, const char* prefix) {
     return base + prefix + stamp + ".txt";
 }
 
-FILE* OpenLog(const std::string& path) {
-    // Append: a second log in the same second must not erase the first.
+// Opens a log for appending (a second log in the same second must not erase
+// the first) and shows its name; a failure empties the name, so no stale file
+// is offered, and says why.
+FILE* OpenLog(const std::string& folder, const char* prefix, FBPropertyString& filename) {
+    std::string path = LogFileName(folder, prefix);
     FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) FBTrace("Verimast: cannot open log file \"%s\" — check \"Storage Path\"\n", path.c_str());
-    return f;
+    if (f) {
+        filename.SetPropertyValue(path.c_str());
+        return f;
+    }
+    const int error = errno;
+    filename.SetPropertyValue("");
+    FBTrace("Verimast: cannot open log file \"%s\": %s — check \"Storage Path\"\n", path.c_str(),
+            std::strerror(error));
+    PostHudMessage((std::string("Log file not opened: ") + std::strerror(error)).c_str());
+    return nullptr;
+}
+
+// This device's link lines, into this device's file.
+void WriteCommLine(void* file, const char* text, int /*level*/) {
+    std::fprintf(static_cast<FILE*>(file), "%s\n", text);
+    std::fflush(static_cast<FILE*>(file));
 }
 
 }  // namespace
 
-void LinkLogLine(const char* text, int /*level*/) {
-    FBTrace("%s\n", text);
-    std::lock_guard<std::mutex> lock(g_commLogMutex);
-    if (g_commLog) {
-        std::fprintf(g_commLog, "%s\n", text);
-        std::fflush(g_commLog);
-    }
-}
+void LinkLogLine(const char* text, int /*level*/) { FBTrace("%s\n", text); }
 
 void RevealFolderOf(const char* fileName) {
     std::string name = fileName ? fileName : "";
@@ -77,34 +85,24 @@ void RevealFolderOf(const char* fileName) {
 void VerimastSolver::StartCommunicationLogs() {
     StopCommunicationLogs();
     const std::string folder = StoragePath.GetData().str();
-    if (LogCommunicateEnable.GetData()) {
-        std::string path = LogFileName(folder, "logComm_");
-        if (FILE* f = OpenLog(path)) {
-            std::lock_guard<std::mutex> lock(g_commLogMutex);
-            g_commLog = f;
-            LogCommunicateFilename.SetPropertyValue(path.c_str());
-        }
-    }
-    if (LogPacketsEnable.GetData()) {
-        std::string path = LogFileName(folder, "logPackets_");
-        if ((m_packetLog = OpenLog(path))) {
-            LogPacketsFilename.SetPropertyValue(path.c_str());
-            // A take's packets stay in the link until the take is saved; the log starts after them.
-            if (m_state.takeHeld) {
-                m_state.packetsLogged = m_link.GetNumberOfRecordedPackets();
-            } else {
-                m_link.StartDataRecording();
-                m_state.packetsLogged = 0;
-            }
+    if (LogCommunicateEnable.GetData() && (m_commLog = OpenLog(folder, "logComm_", LogCommunicateFilename)))
+        m_link.SetLinkLogSink(WriteCommLine, m_commLog);
+    if (LogPacketsEnable.GetData() && (m_packetLog = OpenLog(folder, "logPackets_", LogPacketsFilename))) {
+        // A take's packets stay in the link until the take is saved; the log starts after them.
+        if (m_state.takeHeld) {
+            m_state.packetsLogged = m_link.GetNumberOfRecordedPackets();
+        } else {
+            m_link.StartDataRecording();
+            m_state.packetsLogged = 0;
         }
     }
 }
 
 void VerimastSolver::StopCommunicationLogs() {
-    {
-        std::lock_guard<std::mutex> lock(g_commLogMutex);
-        if (g_commLog) std::fclose(g_commLog);
-        g_commLog = nullptr;
+    if (m_commLog) {
+        m_link.SetLinkLogSink(nullptr, nullptr);
+        std::fclose(m_commLog);
+        m_commLog = nullptr;
     }
     if (m_packetLog) {
         LogPackets();

@@ -75,8 +75,12 @@ void OnHelp(HIObject, bool) {
                  "Verimast Device: a Verimast camera crane drives a camera in the scene.\n\n"
                  "Switch \"Active\" on to connect: over a serial port (\"Avaliable Ports\") or over UDP "
                  "(\"Use UDP Communication\", \"Network Port\"). The bound camera (\"Camera\"; \"New Camera\" "
-                 "makes one) follows the crane while \"Stream Camera\" is on; record a take with the "
-                 "transport's record button and it is saved to \"Storage Path\" when \"Auto Save\" is on.\n\n"
+                 "makes one) follows the crane while \"Stream Camera\" is on. The statistics show what "
+                 "arrives; \"Log Communicate Enable\" and \"Log Packets Enable\" write the link's log and "
+                 "every packet to \"Storage Path\".\n\n"
+                 "Record a take with the transport's record button: when it ends, the camera's curves are "
+                 "rebuilt from the packets and, with \"Auto Save\" on, an FBX scene and a CGI take are saved "
+                 "to \"Storage Path\". \"Camera Crane Presets\" shows a crane model that moves with the crane.\n\n"
                  "Settings are kept per user in VerimastTracker.txt in the host's configuration folder; "
                  "crane and rate presets come from VerimastPresets.xml in the host's program folder.",
                  "Ok");
@@ -85,8 +89,9 @@ void OnHelp(HIObject, bool) {
 void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Tracker " VERIMAST_VERSION "\n"
-                 "Camera crane tracking for the animation host: live camera, recorded takes, "
-                 "CGI take import, crane preview and a status overlay.",
+                 "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
+                 "recorded and auto-saved takes, CGI take import, the crane model, communication and "
+                 "packet logs.",
                  "Ok");
 }
 
@@ -243,6 +248,7 @@ bool VerimastSolver::FBCreate() {
     DataIsCalibrated.SetPropertyValue(true);
     // Assigned the normal way: their reactions run.
     NetworkBindAnyAddress = true;
+    NetworkPort.SetMinMax(1, 65535, true, true);  // the ports UDP has
     NetworkPort = 15246;
     NetworkAddress = "127.0.0.1";
     Alternative = false;

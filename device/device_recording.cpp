@@ -165,9 +165,6 @@ void VerimastSolver::KeysFromCache() {
     }
 }
 
-// KeyCraneJoints (live keys of the crane joints while a take records) belongs
-// beside the rig drive; the evaluation calls it once a crane model is loaded.
-
 void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     // A take is saved once record mode is off; until then the job stays queued.
     if (FBPlayerControl::TheOne().IsRecording.GetData()) return;

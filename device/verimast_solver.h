@@ -290,6 +290,7 @@ private:
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;
     FILE* m_packetLog = nullptr;
+    FILE* m_commLog = nullptr;  // this device's link log ("Log Communicate Enable")
     // The port enumeration shows the link's ports (not the "no ports" item).
     bool m_listedPorts = false;
     bool m_created = false;

@@ -9,9 +9,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include <atomic>
+#include <random>
+
 #if defined(_WIN32)
+#  include <fcntl.h>
 #  include <io.h>
+#  include <sys/stat.h>
 #else
+#  include <fcntl.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
@@ -46,11 +53,78 @@ bool ScanInt(const char*& p, const char* end, long long& value) {
     return true;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Eight ASCII digits at once (little-endian order of the text), SWAR style:
+// a test that all eight are digits, then their value by three multiplies.
+bool EightDigits(const char* p, uint64_t& value) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    uint64_t v = uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
+    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);
+    value = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    return true;
+}
+
+// Appends the digits at q to mantissa; false past 19 digits, which might not fit.
+bool ScanDigits(const char*& q, const char* end, uint64_t& mantissa, int& digits) {
+    uint64_t eight;
+    while (end - q >= 8 && EightDigits(q, eight)) {
+        if ((digits += 8) > 19) return false;
+        mantissa = mantissa * 100000000 + eight;
+        q += 8;
+    }
+    for (; q < end && IsDigit(*q); ++q) {
+        if (++digits > 19) return false;
+        mantissa = mantissa * 10 + uint64_t(*q - '0');
+    }
+    return true;
+}
+
+// The usual take value, [-]digits[.digits] with at most 19 digits, in one pass
+// and exactly as from_chars rounds it: the digits make an integer that a
+// double holds exactly, one division by an exact power of ten rounds once,
+// and the rounding to float agrees with a single rounding unless the double
+// lies exactly halfway between two floats. Anything else (exponents,
+// hexadecimal, inf and nan, long digit strings, ties) is left to the full scan.
+bool ScanPlainFloat(const char*& p, const char* end, float& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* q = p;
+    bool negative = q < end && *q == '-';
+    if (negative) ++q;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    if (!ScanDigits(q, end, mantissa, digits) || digits == 0) return false;
+    int fraction = 0;
+    if (q < end && *q == '.') {
+        ++q;
+        int before = digits;
+        if (!ScanDigits(q, end, mantissa, digits)) return false;
+        fraction = digits - before;
+    }
+    if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
+    if (mantissa > (uint64_t(1) << 53)) return false;
+    double d = double(mantissa) / kPow10[fraction];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
+    if (mantissa != 0 && (bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
+    float f = float(d);
+    value = negative ? -f : f;
+    p = q;
+    return true;
+}
+
 // "%f": white space, then a float. from_chars is exact and fast; what it does
 // not take as scanf does (hexadecimal, out of range) goes to strtof on a
 // bounded copy, since the line is not NUL-terminated.
 bool ScanFloat(const char*& p, const char* end, float& value) {
     p = SkipPlus(SkipSpace(p, end), end);
+    if (ScanPlainFloat(p, end, value)) return true;
     const char* digits = (p < end && *p == '-') ? p + 1 : p;
     bool hex = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     if (!hex) {
@@ -136,10 +210,87 @@ bool Finish(FILE* file, int& systemError) {
     return ok;
 }
 
+// The path a chain of symbolic links ends at (the path itself when it is no
+// link); a dangling link ends at the file it names, which the save creates.
+fs::path FollowLinks(const char* path, int& systemError) {
+    fs::path p(path);
+    std::error_code ec;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        if (hops == 40) {
+            systemError = ELOOP;
+            return p;
+        }
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) {
+            systemError = ec.value();
+            return p;
+        }
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+// A new file under a name no one else holds, in the folder of `target`, so
+// the rename into place stays on one file system and nothing there is
+// overwritten on the way. It gets the mode of the file it will replace, else
+// the one the process would give a new file.
+FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, int& systemError) {
+    static std::atomic<unsigned> serial{0};
+    std::random_device entropy;
+#if !defined(_WIN32)
+    struct stat old {};
+    if (replacing && ::stat(target.c_str(), &old) != 0) replacing = false;
+#else
+    (void)replacing;
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy()), serial++ & 0xffffu);
+        name = target.string() + suffix;
+#if defined(_WIN32)
+        int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            systemError = errno;
+            return nullptr;
+        }
+#if defined(_WIN32)
+        FILE* file = _fdopen(fd, "wb");
+#else
+        if (replacing) fchmod(fd, old.st_mode & 07777);
+        FILE* file = fdopen(fd, "wb");
+#endif
+        if (!file) {
+            systemError = errno;
+#if defined(_WIN32)
+            _close(fd);
+#else
+            ::close(fd);
+#endif
+            std::error_code ec;
+            fs::remove(name, ec);
+        }
+        return file;
+    }
+    systemError = EEXIST;
+    return nullptr;
+}
+
 }  // namespace
 
 ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
+    // Blocks without an early exit, which the compiler turns into vector code.
+    constexpr size_t kBlock = 256;
+    size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        uint8_t any = 0;
+        for (size_t k = 0; k < kBlock; ++k) any |= data[i + k];
+        if (any & 0x80) return ECgiForm::kBinary;
+    }
+    for (; i < size; ++i)
         if (data[i] >= 0x80) return ECgiForm::kBinary;
     return ECgiForm::kText;
 }
@@ -221,13 +372,28 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
         SetTail(take, rest.size());
         return true;
     }
-    std::vector<uint8_t> all(head, head + directBytes);
-    all.insert(all.end(), rest.begin(), rest.end());
-    ParseCgiTake(all.data(), all.size(), take);
+    // Text: the tail joins the records' bytes in one more record's room, and
+    // the lines are read in place.
+    size_t textBytes = directBytes + rest.size();
+    direct.resize(directBytes / kWirePacketSize + rest.size() / kWirePacketSize + 2);
+    uint8_t* text = direct[0].data();
+    if (!rest.empty()) std::memcpy(text + directBytes, rest.data(), rest.size());
+    take.form = DetectCgiForm(text, textBytes);
+    if (take.form == ECgiForm::kText) {
+        ParseText(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text) + textBytes, take);
+        return true;
+    }
+    ParseCgiTake(text, textBytes, take);
     return true;
 }
 
 ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form,
+                            int& systemError) {
+    const CgiSpan all{records, count};
+    return WriteCgiTake(path, &all, 1, form, systemError);
+}
+
+ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form,
                             int& systemError) {
     systemError = 0;
     if (!path || !*path) {
@@ -235,23 +401,32 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t c
         return ECgiWriteError::kOpen;
     }
     std::error_code ec;
-    fs::file_status target = fs::status(path, ec);
+    // A link stays a link: the take replaces what it points to.
+    fs::path target = FollowLinks(path, systemError);
+    if (systemError) return ECgiWriteError::kOpen;
+    fs::file_status status = fs::status(target, ec);
     // Renaming onto a device or pipe would replace the node itself.
-    bool inPlace = fs::exists(target) && !fs::is_regular_file(target);
-    std::string written = inPlace ? std::string(path) : std::string(path) + ".part";
+    bool inPlace = fs::exists(status) && !fs::is_regular_file(status);
+    std::string written = inPlace ? target.string() : std::string();
 
-    FILE* file = std::fopen(written.c_str(), "wb+");
-    if (!file) {
-        systemError = errno;
-        return ECgiWriteError::kOpen;
-    }
-    bool ok = true;
-    if (form == ECgiForm::kBinary) {
-        ok = std::fwrite(records, kWirePacketSize, count, file) == count;
+    FILE* file = nullptr;
+    if (inPlace) {
+        file = std::fopen(written.c_str(), "wb+");
+        if (!file) systemError = errno;
     } else {
-        char line[kCgiMaxLine + 2];
-        for (size_t i = 0; i < count && ok; ++i) {
-            size_t n = FormatCgiTextLine(records[i].data(), line);
+        file = CreateBeside(target, fs::exists(status), written, systemError);
+    }
+    if (!file) return ECgiWriteError::kOpen;
+    bool ok = true;
+    char line[kCgiMaxLine + 2];
+    for (size_t s = 0; s < spanCount && ok; ++s) {
+        const CgiSpan& span = spans[s];
+        if (form == ECgiForm::kBinary) {
+            ok = std::fwrite(span.records, kWirePacketSize, span.count, file) == span.count;
+            continue;
+        }
+        for (size_t i = 0; i < span.count && ok; ++i) {
+            size_t n = FormatCgiTextLine(span.records[i].data(), line);
             line[n++] = '\n';
             ok = std::fwrite(line, 1, n, file) == n;
         }
@@ -259,7 +434,7 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t c
     if (!ok) systemError = errno;
     ok = Finish(file, systemError) && ok;
     if (ok && !inPlace) {
-        fs::rename(written, path, ec);
+        fs::rename(written, target, ec);
         if (ec) {
             systemError = ec.value();
             ok = false;

@@ -1,14 +1,8 @@
 #include "framer.h"
 
-#include "verimast/wire_format.h"
-
 namespace NVerimast {
 
-uint32_t ComputeChecksum(const uint8_t* packet) {
-    uint32_t sum = 0;
-    for (int word = 2; word <= 14; ++word) sum += LoadWireWord(packet + 4 * word);
-    return sum - LoadWireWord(packet + 4);
-}
+uint32_t ComputeChecksum(const uint8_t* packet) { return BodyChecksum(packet + 4); }
 
 int FeedByte(SFramerState& f, uint8_t c, uint8_t* assembly) {
     switch (f.state) {

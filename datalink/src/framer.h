@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "verimast/wire_format.h"
+
 namespace NVerimast {
 
 // Results of FeedByte: 0 no sync progress; 1..3 sync bytes seen; 4 sync
@@ -14,10 +16,22 @@ constexpr int kFeedChecksumError = -1;
 constexpr int kFeedSyncComplete = 4;
 constexpr int kFeedPacketComplete = 64;
 
+constexpr int kFramerInPacket = 4;  // the state after the four sync bytes
+
 struct SFramerState {
     int state = 0;         // 0..3 sync bytes matched, 4 inside a packet
     uint16_t index = 0;    // next byte position in the assembly buffer
 };
+
+// ComputeChecksum of a packet given by its bytes 4..63 (the sync takes no part),
+// inline for the framing loop.
+inline uint32_t BodyChecksum(const uint8_t* body) {
+    // Four sums side by side: words 1..12 in three rows of four, then word 13.
+    uint32_t lane[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 4; ++k) lane[k] += LoadWireWord(body + 4 + 16 * row + 4 * k);
+    return lane[0] + lane[1] + lane[2] + lane[3] + LoadWireWord(body + 52) - LoadWireWord(body);
+}
 
 // Advances `framer` by one byte; packet bytes 4..63 go into `assembly` (64 bytes).
 int FeedByte(SFramerState& framer, uint8_t byte, uint8_t* assembly);

@@ -33,9 +33,15 @@ int SAvaliablePortList::GetPort(int index) const {
 
 CVerimast_Hardware::CVerimast_Hardware() : m_impl(new CVerimast_HardwareImpl) {}
 
-CVerimast_Hardware::~CVerimast_Hardware() = default;
+CVerimast_Hardware::~CVerimast_Hardware() {
+    LinkLogScope scope(m_impl->logSink);
+    m_impl.reset();
+}
+
+void CVerimast_Hardware::SetLinkLogSink(LinkLogSink sink, void* context) { m_impl->logSink = {sink, context}; }
 
 bool CVerimast_Hardware::Init(bool, bool, bool convert) {
+    LinkLogScope scope(m_impl->logSink);
     VERIMAST_LOG(kLogInfo, "-------");
     VERIMAST_LOG(kLogInfo, "[Init] Begin");
     if (m_impl->errorCode != 0) {
@@ -48,6 +54,7 @@ bool CVerimast_Hardware::Init(bool, bool, bool convert) {
 }
 
 bool CVerimast_Hardware::Open(const SOptions& options) {
+    LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     d.options = options;
     VERIMAST_LOG(kLogInfo, "[Open] Begin");
@@ -69,6 +76,7 @@ bool CVerimast_Hardware::Open(const SOptions& options) {
 }
 
 bool CVerimast_Hardware::Close() {
+    LinkLogScope scope(m_impl->logSink);
     VERIMAST_LOG(kLogInfo, "[Close] Finish");
     return true;
 }
@@ -81,6 +89,7 @@ bool CVerimast_Hardware::StartDataStream() {
 }
 
 bool CVerimast_Hardware::StopDataStream() {
+    LinkLogScope scope(m_impl->logSink);
     if (m_impl->active) m_impl->active->Close();
     return true;
 }
@@ -108,6 +117,7 @@ private:
 }  // namespace
 
 int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint64_t& count, bool packed) {
+    LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     int n = 0;
     if (d.active) {

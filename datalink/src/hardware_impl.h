@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
+#include "packet_store.h"
 #include "reading_serial.h"
 #include "reading_udp.h"
 #include "verimast/datalink.h"
@@ -19,7 +21,7 @@ struct SPortEntry {
 
 class CVerimast_HardwareImpl {
 public:
-    using WirePacket = std::array<uint8_t, kWirePacketSize>;
+    using WirePacket = CPacketStore::Packet;
 
     CVerimast_HardwareImpl();
     virtual ~CVerimast_HardwareImpl();
@@ -27,6 +29,7 @@ public:
     // Appends one fetched packet while recording.
     void RecordPacket(const uint8_t* packet);
 
+    SLinkLogSink logSink;  // this link's own log, named for each of its operations
     int errorCode = 0;
     SOptions options;
     bool convert = false;
@@ -34,7 +37,7 @@ public:
     float timeCodeRate = 0.0f;
     SVerimast_Packet current;
     bool recording = false;
-    std::vector<WirePacket> recorded;
+    CPacketStore recorded;
     std::vector<SPortEntry> ports;
     CStreamReading* active = nullptr;
     // Destroyed in reverse order: the UDP transport first.

@@ -1,5 +1,6 @@
 // The link's log operation: formats into 128 characters and hands the line to
-// the process-wide callback. With no callback installed nothing is formatted.
+// the process-wide callback and to the sink of the link whose operation is
+// running. With neither installed nothing is formatted.
 #pragma once
 
 #include <atomic>
@@ -10,18 +11,41 @@ namespace NVerimast {
 
 extern std::atomic<LogCallback> g_logCallback;
 
-void LogFormatted(LogCallback callback, int level, const char* format, ...)
+struct SLinkLogSink {
+    LinkLogSink sink = nullptr;
+    void* context = nullptr;
+};
+
+// The sink of the link operation running on this thread. Transports and free
+// functions log without knowing their owner; the facade names it for the
+// length of each operation (LinkLogScope).
+SLinkLogSink& CurrentLinkLogSink();
+
+class LinkLogScope {
+public:
+    explicit LinkLogScope(const SLinkLogSink& sink) : m_previous(CurrentLinkLogSink()) { CurrentLinkLogSink() = sink; }
+    ~LinkLogScope() { CurrentLinkLogSink() = m_previous; }
+    LinkLogScope(const LinkLogScope&) = delete;
+    LinkLogScope& operator=(const LinkLogScope&) = delete;
+
+private:
+    SLinkLogSink m_previous;
+};
+
+void LogFormatted(LogCallback callback, const SLinkLogSink& sink, int level, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
+    __attribute__((format(printf, 4, 5)))
 #endif
     ;
 
-// A macro so that, without a callback, not even the arguments are evaluated.
-#define VERIMAST_LOG(level, ...)                                                        \
-    do {                                                                                \
-        ::NVerimast::LogCallback verimast_cb_ =                                         \
-            ::NVerimast::g_logCallback.load(std::memory_order_acquire);                 \
-        if (verimast_cb_) ::NVerimast::LogFormatted(verimast_cb_, (level), __VA_ARGS__); \
+// A macro so that, with nothing listening, not even the arguments are evaluated.
+#define VERIMAST_LOG(level, ...)                                                              \
+    do {                                                                                      \
+        ::NVerimast::LogCallback verimast_cb_ =                                               \
+            ::NVerimast::g_logCallback.load(std::memory_order_acquire);                       \
+        const ::NVerimast::SLinkLogSink& verimast_sink_ = ::NVerimast::CurrentLinkLogSink();  \
+        if (verimast_cb_ || verimast_sink_.sink)                                              \
+            ::NVerimast::LogFormatted(verimast_cb_, verimast_sink_, (level), __VA_ARGS__);    \
     } while (0)
 
 }  // namespace NVerimast

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "stream_reading.h"
 
@@ -32,7 +33,7 @@ public:
     int GetChunkSize() override { return m_chunk; }
     bool Read(uint8_t* buffer, int wanted, unsigned int& got) override {
         size_t n = Remaining() < size_t(wanted) ? Remaining() : size_t(wanted);
-        for (size_t i = 0; i < n; ++i) buffer[i] = m_data[m_pos + i];
+        if (n > 0) std::memcpy(buffer, m_data + m_pos, n);
         m_pos += n;
         got = unsigned(n);
         return n > 0;

@@ -29,34 +29,11 @@ bool CStreamReading::ProcessStream(CPacketDrain* drain) {
         int size = std::min(GetChunkSize(), kMaxChunk);
         if (!Read(buffer, size, got)) break;
         got = std::min<unsigned int>(got, unsigned(size));
-        for (unsigned int b = 0; b < got; ++b) {
-            Increment(m_status.totalCharsRead);
-            int r = FeedByte(m_framer, buffer[b], m_assembly);
-            if (r == kFeedChecksumError) {
-                Increment(m_status.checkSumErrors);
-                VERIMAST_LOG(kLogWarning, "[Stream process] checksum error");
-                continue;
-            }
-            if (r == kFeedPacketComplete) {
-                if (drain && m_waiting == uint64_t(kDeliverableSlots)) {
-                    drain->TakeWaiting(m_cache, m_waiting);
-                    m_waiting = 0;
-                }
-                int slot = m_waiting < uint64_t(kDeliverableSlots) ? int(m_waiting) : kSpareSlot;
-                std::memcpy(m_cache[slot], m_assembly, kWirePacketSize);
-                if (slot != kSpareSlot) ++m_waiting;
-                std::memset(m_assembly, 0, sizeof m_assembly);
-                Increment(m_status.completePackets);
-                completed = true;
-            }
-            // Signed 32-bit arithmetic on purpose: the counters wrap.
-            int32_t late = int32_t(m_status.totalCharsRead) - m_status.nextSyncPosition - r;
-            if (late > 0) {
-                VERIMAST_LOG(kLogWarning, "[Stream process] missed sync");
-                Increment(m_status.missedSyncs);
-            }
-            if (r == kFeedSyncComplete) m_status.nextSyncPosition = int32_t(m_status.totalCharsRead) + 60;
+        if (!m_reference) {
+            FrameBulk(buffer, got, drain, completed);
+            continue;
         }
+        for (unsigned int b = 0; b < got; ++b) FrameByte(buffer[b], drain, completed);
     }
     return completed;
 }

@@ -3,6 +3,7 @@
 // holds completed packets in a small cache until the owner fetches them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framer.h"
@@ -50,6 +51,12 @@ public:
     // without one the 30 oldest wait and the surplus is lost.
     bool ProcessStream(CPacketDrain* drain = nullptr);
 
+    // Frames byte by byte by the reference rule instead of in bulk; both give
+    // the same packets, counters, log lines and state (fuzzing, benchmarks).
+    void SetReferenceFraming(bool on) { m_reference = on; }
+    const SFramerState& GetFramerState() const { return m_framer; }
+    const uint8_t* GetAssembly() const { return m_assembly; }
+
     const dataReceptionStatus& GetReceptionStatus() const { return m_status; }
     uint64_t GetWaitingCount() const { return m_waiting; }
     const uint8_t* GetCachedPacket(int slot) const { return m_cache[slot]; }
@@ -67,6 +74,17 @@ private:
     static void Increment(uint32_t& counter) {
         if (++counter > kCounterWrap) counter = 0;
     }
+    // The byte-wise rule: the reference.
+    void FrameByte(uint8_t byte, CPacketDrain* drain, bool& completed);
+    // The same rule a run of garbage, a sync pattern or a packet's bytes at a
+    // time, falling back to FrameByte at the edges.
+    void FrameBulk(const uint8_t* bytes, size_t size, CPacketDrain* drain, bool& completed);
+    inline void SkipOutOfSync(uint32_t run);
+    inline void TakeSync();
+    void AddMissedSyncs(uint32_t count);
+    // The 64th byte of a packet is in and the framer back in state 0; `body`
+    // holds the packet's bytes 4..63, in the assembly buffer or in place.
+    inline void EndPacket(const uint8_t* body, bool checksumOk, CPacketDrain* drain, bool& completed);
 
     dataReceptionStatus m_status;
     SFramerState m_framer;
@@ -74,6 +92,7 @@ private:
     CachedPacket m_cache[kCacheSlots];
     uint64_t m_waiting = 0;
     int m_lastError = 0;
+    bool m_reference = false;
 };
 
 }  // namespace NVerimast

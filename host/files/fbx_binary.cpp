@@ -52,7 +52,7 @@ void PutArray(std::string& o, const std::vector<T>& v) {
   PutLE<std::uint32_t>(o, 0);
   o.resize(o.size() + packed);
   compress2(reinterpret_cast<Bytef*>(&o[at + 8]), &packed, reinterpret_cast<const Bytef*>(v.data()),
-            static_cast<uLong>(raw), Z_DEFAULT_COMPRESSION);
+            static_cast<uLong>(raw), Z_BEST_SPEED);
   o.resize(at + 8 + packed);
   PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
 }
@@ -166,10 +166,11 @@ class Reader {
     if (nameLen > end - at) return Fail(start, parent, "the node name runs past the end");
     n.name.assign(reinterpret_cast<const char*>(mB + at), nameLen);
     at += nameLen;
-    if (endOffset <= start || endOffset > end)
+    if (endOffset < at || endOffset > end)
       return Fail(start, n.name, "end offset 0x" + Hex(endOffset) + " outside the enclosing record (ends 0x" + Hex(end) + ")");
     if (propBytes > endOffset - at) return Fail(start, n.name, "property list of " + std::to_string(propBytes) + " bytes past the node's end");
-    if (count > propBytes) return Fail(start, n.name, std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
+    // Each property takes at least two bytes.
+    if (count > propBytes / 2) return Fail(start, n.name, std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
     if (depth >= kMaxDepth) return Fail(start, n.name, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::size_t propsEnd = at + propBytes;
     n.props.reserve(count);

@@ -28,15 +28,23 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool KnownFormat(const std::string& path) {
+// The file's extension among kFormats, lower case; empty for another format.
+std::string FormatOf(const std::string& path) {
   std::string p = Lower(path);
   for (const char* ext : kFormats)
     if (p.size() >= std::strlen(ext) && p.compare(p.size() - std::strlen(ext), std::string::npos, ext) == 0)
-      return true;
-  return false;
+      return ext;
+  return "";
 }
 
-bool IsIdentity(const aiMatrix4x4& m) { return m.IsIdentity(); }
+// The root node Assimp makes up for the scene itself (FBX's "RootNode", the
+// OBJ file's name, Collada's visual scene, glTF's "ROOT" over several roots)
+// is no model of the file; glTF's single root node is.
+bool MadeUpRoot(const aiNode& root, const std::string& format) {
+  if (root.mNumMeshes != 0 || !root.mTransformation.IsIdentity()) return false;
+  if (format == ".gltf" || format == ".glb") return std::strcmp(root.mName.C_Str(), "ROOT") == 0;
+  return true;
+}
 
 void Transform(FBModel& model, const aiMatrix4x4& m) {
   aiVector3D scaling, position;
@@ -88,6 +96,7 @@ std::shared_ptr<FBModelMesh> MeshOf(const aiScene& scene, const aiNode& node) {
 void AddNode(const aiScene& scene, const aiNode& node, const std::string& ns, FBModel* parent) {
   std::string name = node.mName.length ? node.mName.C_Str() : "Model";
   auto* model = new FBModelNull((ns + ":" + name).c_str());
+  model->Show = true;  // what a file brings in is seen, as when a user merges it
   Transform(*model, node.mTransformation);
   if (auto mesh = MeshOf(scene, node)) model->SetMesh(std::move(mesh));
   if (parent) model->Parent = parent;
@@ -113,13 +122,16 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  if (!KnownFormat(path)) {
+  std::string format = FormatOf(path);
+  if (format.empty()) {
     pError = "cannot import \"" + path + "\": not a model file this host reads (FBX, glTF 2, OBJ, Collada)";
     return false;
   }
   Assimp::Importer importer;
   // Keep one node per model: no helper nodes for pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  // Collada ids cannot hold spaces ("Track 1"); the names can.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
   const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                                                      aiProcess_SortByPType | aiProcess_GenNormals);
   if (!scene || !scene->mRootNode) {
@@ -128,8 +140,7 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
   }
   const aiNode& root = *scene->mRootNode;
   FBBeginChangeAllModels();
-  // The format's own root (no mesh, no transform) is not a model of the file.
-  if (root.mNumMeshes == 0 && IsIdentity(root.mTransformation) && root.mNumChildren > 0) {
+  if (MadeUpRoot(root, format)) {
     for (unsigned i = 0; i < root.mNumChildren; ++i) AddNode(*scene, *root.mChildren[i], pNamespace, nullptr);
   } else {
     AddNode(*scene, root, pNamespace, nullptr);

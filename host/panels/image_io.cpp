@@ -1,8 +1,6 @@
 #include "image_io.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <orhost/png.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -12,10 +10,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_HDR
+// A hostile header must not ask for gigabytes.
+#define STBI_MAX_DIMENSIONS 16384
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace orhost {
@@ -36,42 +33,18 @@ bool ReadImage(const std::string& pPath, Image& pImage, std::string& pError) {
   return true;
 }
 
-namespace {
-struct Sink {
-  std::FILE* file;
-  bool failed;
-};
-void ToFile(void* pContext, void* pData, int pSize) {
-  auto* s = static_cast<Sink*>(pContext);
-  if (std::fwrite(pData, 1, static_cast<std::size_t>(pSize), s->file) != static_cast<std::size_t>(pSize))
-    s->failed = true;
-}
-}  // namespace
-
 bool WritePng(const std::string& pPath, const Image& pImage, std::string& pError) {
   if (pImage.width <= 0 || pImage.height <= 0 ||
       pImage.rgba.size() != static_cast<std::size_t>(pImage.width) * pImage.height * 4) {
     pError = "no picture to write";
     return false;
   }
-  std::string part = pPath + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) {
-    pError = "cannot write " + pPath + ": " + std::strerror(errno);
-    return false;
-  }
-  Sink sink{f, false};
-  errno = 0;
-  int ok = stbi_write_png_to_func(&ToFile, &sink, pImage.width, pImage.height, 4, pImage.rgba.data(),
-                                  pImage.width * 4);
-  bool failed = !ok || sink.failed;
-  if (std::fclose(f) != 0) failed = true;
-  if (failed || std::rename(part.c_str(), pPath.c_str()) != 0) {
-    pError = "cannot write " + pPath + ": " + (errno ? std::strerror(errno) : "the picture did not encode");
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
+  // Panels are opaque: the file keeps the colours.
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(pImage.rgba.size() / 4 * 3);
+  for (std::size_t i = 0; i < pImage.rgba.size(); i += 4)
+    rgb.insert(rgb.end(), {pImage.rgba[i], pImage.rgba[i + 1], pImage.rgba[i + 2]});
+  return WritePngRgb(pPath, pImage.width, pImage.height, rgb, pError);
 }
 
 }  // namespace panels

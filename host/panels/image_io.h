@@ -1,4 +1,5 @@
-// PNG files in and out, as RGBA rows top first.
+// Pictures in (stb: PNG with its alpha, JPEG, BMP, ...) and PNG files out
+// (the viewer's writer), as RGBA rows top first.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct Image {
 
 // False with pError for a missing or undecodable file.
 bool ReadImage(const std::string& pPath, Image& pImage, std::string& pError);
-// Writes pPath.part and renames it into place, so a failed write leaves no
-// half picture and an older file of that name intact.
+// Opaque: the alpha is not kept. A failed write leaves no half picture and
+// an older file of that name intact.
 bool WritePng(const std::string& pPath, const Image& pImage, std::string& pError);
 
 }  // namespace panels

@@ -30,6 +30,7 @@ const std::vector<Command>& Commands() {
       {"play", "", "start playback"},
       {"stop", "", "stop playback (ends a recording)"},
       {"record", "on|off", "record mode"},
+      {"fps", "RATE", "the transport's frame rate (23.976, 24, 25, 29.97, 30, 50, 60, … frames per second)"},
       {"goto", "TIME", "move the current time (seconds, <n>f frames or HH:MM:SS:FF)"},
       {"answer", "BUTTON", "queue the answer to the next message box (a button's text or number)"},
       {"filepopup", "PATH", "queue the answer to the next file dialog (\"\" cancels)"},
@@ -53,6 +54,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> all = [] {
     std::vector<Command> c = commands;
     c.insert(c.end(), FileCommands().begin(), FileCommands().end());
+    // Panels (panel_commands.cpp).
     c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
     return c;
   }();
@@ -316,6 +318,22 @@ bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pErro
     if (n != 1 || !ParseOnOff(a[1], on)) return usage();
     FBPlayerControl::TheOne().Record(on);
     return true;
+  }
+  if (cmd == "fps") {
+    char* end = nullptr;
+    double rate = n == 1 ? std::strtod(a[1].c_str(), &end) : 0.0;
+    if (n != 1 || !end || *end != '\0') return usage();
+    for (FBTimeMode mode : {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames,
+                            kFBTimeMode96Frames, kFBTimeMode72Frames, kFBTimeMode60Frames, kFBTimeMode5994Frames,
+                            kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames, kFBTimeMode2997Frames,
+                            kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
+      if (std::fabs(FBTime::FramesPerSecond(mode) - rate) < 1e-3) {
+        FBPlayerControl::TheOne().SetTransportFps(mode);
+        return true;
+      }
+    }
+    pError = "no time mode runs at " + a[1] + " frames per second";
+    return false;
   }
   if (cmd == "goto") {
     if (n != 1) return usage();

@@ -117,6 +117,14 @@ TEST(Presets, LongNamesAreCutAtACharacterBoundaryWithATrace) {
     EXPECT_EQ(g_trace[0].rfind("[WARNING] crane preset name longer than 63 characters, cut: ", 0), 0u);
 }
 
+// A trace line too long for its buffer is cut but keeps its line end.
+TEST(Presets, OverlongTraceLineStillEndsTheLine) {
+    Load("<CranePresets><preset Name=\"" + std::string(700, 'n') + "\"/></CranePresets>");
+    ASSERT_EQ(g_trace.size(), 1u);
+    EXPECT_EQ(g_trace[0].size(), 511u);
+    EXPECT_EQ(g_trace[0].back(), '\n');
+}
+
 TEST(Presets, MissingAndMalformedFilesAreTraced) {
     g_trace.clear();
     PresetLibrary lib;

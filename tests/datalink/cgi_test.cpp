@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -225,4 +232,70 @@ TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     EXPECT_EQ(WriteCgiTake(folder.File("no/folder/x.cgi").c_str(), records.data(), 1, ECgiForm::kText, err),
               ECgiWriteError::kOpen);
     EXPECT_EQ(err, ENOENT);
+}
+
+// What lies around the path before a save is left as it was, and what the
+// path is (a link, a file of some mode) stays what it is.
+TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&)> before;
+        std::string takeAt;  // where the records must end up
+        std::function<void(const TempFolder&)> after;
+    };
+    const std::vector<CgiRecord> records = SampleTake();
+#if !defined(_WIN32)
+    auto ModeKept = [](const char* name, mode_t mode) {
+        return Case{name,
+                    [mode](const TempFolder& f) {
+                        f.Write("take.cgi", "old");
+                        chmod(f.File("take.cgi").c_str(), mode);
+                    },
+                    "take.cgi",
+                    [mode](const TempFolder& f) {
+                        struct stat st {};
+                        ASSERT_EQ(stat(f.File("take.cgi").c_str(), &st), 0);
+                        EXPECT_EQ(st.st_mode & 07777, unsigned(mode));
+                    }};
+    };
+#endif
+    std::vector<Case> cases = {
+        {"a file named like a temporary one",
+         [](const TempFolder& f) { f.Write("take.cgi.part", "keep"); }, "take.cgi",
+         [](const TempFolder& f) { EXPECT_EQ(Slurp(f.File("take.cgi.part")), "keep"); }},
+#if !defined(_WIN32)
+        {"a link to a take elsewhere",
+         [](const TempFolder& f) {
+             std::filesystem::create_directory(f.File("real"));
+             f.Write("real/other.cgi", "old");
+             std::filesystem::create_symlink("real/other.cgi", f.File("take.cgi"));
+         },
+         "real/other.cgi",
+         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+        {"a dangling link",
+         [](const TempFolder& f) { std::filesystem::create_symlink("new.cgi", f.File("take.cgi")); }, "new.cgi",
+         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+        ModeKept("a read-only take", 0444),
+        ModeKept("a take only its owner reads", 0600),
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.before(folder);
+        std::set<std::string> names;
+        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) names.insert(e.path().string());
+        names.insert(folder.File(c.takeAt));
+        int err = -1;
+        ASSERT_EQ(WriteCgiTake(folder.File("take.cgi").c_str(), records.data(), records.size(), ECgiForm::kBinary, err),
+                  ECgiWriteError::kNone);
+        SCgiTake back;
+        std::string error;
+        ASSERT_TRUE(ReadCgiTake(folder.File(c.takeAt).c_str(), back, error)) << error;
+        EXPECT_EQ(back.records, records);
+        c.after(folder);
+        std::set<std::string> now;
+        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) now.insert(e.path().string());
+        EXPECT_EQ(now, names);  // no temporary file left behind
+    }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framer.h"
+#include "framing_twin.h"
 #include "log_capture.h"
 #include "reading_memory.h"
 #include "wire_encoder.h"
@@ -219,4 +220,37 @@ TEST_F(Framer, ByteCounterWrapsExactly) {
     r.SetData(one.data(), one.size());
     r.ProcessStream();
     EXPECT_EQ(r.GetReceptionStatus().totalCharsRead, 0u);
+}
+
+// The bulk path against the byte-wise reference over streams with every kind
+// of fault, in reads that cut packets and sync patterns anywhere.
+TEST_F(Framer, BulkFramingMatchesTheReference) {
+    Bytes many;
+    for (uint32_t n = 1; n <= 70; ++n) many = Concat({many, Packet(n)});
+    const Bytes sync = {0xA5, 0x5A, 0x7A, 0x7F};
+    struct Case { const char* name; Bytes stream; size_t prefix = 0; bool oneReadSize = false; } cases[] = {
+        {"back to back, more than the cache", many},
+        {"garbage between", Concat({Packet(1), {0x55}, Packet(2), {0x55, 0xA5, 0x66}, Packet(3)})},
+        {"sync fragments", Concat({{0xA5, 0x5A, 0x7A}, Packet(1), {0xA5, 0xA5}, Packet(2), {0xA5, 0x5A}, Packet(3)})},
+        {"bad checksums", Concat({Packet(1, 1), Packet(2), Packet(3, 0x80000000u), Packet(4)})},
+        {"cut short", Concat({Head(Packet(1), 40), Packet(2), Head(Packet(3), 3), Packet(4)})},
+        {"long leading garbage", Concat({Bytes(200, 0x11), Packet(1), Bytes(70, 0xA5), Packet(2)})},
+        {"sync bytes inside the data", Concat({Packet(0xA57A5AA5u), sync, sync, Packet(0x7F7A5AA5u)})},
+        // Zeros take the byte counter and the missed syncs to their wrap, in large reads.
+        {"counters wrap", Concat({Bytes(444444 - 100, 0x00), Packet(1), Packet(2), {0x55}, Packet(3)}), 444444 - 200,
+         true},
+    };
+    const std::vector<std::vector<int>> chunkings = {{1}, {7}, {64}, {65}, {300}, {3, 61, 300, 1, 128}};
+    for (const Case& c : cases) {
+        for (const std::vector<int>& chunks : chunkings) {
+            if (c.oneReadSize && chunks != chunkings.back()) continue;
+            for (bool drain : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", first read " + std::to_string(chunks[0]) +
+                             (drain ? ", drained" : ""));
+                framing_twin::Twin twin(c.stream.data(), c.stream.size(), chunks, 4, drain, c.prefix);
+                for (int call = 0; !twin.Done(); ++call) ASSERT_EQ(twin.Step(call % 3 == 2), "") << "call " << call;
+                EXPECT_EQ(twin.Bulk().GetReceptionStatus().totalCharsRead, c.stream.size() % 444445);
+            }
+        }
+    }
 }

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "log_capture.h"
+#include "packet_store.h"
+#include "verimast/cgi_take.h"
 #include "loopback.h"
 #include "temp_folder.h"
 #include "verimast/datalink.h"
@@ -199,3 +201,34 @@ TEST_F(Recording, FullDiskLeavesTheEarlierTakeAlone) {
     release();
 }
 #endif  // !_WIN32
+
+// A long take: appends never move what was recorded, and the runs a save
+// writes are the packets in order.
+TEST(PacketStore, GrowsWithoutMovingAndSavesInOrder) {
+    CPacketStore store;
+    store.ReserveFirstBlock();
+    const size_t total = 2 * CPacketStore::kBlockPackets + 5;
+    std::vector<const CPacketStore::Packet*> first;
+    for (size_t n = 0; n < total; ++n) {
+        CPacketStore::Packet& p = store.Append();
+        p.fill(0);
+        StoreWireWord(p.data() + kWirePacketNumber, uint32_t(n));
+        if (n < 3) first.push_back(&p);
+    }
+    ASSERT_EQ(store.Size(), total);
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(&store[n], first[n]);
+    std::vector<CgiSpan> runs;
+    store.ForEachRun([&](const CgiRecord* p, size_t count) { runs.push_back({p, count}); });
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[2].count, 5u);
+    TempFolder folder;
+    int err = 0;
+    ASSERT_EQ(WriteCgiTake(folder.File("long.cgi").c_str(), runs.data(), runs.size(), ECgiForm::kBinary, err),
+              ECgiWriteError::kNone);
+    Bytes file = ReadAll(folder.File("long.cgi"));
+    ASSERT_EQ(file.size(), total * 64);
+    for (size_t n = 0; n < total; n += 997) EXPECT_EQ(LoadWireWord(file.data() + 64 * n + kWirePacketNumber), n);
+    store.Clear();
+    EXPECT_TRUE(store.Empty());
+    EXPECT_EQ(&store.Append(), first[0]);  // the first block serves the next take
+}

@@ -1,7 +1,9 @@
 // The device live in the stand-in host: real loopback UDP and real
 // pseudo-terminals, evaluations with simulated time.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -351,4 +353,95 @@ TEST_F(Live, NewCameraAsksBeforeReplacingTheBoundOne) {
     Trigger(d, "New Camera");
     EXPECT_EQ(FBSystem::TheOne().Scene->Cameras.GetCount(), 2);
     EXPECT_NE(static_cast<FBPropertyListObject*>(Prop(d, "Camera"))->GetAt(0), first);
+}
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// Two devices, each logging its own link to its own file.
+TEST_F(Live, EachDeviceLogsItsOwnLink) {
+    const int portA = FreeUdpPort(), portB = FreeUdpPort();
+    FBConstraint* a = UdpDevice(portA);
+    FBConstraint* b = static_cast<FBConstraint*>(NewDevice("devB"));
+    Set(b, "Auto Connect", "false");
+    Set(b, "Use UDP Communication", "true");
+    Set(b, "Network Port", std::to_string(portB));
+    host::RunIdle();
+    for (FBConstraint* d : {a, b}) {
+        Set(d, "Storage Path", config.Path());
+        Set(d, "Log Communicate Enable", "true");
+    }
+    Set(a, "Active", "true");
+    std::string fileA = Get(a, "Log Communicate Filename");
+    // Same second, same name: B would append to A's file. B logs into its own folder.
+    TempFolder other;
+    Set(b, "Storage Path", other.Path());
+    Set(b, "Active", "true");
+    std::string fileB = Get(b, "Log Communicate Filename");
+    ASSERT_NE(fileA, fileB);
+    Set(a, "Active", "false");  // must leave B's log open
+    Bytes bad = Packet(1, 100);
+    bad[20] ^= 0xFF;
+    UdpSender tx(portB);
+    ASSERT_TRUE(tx.Send(bad));
+    Settle();
+    Run(2);
+    Set(b, "Active", "false");
+    const std::string textA = Slurp(fileA), textB = Slurp(fileB);
+    const std::string boundA = "UDP Socket binded to a server port " + std::to_string(portA);
+    const std::string boundB = "UDP Socket binded to a server port " + std::to_string(portB);
+    EXPECT_NE(textA.find(boundA), std::string::npos) << textA;
+    EXPECT_EQ(textA.find(boundB), std::string::npos) << textA;
+    EXPECT_NE(textB.find(boundB), std::string::npos) << textB;
+    EXPECT_EQ(textB.find(boundA), std::string::npos) << textB;
+    EXPECT_NE(textB.find("[Stream process] checksum error"), std::string::npos) << textB;
+    EXPECT_EQ(textA.find("[Stream process] checksum error"), std::string::npos) << textA;
+}
+
+TEST_F(Live, LogFileThatCannotOpenClearsItsNameAndSaysWhy) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    Set(d, "Storage Path", config.Path());
+    Set(d, "Log Communicate Enable", "true");
+    Set(d, "Log Packets Enable", "true");
+    Set(d, "Active", "true");
+    Set(d, "Active", "false");
+    ASSERT_FALSE(Get(d, "Log Communicate Filename").empty());
+    ASSERT_FALSE(Get(d, "Log Packets Filename").empty());
+    Set(d, "Storage Path", config.File("no/such/folder"));
+    host::TakeNewTraceLines();
+    Set(d, "Active", "true");
+    EXPECT_EQ(Get(d, "Log Communicate Filename"), "");
+    EXPECT_EQ(Get(d, "Log Packets Filename"), "");
+    size_t why = 0;
+    for (const std::string& line : host::TakeNewTraceLines())
+        why += line.find("cannot open log file") != std::string::npos &&
+               line.find(std::strerror(ENOENT)) != std::string::npos;
+    EXPECT_EQ(why, 2u);
+}
+
+TEST_F(Live, NetworkPortStaysAmongThePortsUdpHas) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    struct Case { const char* set; const char* shown; } cases[] = {
+        {"70000", "65535"}, {"65536", "65535"}, {"0", "1"}, {"-5", "1"}, {"15246", "15246"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        Set(d, "Network Port", c.set);
+        EXPECT_EQ(Get(d, "Network Port"), c.shown);
+    }
+}
+
+// A settings file holding a port UDP does not have reads within the range too.
+TEST_F(Live, StoredPortOutsideUdpIsBroughtIntoRange) {
+    WriteConfig("[Network]\nPort = 70000\n");
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Network Port"), "65535");
 }

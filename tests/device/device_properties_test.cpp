@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <vector>
 
@@ -266,6 +267,22 @@ TEST_F(Device, ActionsLeaveValuesUnchanged) {
     EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
     for (int i = 0; i < d->PropertyList.GetCount(); ++i)
         EXPECT_EQ(d->PropertyList[i]->AsText(), before[d->PropertyList[i]->GetName()]) << d->PropertyList[i]->GetName();
+}
+
+// The boxes say what the device does today. A feature leaves this list in
+// the change that builds it.
+TEST_F(Device, HelpAndAboutPromiseNothingNotBuiltYet) {
+    FBComponent* d = NewDevice();
+    host::TakeNewTraceLines();
+    Trigger(d, "Help");
+    Trigger(d, "About");
+    std::string boxes;  // the host logs each box, its text's lines as trace lines
+    for (const std::string& line : host::TakeNewTraceLines()) boxes += line + "\n";
+    ASSERT_NE(boxes.find("message box \"Verimast Tracker\""), std::string::npos) << boxes;
+    ASSERT_NE(boxes.find(": \"Verimast Tracker "), std::string::npos) << boxes;  // About's version line
+    std::transform(boxes.begin(), boxes.end(), boxes.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* notYet : {"overlay", "hud", "status panel"})
+        EXPECT_EQ(boxes.find(notYet), std::string::npos) << notYet;
 }
 
 TEST_F(Device, PivotResetRestoresDefaults) {

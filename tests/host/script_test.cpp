@@ -51,6 +51,8 @@ TEST_F(ScriptTest, FailuresNameTheLine) {
       {"evaluate -3\n", "test:1: usage: evaluate"},
       {"evaluate 2 --rate 0\n", "test:1: the rate must be"},
       {"\n\nrecord maybe\n", "test:3: usage: record on|off"},
+      {"fps 26\n", "test:1: no time mode runs at 26 frames per second"},
+      {"fps fast\n", "test:1: usage: fps RATE"},
       {"get nobody \"Name\"\n", "test:1: no object named \"nobody\""},
       {"create \"Browsing/Templates/Elements\" \"Null\" n\nset n \"Lcl Translation\" 1 2\n",
        "test:2: bad value for \"Lcl Translation\": expected 3 numbers, got 2"},
@@ -162,7 +164,12 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   // A scene, a manipulator switched on and fed the pointer, evaluations that
   // redraw and advance the time it reads, and a picture of it all.
   std::string shot = mFolder + "/shot.png";
+  // An imported fixture: a red square facing the view, z 60..100 and y 60..140 at x = 0.
+  std::ofstream(mFolder + "/square.mtl") << "newmtl red\nKd 0.9 0.1 0.1\n";
+  std::ofstream(mFolder + "/square.obj") << "mtllib square.mtl\no square\nv 0 60 60\nv 0 60 100\nv 0 140 100\n"
+                                            "v 0 140 60\nusemtl red\nf 1 2 3 4\n";
   ProcessRun run = RunOrhost(mFolder,
+                             "import " + mFolder + "/square.obj Fixture\n"
                              "create \"Browsing/Templates/Elements\" \"Null\" n\n"
                              "set n \"Show\" true\n"
                              "set n \"Lcl Translation\" 0 100 0\n"
@@ -195,7 +202,7 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
             "[host] manipulator \"Test Manip\": Test Manipulator\n"
             "testmanip: input 15 25 2 1 0\n"
             "testmanip: input 15 25 3 1 0\n"
-            "orhost: " + mFolder + "/script.txt:20: the point (400, 10) is outside the 400 x 300 pane\n");
+            "orhost: " + mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
 
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
@@ -212,4 +219,28 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
     axis = axis || at(x, 146) == std::vector<std::uint8_t>(std::begin(orhost::viewer::palette::kAxisY),
                                                           std::end(orhost::viewer::palette::kAxisY));
   EXPECT_TRUE(axis);
+  // The square lands on columns 224..240, rows 134..166, lit red.
+  std::vector<std::uint8_t> red = at(232, 150);
+  EXPECT_GT(red[0], 0.3 * 0.9 * 255);
+  EXPECT_EQ(red[1], red[2]);
+  EXPECT_LE(red[1] * 8, red[0]);
+  EXPECT_NE(at(245, 150), red);
+}
+
+TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
+  ProcessRun run = RunOrhost(mFolder,
+                             "manipulator \"Test Manip\" on\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "redraw 2\n"
+                             "get \"Test Manip\" \"Exposes\"\n"
+                             "manipulator \"Test Manip\" off\n"
+                             "evaluate 3\n"
+                             "get \"Test Manip\" \"Exposes\"\n",
+                             "--viewer");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
+            "Test Manip \"Exposes\" = 3\n"
+            "Test Manip \"Exposes\" = 5\n"
+            "Test Manip \"Exposes\" = 5\n");
 }

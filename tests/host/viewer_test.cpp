@@ -8,7 +8,6 @@
 #include <orhost/viewer.h>
 
 #include <fbsdk/fbhost.h>
-#include <fbsdk/fbmesh.h>
 
 #include <array>
 #include <filesystem>
@@ -72,13 +71,11 @@ class ViewerTest : public HostFixture {
     Make<FBCamera>("cam", 0, 100, -100);
     // A red square facing the view: z 60..100, y 60..140, at x = 0.
     FBModel* box = Make<FBModel>("box", 0, 0, 0);
-    auto mesh = std::make_shared<host::ModelMesh>();
-    host::MeshPart part;
-    part.positions = {0, 60, 60, 0, 60, 100, 0, 140, 100, 0, 140, 60};
-    part.triangles = {0, 1, 2, 0, 2, 3};
-    part.color = FBColor(0.9, 0.1, 0.1);
-    mesh->parts.push_back(part);
-    host::SetModelMesh(box, mesh);
+    auto mesh = std::make_shared<FBModelMesh>();
+    mesh->vertices = {{0, 60, 60}, {0, 60, 100}, {0, 140, 100}, {0, 140, 60}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    mesh->color = FBColor(0.9, 0.1, 0.1);
+    box->SetMesh(mesh);
     std::string error;
     ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
     viewer::SetViewingCamera(static_cast<FBCamera*>(FBScene::TheOne().FindComponent("view")));
@@ -176,16 +173,19 @@ TEST_F(ViewerTest, ManipulatorDrawsAtPaneAndSceneCoordinates) {
   SetText(m, "Draw Point", "true");
   struct Case {
     const char* point;
+    const char* space;  // the model whose space the point is in; "": the scene's
     int x, y;
     bool visible;
   } cases[] = {
-      {"0 150 50", 220, 130, true},    // in the open
-      {"-250 100 -125", 100, 150, true},
-      {"100 100 80", 227, 150, false},  // behind the red square: the scene's depth hides it
+      {"0 150 50", "", 220, 130, true},  // in the open
+      {"-250 100 -125", "", 100, 150, true},
+      {"0 0 50", "null", 220, 150, true},  // the null stands at (0, 100, 0)
+      {"100 100 80", "", 227, 150, false},  // behind the red square: the scene's depth hides it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.point);
+    SCOPED_TRACE(std::string(c.point) + " in " + c.space);
     SetText(m, "Point", c.point);
+    SetText(m, "Point Space", c.space);
     Picture p = Shot("manip");
     EXPECT_EQ(p.At(c.x, c.y) == kCyan, c.visible);
     EXPECT_TRUE(p.Near(c.x, c.y, 3, kCyan) == c.visible);

@@ -146,8 +146,11 @@ TEST_F(Importer, BinaryTimeCodeRecordsAndASecondImport) {
     EXPECT_EQ(x->FCurve->KeyGet(1)->time, FBTime(10, 20, 30, 13));
     EXPECT_EQ(FBPlayerControl::TheOne().LoopStart.GetData(), FBTime(10, 20, 30, 12));
     EXPECT_EQ(FBPlayerControl::TheOne().LoopStop.GetData(), FBTime(10, 20, 30, 13));
+    EXPECT_STREQ(first->LongName.GetData().c_str(), "Verimast:Imported Camera");
     FBCamera* second = Import("tc.cgi");
-    EXPECT_NE(second, first);
+    ASSERT_NE(second, first);
+    EXPECT_STREQ(second->LongName.GetData().c_str(), "Verimast:Imported Camera 1");
+    EXPECT_EQ(second->Translation.GetAnimationNode()->KeyCount(), 2);
 }
 
 }  // namespace

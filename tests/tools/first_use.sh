@@ -31,7 +31,8 @@ for target in "$work/file" "$work/fifo" "$work/folder" /dev/null; do
   before=$(stat -c '%s %a %Y' "$target")
   run 1 send --serial "$target" --count 3 --rate 1000 --quiet
   grep -q "is not a serial line" "$work/err" || fail "$target: $(cat "$work/err")"
-  [ "$(stat -c '%s %a %Y' "$target")" = "$before" ] || fail "$target was changed"
+  # Only what this test made: others may write to /dev/null meanwhile.
+  [ "${target#"$work"}" = "$target" ] || [ "$(stat -c '%s %a %Y' "$target")" = "$before" ] || fail "$target was changed"
 done
 [ "$(cat "$work/file")" = "keep me" ] || fail "the file's bytes changed"
 run 1 send --serial "$work/new" --count 3 --quiet
@@ -51,7 +52,7 @@ PY
 # --- cgi info and send --from: what is no take says so, with exit status 1.
 printf 'root:x:0:0:root:/root:/bin/bash\n' >"$work/passwd"
 : >"$work/empty"
-head -c 4096 /bin/sh >"$work/program"
+head -c 4096 "$verimast" >"$work/program"
 head -c 6400 /dev/zero | tr '\0' '\1' >"$work/ones"  # 100 records of 0x01 bytes, no 0x80: text
 head -c 6400 /dev/zero >"$work/zeros.bin"
 printf '\x80' | dd of="$work/zeros.bin" bs=1 seek=6399 conv=notrunc 2>/dev/null  # binary, no valid record

@@ -50,8 +50,8 @@ const char kHelp[] =
     "  --split              each packet in two writes (two datagrams over UDP)\n"
     "  --burst N            N packets at once every N periods (the same mean rate)\n"
     "  --quiet              no progress line on stderr\n"
-    "exit status: 0 sent; 1 the target could not be opened or written, or the take\n"
-    "could not be read (all of it); 2 bad usage\n";
+    "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
+    "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage\n";
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArmLength = 3.0;     // metres, column pivot to head
@@ -159,7 +159,8 @@ int CmdSend(int argc, char** argv) {
         if (!ReadTakeArgument("send", from, take)) return kExitFailure;
         // Said before a long send, not after; the exit status says it again.
         if (!take.problem.empty())
-            Fail("send", "%s: %s — sending the %zu records before it", from, take.problem.c_str(), take.records.size());
+            Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
+                 std::to_string(take.records.size()).c_str());
         if (rate == 0) rate = TakeRate(take.records);
     }
     if (rate == 0) rate = 25;

@@ -62,11 +62,21 @@ size_t FormatCgiTextLine(const uint8_t* record, char* out);
 
 enum class ECgiWriteError { kNone, kOpen, kWrite };
 
-// Writes a take in the chosen form. A regular file is written under a
-// temporary name beside it and renamed into place when complete, so a failed
-// write never leaves a partial take, nor harms an earlier file, under `path`;
-// an existing device or pipe is written in place. `systemError` gets errno.
+// Writes a take in the chosen form. A regular file is written under a fresh
+// temporary name in its folder and renamed into place when complete, so a
+// failed write never leaves a partial take, nor harms an earlier file, under
+// `path`; the new file keeps the mode of the one it replaces. A symbolic link
+// stays a link: the take replaces its target. An existing device or pipe is
+// written in place. `systemError` gets errno.
 ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form,
+                            int& systemError);
+
+// The same for a take held in several runs of records, written in order.
+struct CgiSpan {
+    const CgiRecord* records;
+    size_t count;
+};
+ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form,
                             int& systemError);
 
 }  // namespace NVerimast

@@ -7,8 +7,8 @@
 // Threads and locks: the link starts no thread and takes no lock. Everything
 // runs on the caller's thread; bytes are read only when the owner asks (the
 // owner's fetch), so between calls they wait in the operating system's buffers.
-// Each link object frames its own stream, so several may stream at once; the
-// log callback is process-wide.
+// Each link object frames its own stream, so several may stream at once. The
+// log callback is process-wide; each link may also have a log sink of its own.
 //
 // Errors: operations report by bool result, one error code (0 none, 2 serial
 // port not opened, 3 UDP socket not opened) and log lines through the callback
@@ -133,6 +133,10 @@ typedef void (*LogCallback)(const char* text, int level);
 // switches logging off. With no callback nothing is formatted.
 VERIMAST_API void SetLogCallback(LogCallback callback);
 
+// A link's own log (CVerimast_Hardware::SetLinkLogSink): the lines of that
+// link's operations, each also given to the process-wide callback first.
+typedef void (*LinkLogSink)(void* context, const char* text, int level);
+
 // ---- Rotation order ------------------------------------------------------
 
 enum ERotationOrder : int { XYZ = 0, XZY, YXZ, YZX, ZXY, ZYX };
@@ -202,6 +206,11 @@ public:
     bool StartDataStream();  // whether the chosen transport is open; resets the time-code rate
     bool StopDataStream();   // closes the chosen transport
     bool IsReady() const;
+
+    // Gives this link's log lines also to sink(context, …), so owners in one
+    // process keep separate logs; null removes it. Called on the thread of
+    // the operation that logs, like the process-wide callback.
+    void SetLinkLogSink(LinkLogSink sink, void* context);
 
     // Reads, frames and records what has arrived; copies the newest sample (or
     // the previous one when nothing came) and returns how many packets arrived.

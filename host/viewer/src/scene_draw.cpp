@@ -2,8 +2,6 @@
 
 #include <orhost/viewer.h>
 
-#include <fbsdk/fbmesh.h>
-
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -18,8 +16,6 @@ namespace viewer {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kCameraNear = 10.0;
-constexpr double kCameraFar = 200000.0;
 constexpr double kDefaultVerticalFov = 40.0;
 
 struct Vec3 {
@@ -74,30 +70,12 @@ void ForEachShownModel(F pVisit) {
   }
 }
 
-// Meshes that scene files and model imports bring sit on the model itself.
-const host::ModelMesh* MeshOf(FBModel& pModel, host::ModelMesh& pScratch) {
-  if (const host::ModelMesh* mesh = host::GetModelMesh(&pModel)) return mesh;
-  const FBModelMesh* own = pModel.GetMesh();
-  if (!own) return nullptr;
-  pScratch.parts.assign(1, host::MeshPart());
-  host::MeshPart& part = pScratch.parts[0];
-  part.positions.reserve(own->vertices.size() * 3);
-  for (const FBVector3d& v : own->vertices)
-    for (int k = 0; k < 3; ++k) part.positions.push_back(static_cast<float>(v[k]));
-  for (int t : own->triangles) part.triangles.push_back(static_cast<std::uint32_t>(t));
-  part.color = own->color;
-  return &pScratch;
-}
-
 Bounds SceneBounds() {
   Bounds b;  // the origin always belongs: the grid is centred there
-  host::ModelMesh scratch;
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
     b.Add(Transform(g, {0, 0, 0}));
-    if (const host::ModelMesh* mesh = MeshOf(m, scratch))
-      for (const host::MeshPart& part : mesh->parts)
-        for (std::size_t v = 0; v + 2 < part.positions.size(); v += 3)
-          b.Add(Transform(g, {part.positions[v], part.positions[v + 1], part.positions[v + 2]}));
+    if (const FBModelMesh* mesh = m.GetMesh())
+      for (const FBVector3d& v : mesh->vertices) b.Add(Transform(g, {v[0], v[1], v[2]}));
   });
   return b;
 }
@@ -174,25 +152,27 @@ std::uint8_t Shade(double pChannel, double pIntensity) {
   return static_cast<std::uint8_t>(std::min(255.0, v));
 }
 
-void AddMesh(const host::ModelMesh& pMesh, const FBMatrix& g, Vec3 pToLight, SceneBuffers& pB) {
-  for (const host::MeshPart& part : pMesh.parts) {
-    const std::size_t vertices = part.positions.size() / 3;
-    for (std::size_t t = 0; t + 2 < part.triangles.size(); t += 3) {
-      std::uint32_t i0 = part.triangles[t], i1 = part.triangles[t + 1], i2 = part.triangles[t + 2];
-      if (i0 >= vertices || i1 >= vertices || i2 >= vertices) continue;
-      auto at = [&](std::uint32_t i) {
-        return Transform(g, {part.positions[i * 3], part.positions[i * 3 + 1], part.positions[i * 3 + 2]});
-      };
-      Vec3 a = at(i0), b = at(i1), c = at(i2);
-      Vec3 n = Normalized(Cross(b - a, c - a));
-      // Both sides lit alike: imported windings are not always consistent.
-      double intensity = 0.3 + 0.7 * std::fabs(Dot(n, pToLight));
-      std::uint8_t rgb[3] = {Shade(part.color[0], intensity), Shade(part.color[1], intensity),
-                             Shade(part.color[2], intensity)};
-      PushVertex(pB.triangles, a);
-      PushVertex(pB.triangles, b);
-      PushVertex(pB.triangles, c);
-      PushColour(pB.triangleColours, rgb, 3);
+void AddMesh(const FBModelMesh& pMesh, const FBMatrix& g, Vec3 pToLight, SceneBuffers& pB) {
+  const std::size_t vertices = pMesh.vertices.size();
+  const bool perVertex = pMesh.colors.size() == vertices;
+  for (std::size_t t = 0; t + 2 < pMesh.triangles.size(); t += 3) {
+    int index[3] = {pMesh.triangles[t], pMesh.triangles[t + 1], pMesh.triangles[t + 2]};
+    bool inside = true;
+    for (int i : index) inside = inside && i >= 0 && static_cast<std::size_t>(i) < vertices;
+    if (!inside) continue;
+    Vec3 p[3];
+    for (int k = 0; k < 3; ++k) {
+      const FBVector3d& v = pMesh.vertices[static_cast<std::size_t>(index[k])];
+      p[k] = Transform(g, {v[0], v[1], v[2]});
+    }
+    Vec3 n = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
+    // Both sides lit alike: imported windings are not always consistent.
+    double intensity = 0.3 + 0.7 * std::fabs(Dot(n, pToLight));
+    for (int k = 0; k < 3; ++k) {
+      const FBColor& c = perVertex ? pMesh.colors[static_cast<std::size_t>(index[k])] : pMesh.color;
+      std::uint8_t rgb[3] = {Shade(c[0], intensity), Shade(c[1], intensity), Shade(c[2], intensity)};
+      PushVertex(pB.triangles, p[k]);
+      PushColour(pB.triangleColours, rgb, 1);
     }
   }
 }
@@ -235,7 +215,9 @@ SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
     toGl(3, 3) = 1;
     FBMatrixMult(v.view, toGl, inverse);
     double fov = std::min(170.0, std::max(1.0, static_cast<double>(pCamera->FieldOfView.GetPropertyValue())));
-    v.projection = Frustum(fov, aspect, kCameraNear, kCameraFar);
+    double nearPlane = std::max(0.01, static_cast<double>(pCamera->NearPlaneDistance.GetPropertyValue()));
+    double farPlane = std::max(nearPlane * 1.01, static_cast<double>(pCamera->FarPlaneDistance.GetPropertyValue()));
+    v.projection = Frustum(fov, aspect, nearPlane, farPlane);
     v.camera = pCamera;
   } else {
     double vfov = kDefaultVerticalFov * kPi / 180.0;
@@ -341,9 +323,8 @@ void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB
   for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours}) c->clear();
   AddGrid(pView, pB);
   Vec3 toLight{pView.toLight[0], pView.toLight[1], pView.toLight[2]};
-  host::ModelMesh scratch;
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
-    if (const host::ModelMesh* mesh = MeshOf(m, scratch)) {
+    if (const FBModelMesh* mesh = m.GetMesh()) {
       AddMesh(*mesh, g, toLight, pB);
     } else if (m.Is(FBCamera::TypeInfo)) {
       if (&m != pView.camera) AddFrustum(static_cast<FBCamera&>(m), g, pB);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fbsdk/fbconstraint.h>
+#include <fbsdk/fbmanipulator.h>
 #include <fbsdk/fbregions.h>
 
 #include <string>

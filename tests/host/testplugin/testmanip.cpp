@@ -22,6 +22,7 @@ class TestManip : public FBManipulator {
   FBPropertyVector4d Rect;    // x, y, width, height in pane pixels; drawn magenta when the size is > 0
   FBPropertyBool DrawPoint;
   FBPropertyVector3d Point;   // scene coordinates; drawn cyan, 9 pixels across
+  FBPropertyListObject PointSpace;  // a model whose space the point is in, else none
   FBPropertyListObject SelectOnPress;
   FBPropertyBool LeakState;
   FBPropertyBool LeaveBracketOpen;
@@ -33,12 +34,15 @@ class TestManip : public FBManipulator {
     PropertyAdd(Rect.CreateInternal(this, "Rect"));
     PropertyAdd(DrawPoint.CreateInternal(this, "Draw Point"));
     PropertyAdd(Point.CreateInternal(this, "Point"));
+    PropertyAdd(PointSpace.CreateInternal(this, "Point Space"));
     PropertyAdd(SelectOnPress.CreateInternal(this, "Select On Press"));
     PropertyAdd(LeakState.CreateInternal(this, "Leak State"));
     PropertyAdd(LeaveBracketOpen.CreateInternal(this, "Leave Bracket Open"));
     PropertyAdd(Exposes.CreateInternal(this, "Exposes"));
     PropertyAdd(LastExposeTime.CreateInternal(this, "Last Expose Time"));
     SelectOnPress.SetSingleConnect(true);
+    PointSpace.SetSingleConnect(true);
+    PointSpace.SetFilter(FBModel::TypeInfo);
     Active = true;
     DefaultBehavior = true;
     ViewerText = "Test Manipulator";
@@ -65,7 +69,7 @@ class TestManip : public FBManipulator {
       glRectd(r[0], r[1], r[0] + r[2], r[1] + r[3]);
     }
     if (DrawPoint.GetPropertyValue()) {
-      FBModelRenderBegin(nullptr);
+      FBModelRenderBegin(PointSpace.GetCount() > 0 ? static_cast<FBModel*>(PointSpace[0]) : nullptr);
       FBVector3d p = Point.GetPropertyValue();
       glPointSize(9.0f);
       glColor3ub(0, 255, 255);

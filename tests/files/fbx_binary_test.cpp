@@ -1,0 +1,136 @@
+// The byte format alone: what is written reads back, and damaged files are
+// refused with where the damage is.
+#include "fbx_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using orhost::fbx::Node;
+using orhost::fbx::Prop;
+
+namespace {
+
+bool SameProp(const Prop& a, const Prop& b) {
+  return a.type == b.type && a.i == b.i && a.d == b.d && a.s == b.s && a.ab == b.ab && a.ai == b.ai &&
+         a.al == b.al && a.af == b.af && a.ad == b.ad;
+}
+
+void ExpectSame(const Node& a, const Node& b) {
+  SCOPED_TRACE(a.name);
+  EXPECT_EQ(a.name, b.name);
+  ASSERT_EQ(a.props.size(), b.props.size());
+  for (std::size_t i = 0; i < a.props.size(); ++i) EXPECT_TRUE(SameProp(a.props[i], b.props[i])) << "property " << i;
+  ASSERT_EQ(a.children.size(), b.children.size());
+  for (std::size_t i = 0; i < a.children.size(); ++i) ExpectSame(a.children[i], b.children[i]);
+}
+
+std::vector<double> Ramp(std::size_t n) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = 0.5 * static_cast<double>(i);
+  return v;
+}
+
+std::vector<Node> Sample() {
+  std::vector<Node> top;
+  Node& o = top.emplace_back("Objects");
+  Node& m = o.Child("Model").Int64(1234567890123LL).String(std::string("Cam\0\1Model", 11)).String("Camera");
+  m.Child("Scalars").Bool(true).Int16(-7).Int32(-70000).Int64(-5000000000LL).Float(1.5f).Double(-2.25);
+  m.Child("Raw").Raw(std::string("\0\xff\x10", 3));
+  m.Child("Small").Int32Array({1, -2, 3}).FloatArray({0.5f});   // stored plainly
+  m.Child("Large").DoubleArray(Ramp(1000)).Int64Array(std::vector<std::int64_t>(500, 42));  // compressed
+  m.Child("Empty");  // no properties, no children
+  m.Child("Nested").Child("Deeper").Child("Deepest").String("");
+  top.emplace_back("Takes").Child("Current").String("Take 001");
+  return top;
+}
+
+// Where the closing record before the footer starts.
+std::size_t ContentEnd(const std::string& bytes) {
+  std::size_t footer = bytes.rfind("\xfa\xbc\xab\x09");
+  EXPECT_NE(footer, std::string::npos);
+  return footer - 13;
+}
+
+std::string SampleBytes() {
+  std::string bytes, error;
+  EXPECT_TRUE(orhost::fbx::WriteBinary(Sample(), bytes, error)) << error;
+  return bytes;
+}
+
+std::size_t FindBytes(const std::string& hay, const std::string& needle) {
+  std::size_t at = hay.find(needle);
+  EXPECT_NE(at, std::string::npos);
+  return at;
+}
+
+void PutU32(std::string& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); }
+std::string U32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+}  // namespace
+
+TEST(FbxBinary, EveryPropertyKindReadsBackAsWritten) {
+  std::string bytes = SampleBytes();
+  EXPECT_EQ(bytes.compare(0, 20, "Kaydara FBX Binary  "), 0);
+  std::vector<Node> back;
+  std::string error;
+  std::uint32_t version = 0;
+  ASSERT_TRUE(orhost::fbx::ReadBinary(bytes, back, version, error)) << error;
+  EXPECT_EQ(version, 7400u);
+  std::vector<Node> sample = Sample();
+  ASSERT_EQ(back.size(), sample.size());
+  for (std::size_t i = 0; i < back.size(); ++i) ExpectSame(sample[i], back[i]);
+  // The large arrays went through zlib: the file is smaller than their raw bytes.
+  EXPECT_LT(bytes.size(), 1000 * 8u);
+}
+
+TEST(FbxBinary, DamagedFilesAreRefusedWithWhere) {
+  const std::string good = SampleBytes();
+  // The array of 1000 doubles: type 'd', then its count.
+  const std::size_t array = FindBytes(good, "d" + U32(1000));
+  // The "Scalars" record: a 13-byte head whose last byte is the name length.
+  const std::size_t scalars = FindBytes(good, std::string("\x07Scalars", 8)) - 12;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "not a binary scene file"},
+      {"wrong magic", "Kaydara FBX Binarx  " + good.substr(20), "not a binary scene file"},
+      {"truncated in the middle", good.substr(0, good.size() / 2), "node '"},
+      {"truncated before the closing record", good.substr(0, ContentEnd(good)),
+       "without its closing record"},
+      {"node length past the end",
+       [&] { std::string b = good; PutU32(b, scalars, static_cast<std::uint32_t>(good.size() + 100)); return b; }(),
+       "node 'Scalars' at 0x"},
+      {"node ending inside its own name",
+       [&] { std::string b = good; PutU32(b, scalars, static_cast<std::uint32_t>(scalars + 15)); return b; }(),
+       "node 'Scalars' at 0x"},
+      {"absurd array length",
+       [&] { std::string b = good; PutU32(b, array + 1, 0x80000000u); return b; }(), "array length 2147483648"},
+      {"compressed array that does not inflate",
+       [&] { std::string b = good; for (int k = 13; k < 40; ++k) b[array + k] ^= 0x5a; return b; }(),
+       "does not inflate"},
+      {"compressed array shorter than claimed",
+       [&] { std::string b = good; PutU32(b, array + 1, 1001); return b; }(), "does not inflate"},
+      {"unknown version", [&] { std::string b = good; PutU32(b, 23, 9100); return b; }(), "unsupported file version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Node> top(1);
+    std::string error;
+    EXPECT_FALSE(orhost::fbx::ReadBinary(c.bytes, top, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(top.size(), 1u);  // untouched on failure
+  }
+}
+
+TEST(FbxBinary, EveryCutOfAFileIsRefused) {
+  const std::string good = SampleBytes();
+  // The footer after the closing record carries no content.
+  for (std::size_t cut = 0; cut < ContentEnd(good); cut += 7) {
+    std::vector<Node> top;
+    std::string error;
+    EXPECT_FALSE(orhost::fbx::ReadBinary(good.substr(0, cut), top, error)) << "cut at " << cut;
+  }
+}

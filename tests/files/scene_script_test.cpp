@@ -1,0 +1,127 @@
+// The scene-file commands driven as a user drives orhost: a script run by
+// the host program, its output and its failures.
+#include "model_fixtures.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result RunScript(const TempFolder& tmp, const std::string& script, const std::string& options = "") {
+  tmp.Write("script.txt", script);
+  std::string cmd = std::string(ORHOST_PATH) + " --quiet --config '" + tmp.File("config") + "' " + options +
+                    " --script '" + tmp.File("script.txt") + "' 2>&1";
+  Result r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
+  TempFolder tmp;
+  fixtures::WriteCraneGltf(tmp.File("crane.gltf"));
+  std::string scene = tmp.File("scene.fbx");
+  Result r = RunScript(tmp,
+                       "create \"Browsing/Templates/Elements\" \"Null\" Root\n"
+                       "create \"Browsing/Templates/Elements\" \"Camera\" \"Verimast:Camera\"\n"
+                       "set \"Verimast:Camera\" \"Parent\" Root\n"
+                       "key \"Verimast:Camera\" \"Lcl Translation\" 0 0 100 500\n"
+                       "key \"Verimast:Camera\" \"Lcl Translation\" 30f 50 120 450\n"
+                       "key \"Verimast:Camera\" \"Field Of View\" 00:00:02:00 60\n"
+                       "save " + scene + "\n"
+                       "delete \"Verimast:Camera\"\n"
+                       "open " + scene + "\n"
+                       "keys \"Verimast:Camera\" \"Lcl Translation\"\n"
+                       "keys \"Verimast:Camera\" \"Field Of View\"\n"
+                       "keys Root \"Lcl Rotation\"\n"
+                       "merge " + scene + "\n"
+                       "import " + tmp.File("crane.gltf") + " Verimast:Model\n"
+                       "goto 1\n"
+                       "evaluate 0\n"
+                       "list\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" X: 0 0, 1 50\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" Z: 0 500, 1 450\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Field Of View\": 2 60\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Root \"Lcl Rotation\": no keys\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera\" (FBCamera) parent \"Root\" namespace \"Verimast\"\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera 1\" (FBCamera) parent \"Root 1\" namespace \"Verimast\"\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "model \"Verimast:Model:Arm\" (FBModelNull) parent \"Verimast:Model:Base\" namespace "
+                         "\"Verimast:Model\" mesh 8 vertices 12 triangles\n")) << r.out;
+}
+
+TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
+  TempFolder tmp;
+  tmp.Write("junk.fbx", "not a scene");
+  const std::string prelude = "create \"Browsing/Templates/Elements\" \"Null\" n\n";
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"save", "script.txt:2: usage: save FILE [--selected]"},
+      {"save " + tmp.File("x.fbx") + " --all", "script.txt:2: usage: save FILE [--selected]"},
+      {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
+      {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
+      {"merge " + tmp.File("junk.fbx"), "script.txt:2: \"" + tmp.File("junk.fbx") + "\" refused: not a binary scene file"},
+      {"import " + tmp.File("missing.gltf") + " NS", "script.txt:2: cannot import"},
+      {"import " + tmp.File("missing.gltf"), "script.txt:2: usage: import FILE NAMESPACE"},
+      {"key n \"Show\" 0 1", "script.txt:2: \"Show\" is not animatable"},
+      {"key n \"Lcl Translation\" 0 1 2", "script.txt:2: bad key value for \"Lcl Translation\": expected 3 numbers"},
+      {"key n \"Lcl Translation\" soon 1 2 3", "script.txt:2: expected a time"},
+      {"key nobody \"Lcl Translation\" 0 1 2 3", "script.txt:2: no object named \"nobody\""},
+      {"keys n \"Colour\"", "script.txt:2: \"n\" has no property \"Colour\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result r = RunScript(tmp, prelude + c.line + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, c.error)) << r.out;
+  }
+}
+
+TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
+  TempFolder tmp;
+  std::string scene = tmp.File("device.fbx");
+  std::string options = std::string("--plugins '") + PLUGIN_DIR + "'";
+  Result saved = RunScript(tmp,
+                           "create \"Browsing/Templates/Elements\" \"Camera\" \"Studio Camera\"\n"
+                           "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+                           "set dev \"Use UDP Communication\" true\n"
+                           "set dev \"Network Port\" 15299\n"
+                           "set dev \"Space Scale\" 2.5\n"
+                           "set dev \"Camera\" \"Studio Camera\"\n"
+                           "save " + scene + "\n",
+                           options);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  Result opened = RunScript(tmp,
+                            "open " + scene + "\n"
+                            "idle\n"
+                            "get dev \"Use UDP Communication\"\n"
+                            "get dev \"Network Port\"\n"
+                            "get dev \"Space Scale\"\n"
+                            "get dev \"Camera\"\n",
+                            options);
+  ASSERT_EQ(opened.status, 0) << opened.out;
+  EXPECT_TRUE(Has(opened.out, "dev \"Use UDP Communication\" = true\n")) << opened.out;
+  EXPECT_TRUE(Has(opened.out, "dev \"Network Port\" = 15299\n")) << opened.out;
+  EXPECT_TRUE(Has(opened.out, "dev \"Space Scale\" = 2.5\n")) << opened.out;
+  EXPECT_TRUE(Has(opened.out, "dev \"Camera\" = Studio Camera\n")) << opened.out;
+}
