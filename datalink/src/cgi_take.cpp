@@ -120,13 +120,18 @@ bool Finish(FILE* file, int& systemError) {
 }  // namespace
 
 ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
-    // Blocks without an early exit, which the compiler turns into vector code.
+    // Eight bytes a word, 256 a block without an early exit: a few
+    // instructions for every 64 bytes of a long take.
     constexpr size_t kBlock = 256;
     size_t i = 0;
     for (; i + kBlock <= size; i += kBlock) {
-        uint8_t any = 0;
-        for (size_t k = 0; k < kBlock; ++k) any |= data[i + k];
-        if (any & 0x80) return ECgiForm::kBinary;
+        uint64_t any = 0;
+        for (size_t k = 0; k < kBlock; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + i + k, sizeof word);
+            any |= word;
+        }
+        if (any & 0x8080808080808080ull) return ECgiForm::kBinary;
     }
     for (; i < size; ++i)
         if (data[i] >= 0x80) return ECgiForm::kBinary;
