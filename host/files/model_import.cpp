@@ -100,8 +100,6 @@ void AddNode(const aiScene& scene, const aiNode& node, const std::string& ns, FB
   Transform(*model, node.mTransformation);
   if (auto mesh = MeshOf(scene, node)) model->SetMesh(std::move(mesh));
   if (parent) model->Parent = parent;
-  // The host shows what a file brings into the scene.
-  model->Show = true;
   for (unsigned i = 0; i < node.mNumChildren; ++i) AddNode(scene, *node.mChildren[i], ns, model);
 }
 
