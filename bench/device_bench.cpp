@@ -1,5 +1,6 @@
 // The device's evaluation in the stand-in host: one host evaluation with a
-// new packet waiting, against the link's own fetch of the same packet.
+// new packet waiting, against the link's own fetch of the same packet; and
+// the same evaluation driving a crane model, against the one without.
 #include <benchmark/benchmark.h>
 
 #include <fbsdk/fbhost.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "loopback.h"
+#include "scene_files.h"
 #include "ratio.h"
 #include "verimast/datalink.h"
 #include "wire_encoder.h"
@@ -44,10 +46,12 @@ bool LoadPlugin() {
 }
 
 // A packet sent, then one host evaluation: the device fetches, converts and
-// writes the camera's nine channels, which the host applies.
-void BM_DeviceEvaluateNewPacket(benchmark::State& state) {
+// writes the camera's nine channels, which the host applies; with a crane
+// preset, it also solves the rig and writes the crane's joints.
+void EvaluateNewPacket(benchmark::State& state, const char* cranePreset) {
     if (!LoadPlugin()) return state.SkipWithError("cannot load the plug-in");
     host::ResetState();
+    orhost::files::Install();
     std::string error;
     int port = FreeUdpPort();
     FBComponent* d = host::CreateObject("Browsing/Templates/Devices", "Verimast Device", "bench", error);
@@ -55,6 +59,12 @@ void BM_DeviceEvaluateNewPacket(benchmark::State& state) {
     std::string e;
     d->PropertyList.Find("Auto Connect")->SetText("false", e);
     host::RunIdle();
+    if (cranePreset) {
+        d->PropertyList.Find("Camera Crane Presets")->SetText(cranePreset, e);
+        host::RunIdle();
+        if (!FBSystem::TheOne().Scene->FindComponent("Verimast:Model:jointHead"))
+            return state.SkipWithError("the crane model did not load");
+    }
     d->PropertyList.Find("Use UDP Communication")->SetText("true", e);
     d->PropertyList.Find("Network Port")->SetText(std::to_string(port).c_str(), e);
     d->PropertyList.Find("Active")->SetText("true", e);
@@ -73,7 +83,12 @@ void BM_DeviceEvaluateNewPacket(benchmark::State& state) {
     host::DeleteAllComponents();
     host::ResetState();
 }
+void BM_DeviceEvaluateNewPacket(benchmark::State& state) { EvaluateNewPacket(state, nullptr); }
+void BM_DeviceEvaluateNewPacketWithCrane(benchmark::State& state) {
+    EvaluateNewPacket(state, "Verimast VX-8 Compact");
+}
 BENCHMARK(BM_DeviceEvaluateNewPacket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceEvaluateNewPacketWithCrane)->Unit(benchmark::kMicrosecond);
 
 // The same packet through the link alone.
 void BM_LinkFetchNewPacket(benchmark::State& state) {
@@ -98,3 +113,5 @@ BENCHMARK(BM_LinkFetchNewPacket)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 VERIMAST_RATIO("BM_DeviceEvaluateNewPacket", "BM_LinkFetchNewPacket", "device evaluation / link fetch, new packet");
+VERIMAST_RATIO("BM_DeviceEvaluateNewPacketWithCrane", "BM_DeviceEvaluateNewPacket",
+               "device evaluation with a crane / without, new packet");

@@ -96,6 +96,9 @@ bool VerimastSolver::FbxStore(void* fbxObject, int phase) {
         RemoveCameraReference();
         if (ReferenceGetCount(m_state.craneGroup) > 0) ReferenceRemoveAll();
         QueueBindCamera();
+    } else if (phase == kFBFbxPhaseCleanup && m_rig->loaded) {
+        // The file is written: the crane drives again, as the camera does after its bind job.
+        BindJoints();
     }
     return FBConstraintSolver::FbxStore(fbxObject, phase);
 }

@@ -209,7 +209,10 @@ void VerimastSolver::SelectRoot() {
 // ---- Evaluation ------------------------------------------------------------------
 
 int VerimastSolver::SetupCraneNodes(int nextId) {
-    if (m_rig->ExpectedJointCount() != ReferenceGetCount(m_state.craneGroup) || !m_rig->loaded) return nextId;
+    // The bound joints, not the preset's count: a model that binds without one of them is still driven.
+    int bound = 0;
+    for (bool f : m_rig->found) bound += f;
+    if (bound == 0 || bound != ReferenceGetCount(m_state.craneGroup) || !m_rig->loaded) return nextId;
     int reference = 0;
     for (int i = 0; i < kMainJointCount; ++i) {
         if (!m_rig->found[i]) continue;

@@ -13,6 +13,7 @@ trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=8
 takes="$top/build/demo-takes"
+shot="$top/build/demo-crane.png"
 mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
@@ -22,6 +23,9 @@ mkdir -p "$takes"
   echo 'idle'
   echo 'set dev "Use UDP Communication" true'
   echo "set dev \"Network Port\" $port"
+  # The compact crane follows the simulated move (the head holds the camera's pivot point).
+  echo 'set dev "Camera Crane Presets" "Verimast VX-8 Compact"'
+  echo 'idle'
   echo 'set dev "Active" true'
   echo 'idle'
   echo 'trace'
@@ -43,6 +47,8 @@ mkdir -p "$takes"
   echo 'stop'
   echo 'record off'
   echo 'evaluate 1'
+  echo 'viewer 800 600'
+  echo "screenshot $shot"
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
@@ -84,6 +90,7 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
+[ -f "$shot" ] && echo && echo "== The viewer's picture of the crane at the end: $shot"
 cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
 if [ -n "$cgi" ]; then
   echo

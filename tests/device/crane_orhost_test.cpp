@@ -134,8 +134,15 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
         "evaluate 25 --rate 25 --realtime\n"
         "stop\n"
         "record off\n"
+        "evaluate 1\n"
         "keys \"Verimast:Model:jointBeams\" \"Lcl Rotation\"\n"
         "set dev \"Active\" false\n"
+        // The crane with all 33 joints plots over the take.
+        "set dev \"Camera Crane Presets\" \"Verimast VX-30 Telescopic\"\n"
+        "idle\n"
+        "action dev \"Plot Crane Animation\"\n"
+        "idle\n"
+        "keys \"Verimast:Model:jointBeam4\" \"Lcl Translation\"\n"
         "trace\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
@@ -155,6 +162,8 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
     ASSERT_NE(at, std::string::npos) << out.text;
     std::string keys = out.text.substr(at + tilt.size(), out.text.find('\n', at) - at - tilt.size());
     EXPECT_GE(std::count(keys.begin(), keys.end(), ','), 20);
+
+    EXPECT_NE(out.text.find("Verimast:Model:jointBeam4 \"Lcl Translation\" Z: 0 "), std::string::npos) << out.text;
 
     // The picture: the arm's orange where the crane stands.
     int w = 0, h = 0;

@@ -130,6 +130,8 @@ TEST_F(Crane, BindingCountsWheelsAndSkipsMissingMainJoints) {
             c.binds ? std::vector<std::string>{} : std::vector<std::string>{"Failed to find all Crane model references"};
         EXPECT_EQ(boxes, expected);
         EXPECT_EQ(d->ReferenceGetCount(1), c.references);
+        // A bound crane gets its joints' nodes, so the solve drives it.
+        EXPECT_EQ(Model("jointBeams")->Rotation.IsAnimated(), c.binds);
         d->FBDelete();
         FBSystem::TheOne().Scene->NamespaceDelete("Verimast:Model");
     }
@@ -244,4 +246,19 @@ TEST_F(Crane, PlottingTheFullCraneSelectsAndPlotsTheMainChain) {
     EXPECT_FALSE(Model("jointWheelFR")->Selected.GetData());
     EXPECT_TRUE(d->Selected.GetData());
     EXPECT_GT(Model("jointBeams")->Rotation.GetAnimationNode()->KeyCount(), 0);
+}
+
+TEST_F(Crane, SceneStorageHooksRebindTheCrane) {
+    FBConstraint* d = Device();
+    Choose(d, 1);
+    ASSERT_EQ(d->ReferenceGetCount(1), 11);
+    // Saving empties the references while the file is written, then the crane binds again.
+    host::RunFbxStoreHooks(kFBFbxPhaseAttributes);
+    EXPECT_EQ(d->ReferenceGetCount(1), 0);
+    host::RunFbxStoreHooks(kFBFbxPhaseCleanup);
+    EXPECT_EQ(d->ReferenceGetCount(1), 11);
+    // A scene read back binds the model it brought.
+    host::RunFbxRetrieveHooks(kFBFbxPhaseCleanup);
+    EXPECT_EQ(d->ReferenceGetCount(1), 11);
+    EXPECT_TRUE(Boxes().empty());
 }
