@@ -96,6 +96,7 @@ std::shared_ptr<FBModelMesh> MeshOf(const aiScene& scene, const aiNode& node) {
 void AddNode(const aiScene& scene, const aiNode& node, const std::string& ns, FBModel* parent) {
   std::string name = node.mName.length ? node.mName.C_Str() : "Model";
   auto* model = new FBModelNull((ns + ":" + name).c_str());
+  model->Show = true;  // what a file brings in is seen, as when a user merges it
   Transform(*model, node.mTransformation);
   if (auto mesh = MeshOf(scene, node)) model->SetMesh(std::move(mesh));
   if (parent) model->Parent = parent;
