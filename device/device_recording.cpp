@@ -176,20 +176,25 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     const FBTimeMode mode = TakeTimeMode(CameraFrameRate.GetData());
     const std::string folder = StoragePath.GetData().str();
     const std::string folderProblem = FolderProblem(folder);
-    for (const char* extension : {".fbx", ".cgi"}) {
-        const bool scene = std::strcmp(extension, ".fbx") == 0;
-        const char* what = scene ? "FBX Camera" : "Doroza CGI";
-        const std::string name = TakeFileName(m_state.recordStart, mode, extension);
+    struct TakeFile {
+        const char* what;
+        const char* extension;
+        std::string (VerimastSolver::*save)(const std::string& path);
+    };
+    const TakeFile files[] = {{"FBX Camera", ".fbx", &VerimastSolver::SaveCameraScene},
+                              {"Doroza CGI", ".cgi", &VerimastSolver::SaveTakeCgi}};
+    for (const TakeFile& file : files) {
+        const std::string name = TakeFileName(m_state.recordStart, mode, file.extension);
         std::string path = name;
         if (!JoinStoragePath(folder, name, path) || !folderProblem.empty()) {
-            ReportSaveFailure(what, path, folderProblem);
+            ReportSaveFailure(file.what, path, folderProblem);
             continue;
         }
-        std::string problem = scene ? SaveCameraScene(path) : SaveTakeCgi(path);
+        const std::string problem = (this->*file.save)(path);
         if (problem.empty())
-            ReportSaved(what, path);
+            ReportSaved(file.what, path);
         else
-            ReportSaveFailure(what, path, problem);
+            ReportSaveFailure(file.what, path, problem);
     }
 }
 
