@@ -1,11 +1,11 @@
-// The UDP path end to end on loopback: throughput, the cost of an empty fetch
-// against a bare select with the same 10 us wait, and how stale the newest
-// sample is when the crane sends faster than the host fetches.
+// The UDP path end to end on loopback: throughput, the cost of a fetch (empty,
+// or with one datagram) against the bare socket calls with the same 10 us
+// wait, a backlog, and how stale the newest sample is when the crane sends
+// faster than the host fetches.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "loopback.h"
 #include "ratio.h"
 #include "reading_udp.h"
+#include "socket_shim.h"
 #include "verimast/datalink.h"
 #include "wire_encoder.h"
 
@@ -82,42 +83,67 @@ BENCHMARK(BM_UdpFetchRecordedInFives);
 BENCHMARK(BM_UdpFetchRecordedBacklog100);
 
 void BM_UdpFetchEmpty(benchmark::State& state) {
-    CVerimast_Hardware link;
-    link.Init(false, false, false);
-    if (!link.Open(UdpOptions(FreePort()))) return state.SkipWithError("cannot bind a loopback port");
-    SVerimast_Packet sample;
-    uint64_t count = 0;
-    int calls = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(link.FetchDataPacket(sample, 0, count, false));
-        // Stay under the silence limit so the socket stays open.
-        if (++calls == 400) {
-            state.PauseTiming();
-            link.StopDataStream();
-            link.Open(UdpOptions(FreePort()));
-            calls = 0;
-            state.ResumeTiming();
-        }
-    }
+    LoopbackLink l(false);
+    if (!l.open) return state.SkipWithError("cannot bind a loopback port");
+    for (auto _ : state) benchmark::DoNotOptimize(l.link.FetchDataPacket(l.sample, 0, l.count, false));
 }
 BENCHMARK(BM_UdpFetchEmpty);
 
-void BM_BareSelect10us(benchmark::State& state) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+// One datagram waiting, sent outside the timing: the whole fetch (wait,
+// receive, the drain's look for more, framing, decoding) against what any
+// receiver pays at least.
+void BM_UdpFetchOneDatagram(benchmark::State& state) {
+    LoopbackLink l(false);
+    if (!l.open) return state.SkipWithError("cannot bind a loopback port");
     for (auto _ : state) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval timeout{0, 10};
-        benchmark::DoNotOptimize(select(fd + 1, &readable, nullptr, nullptr, &timeout));
+        state.PauseTiming();
+        l.tx.Send(++l.number);
+        state.ResumeTiming();
+        if (l.link.FetchDataPacket(l.sample, 0, l.count, false) != 1) return state.SkipWithError("not received");
     }
-    close(fd);
 }
-BENCHMARK(BM_BareSelect10us);
+BENCHMARK(BM_UdpFetchOneDatagram);
+
+// A socket as the link makes it: UDP on loopback, non-blocking, with the
+// link's own wait (10 us) and receive calls.
+struct BareSocket {
+    BareSocket() : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        sockaddr_in a = Loopback(0);
+        SetNonBlocking(fd);
+        bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        SockLen len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~BareSocket() { CloseSocket(fd); }
+    int Receive() {
+        uint8_t buffer[CStreamReading::kMaxChunk];
+        sockaddr_in from{};
+        SockLen fromLen = sizeof from;
+        return WaitReadable(fd, 10) > 0 ? ReceiveDatagram(fd, buffer, sizeof buffer, &from, &fromLen) : 0;
+    }
+    SocketHandle fd;
+    int port = 0;
+};
+
+void BM_BarePoll10us(benchmark::State& state) {
+    BareSocket bare;
+    for (auto _ : state) benchmark::DoNotOptimize(WaitReadable(bare.fd, 10));
+}
+BENCHMARK(BM_BarePoll10us);
+
+void BM_BarePollRecv(benchmark::State& state) {
+    BareSocket bare;
+    Sender tx(bare.port);
+    uint32_t number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tx.Send(++number);
+        state.ResumeTiming();
+        if (bare.Receive() != kWirePacketSize) return state.SkipWithError("not received");
+    }
+}
+BENCHMARK(BM_BarePollRecv);
 
 // One receive per call, as a transport without the drain would do.
 class CReadingUDPOneReceive : public CReadingUDP {
@@ -179,6 +205,7 @@ BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)->Iterations(1)->Unit(
 
 }  // namespace
 
-VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BareSelect10us", "empty fetch / bare 10 us select");
+VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BarePoll10us", "empty fetch / bare 10 us poll");
+VERIMAST_RATIO("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv");
 VERIMAST_RATIO("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
                "100-packet backlog / the same fetched in fives");

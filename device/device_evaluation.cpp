@@ -161,15 +161,18 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     return true;
 }
 
-// A serial line that stays silent after going live most often means the
-// cable: ask once per activation, from the idle loop rather than mid-evaluation.
+// A serial line that stays silent after going live, or hangs up, most often
+// means the cable: ask once per activation, from the idle loop rather than
+// mid-evaluation.
 void VerimastSolver::WatchSerialCable(double now) {
     if (!Live.GetData() || UseUDPCommunication.GetData() || m_state.cableQuestionAsked) return;
     if (m_state.cableCheckDeadline == 0.0) {
         m_state.cableCheckDeadline = now + 2.0;
         return;
     }
-    if (now > m_state.cableCheckDeadline && m_state.statusCopy.totalCharsRead == 0) {
+    // The link latches error 2 when the line hangs up under it (adapter pulled).
+    const bool lineLost = !m_link.IsReady() && m_link.GetLastError() == 2;
+    if (now > m_state.cableCheckDeadline && (m_state.statusCopy.totalCharsRead == 0 || lineLost)) {
         m_state.cableQuestionAsked = true;
         FBSystem::TheOne().OnUIIdle.Add(this, static_cast<FBCallback>(&VerimastSolver::CableQuestionJob));
     }

@@ -95,5 +95,9 @@ cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
 if [ -n "$cgi" ]; then
   echo
   echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
-  echo "   echo 'menu \"Verimast Importer\" $cgi' | build/bin/orhost --plugins build/lib/plugins"
+  import="menu \"Verimast Importer\" $cgi"
+  echo "   echo '$import' | build/bin/orhost --plugins build/lib/plugins"
+  printf '%s\nkeys "Verimast:Imported Camera" "Lcl Translation"\n' "$import" |
+    "$bin/orhost" --plugins "$top/build/lib/plugins" --config "$work/config" --quiet |
+    awk -F', ' '/"Lcl Translation" X:/ { print "   which gives \"Verimast:Imported Camera\" with " NF " keys on each channel" }'
 fi

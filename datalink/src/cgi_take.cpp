@@ -1,10 +1,11 @@
 #include "verimast/cgi_take.h"
 
+#include "cgi_scan.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -53,97 +54,10 @@ bool ScanInt(const char*& p, const char* end, long long& value) {
     return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Eight ASCII digits at once (little-endian order of the text), SWAR style:
-// a test that all eight are digits, then their value by three multiplies.
-bool EightDigits(const char* p, uint64_t& value) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    uint64_t v = uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
-    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
-    v -= 0x3030303030303030ull;
-    v = v * 10 + (v >> 8);
-    value = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-    return true;
-}
-
-// Appends the digits at q to mantissa; false past 19 digits, which might not fit.
-bool ScanDigits(const char*& q, const char* end, uint64_t& mantissa, int& digits) {
-    uint64_t eight;
-    while (end - q >= 8 && EightDigits(q, eight)) {
-        if ((digits += 8) > 19) return false;
-        mantissa = mantissa * 100000000 + eight;
-        q += 8;
-    }
-    for (; q < end && IsDigit(*q); ++q) {
-        if (++digits > 19) return false;
-        mantissa = mantissa * 10 + uint64_t(*q - '0');
-    }
-    return true;
-}
-
-// The usual take value, [-]digits[.digits] with at most 19 digits, in one pass
-// and exactly as from_chars rounds it: the digits make an integer that a
-// double holds exactly, one division by an exact power of ten rounds once,
-// and the rounding to float agrees with a single rounding unless the double
-// lies exactly halfway between two floats. Anything else (exponents,
-// hexadecimal, inf and nan, long digit strings, ties) is left to the full scan.
-bool ScanPlainFloat(const char*& p, const char* end, float& value) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-    const char* q = p;
-    bool negative = q < end && *q == '-';
-    if (negative) ++q;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    if (!ScanDigits(q, end, mantissa, digits) || digits == 0) return false;
-    int fraction = 0;
-    if (q < end && *q == '.') {
-        ++q;
-        int before = digits;
-        if (!ScanDigits(q, end, mantissa, digits)) return false;
-        fraction = digits - before;
-    }
-    if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
-    if (mantissa > (uint64_t(1) << 53)) return false;
-    double d = double(mantissa) / kPow10[fraction];
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
-    if (mantissa != 0 && (bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
-    float f = float(d);
-    value = negative ? -f : f;
-    p = q;
-    return true;
-}
-
-// "%f": white space, then a float. from_chars is exact and fast; what it does
-// not take as scanf does (hexadecimal, out of range) goes to strtof on a
-// bounded copy, since the line is not NUL-terminated.
+// "%f": white space, then a float.
 bool ScanFloat(const char*& p, const char* end, float& value) {
     p = SkipPlus(SkipSpace(p, end), end);
-    if (ScanPlainFloat(p, end, value)) return true;
-    const char* digits = (p < end && *p == '-') ? p + 1 : p;
-    bool hex = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    if (!hex) {
-        auto [next, ec] = std::from_chars(p, end, value);
-        if (ec == std::errc()) {
-            p = next;
-            return true;
-        }
-        if (ec != std::errc::result_out_of_range) return false;
-    }
-    char token[kCgiMaxLine + 1];
-    size_t n = std::min(size_t(end - p), kCgiMaxLine);
-    std::memcpy(token, p, n);
-    token[n] = '\0';
-    char* stop = nullptr;
-    value = std::strtof(token, &stop);
-    if (stop == token) return false;
-    p += stop - token;
-    return true;
+    return ScanPlainFloat(p, end, value) || ScanAnyFloat(p, end, value);
 }
 
 bool Expect(const char*& p, const char* end, const char* literal) {

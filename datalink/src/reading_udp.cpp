@@ -138,8 +138,9 @@ bool CReadingUDP::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     m_firstRead = false;
 
     SocketHandle s = Handle(m_socket);
-    // Only the first read of a call waits; the others drain what is queued.
-    int ready = WaitReadable(s, first ? 10 : 0);
+    // Only the first read of a call waits; the others receive on the
+    // non-blocking socket until it has nothing left, without a wait call each.
+    int ready = first ? WaitReadable(s, 10) : 1;
     if (ready > 0) {
         m_lastHeard_ms = SteadyNow_ms();
         sockaddr_in from{};
@@ -147,7 +148,8 @@ bool CReadingUDP::Read(uint8_t* buffer, int wanted, unsigned int& got) {
         int n = ReceiveDatagram(s, buffer, wanted, &from, &fromLen);
         if (n < 0) {
             int code = LastSocketError();
-            if (WouldBlock(code)) return false;  // announced, then dropped (a bad UDP checksum)
+            // Drained, or announced and then dropped (a bad UDP checksum).
+            if (WouldBlock(code)) return false;
             VERIMAST_LOG(kLogInfo, "received packet size - %d, error code - %d", n, code);
             return false;
         }

@@ -43,9 +43,11 @@ void CStreamReading::FrameBulk(const uint8_t* p, size_t size, CPacketDrain* drai
         // Bytes the byte counter takes before its wrap; the wrap goes byte-wise.
         size_t room = std::min(size - i, size_t(kCounterWrap - m_status.totalCharsRead));
         if (m_framer.state == 0 && room > 0) {
+            // Runs of garbage are mostly short: a few bytes by hand before memchr.
             size_t run = 0;
-            if (p[i] != kSync[0]) {
-                const void* sync = std::memchr(p + i, kSync[0], room);
+            while (run < room && run < 16 && p[i + run] != kSync[0]) ++run;
+            if (run == 16) {
+                const void* sync = std::memchr(p + i + run, kSync[0], room - run);
                 run = sync ? size_t(static_cast<const uint8_t*>(sync) - (p + i)) : room;
             }
             if (run > 0) {

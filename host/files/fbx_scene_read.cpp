@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace ORSDK2015;
 
@@ -314,13 +315,15 @@ class Applier {
     mOthers[o.props[0].i] = c;
     const Node* p70 = o.Find("Properties70");
     if (!p70) return;
+    CustomProperties(c, o);
     for (const Node& rec : p70->children) {
-      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[0].IsString()) continue;
+      if (rec.name != "P" || rec.props.size() < 5 || !rec.props[0].IsString() || !rec.props[3].IsString() ||
+          rec.props[3].s.find('U') != std::string::npos)
+        continue;
       FBProperty* p = c->PropertyList.Find(rec.props[0].s.c_str());
       if (!p) {
-        CustomProperties(c, o);
-        p = c->PropertyList.Find(rec.props[0].s.c_str());
-        if (!p) continue;
+        Warn("\"" + name + "\" has no property \"" + rec.props[0].s + "\" any more; its value is dropped");
+        continue;
       }
       std::string text, why;
       if (!RecordText(rec, p->GetPropertyType(), text)) continue;
@@ -388,6 +391,31 @@ class Applier {
     curve->EditEnd();
   }
 
+  // The curve nodes of the current take: the stack "Takes" names, else the
+  // first one. Every curve node when the file has no stack.
+  std::set<std::int64_t> TakeCurveNodes() const {
+    const Node* takes = FindTop(mPlan.top, "Takes");
+    const Node* current = takes ? takes->Find("Current") : nullptr;
+    std::string wanted = current && !current->props.empty() && current->props[0].IsString() ? current->props[0].s : "";
+    std::int64_t stack = 0;
+    for (const Node* o : mPlan.order) {
+      if (o->name != "AnimationStack") continue;
+      if (stack == 0) stack = o->props[0].i;
+      if (NameOf(o->props[1].s) == wanted) {
+        stack = o->props[0].i;
+        break;
+      }
+    }
+    std::set<std::int64_t> layers, nodes;
+    for (const ScenePlan::Link& l : mPlan.links)
+      if (const Node* o = Object(l.src); l.kind == "OO" && l.dst == stack && o && o->name == "AnimationLayer")
+        layers.insert(l.src);
+    for (const ScenePlan::Link& l : mPlan.links)
+      if (const Node* o = Object(l.src); o && o->name == "AnimationCurveNode")
+        if (stack == 0 || (l.kind == "OO" && layers.count(l.dst))) nodes.insert(l.src);
+    return nodes;
+  }
+
   void ApplyCurves() {
     // curve node id -> (target component, property name on the target, on a camera attribute)
     struct Target {
@@ -395,10 +423,11 @@ class Applier {
       std::string prop;
       bool attribute;
     };
+    std::set<std::int64_t> take = TakeCurveNodes();
     std::map<std::int64_t, Target> nodes;
     for (const ScenePlan::Link& l : mPlan.links) {
       const Node* n = Object(l.src);
-      if (l.kind != "OP" || !n || n->name != "AnimationCurveNode") continue;
+      if (l.kind != "OP" || !n || n->name != "AnimationCurveNode" || !take.count(l.src)) continue;
       if (auto a = mAttributes.find(l.dst); a != mAttributes.end())
         nodes[l.src] = {a->second, l.prop, true};
       else if (FBComponent* c = Created(l.dst))

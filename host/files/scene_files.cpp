@@ -24,11 +24,6 @@ std::vector<HdlFBPlug> Handles(const std::vector<FBComponent*>& pObjects) {
   return std::vector<HdlFBPlug>(pObjects.begin(), pObjects.end());
 }
 
-void RunStore(const std::vector<HdlFBPlug>& pObjects, int pPhase) {
-  for (const HdlFBPlug& h : pObjects)
-    if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxStore(nullptr, pPhase);
-}
-
 void RunRetrieve(const std::vector<HdlFBPlug>& pObjects, int pPhase) {
   for (const HdlFBPlug& h : pObjects)
     if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxRetrieve(nullptr, pPhase);
@@ -121,7 +116,9 @@ bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::stri
   }
   fbx::SaveChoice choice = ChoiceOf(pOptions);
   std::vector<HdlFBPlug> saved = Handles(fbx::ComponentsToSave(choice));
-  for (int phase : {kFBFbxPhaseAttributes, kFBFbxPhaseProperties, kFBFbxPhaseConnections}) RunStore(saved, phase);
+  // Every component hears of the save, also those a selected-only save leaves out.
+  for (int phase : {kFBFbxPhaseAttributes, kFBFbxPhaseProperties, kFBFbxPhaseConnections})
+    host::RunFbxStoreHooks(phase);
   // The hooks may have changed what is there.
   std::vector<FBComponent*> live;
   for (const HdlFBPlug& h : saved)
@@ -130,7 +127,7 @@ bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::stri
   std::string bytes;
   bool ok = fbx::BuildSceneTree(live, choice, top, pError) && fbx::WriteBinary(top, bytes, pError) &&
             WriteFile(path, bytes, pError);
-  RunStore(saved, kFBFbxPhaseCleanup);
+  host::RunFbxStoreHooks(kFBFbxPhaseCleanup);
   return ok;
 }
 

@@ -55,15 +55,32 @@ void Canvas::Fill(const FBRegionRect& pRect, Rgba pColour) {
     for (int x = r.x; x < r.Right(); ++x) Blend(x, y, pColour);
 }
 
-void Canvas::Frame(const FBRegionRect& pRect, int pWidth, Rgba pTopLeft, Rgba pBottomRight) {
+void Canvas::Frame(const FBRegionRect& pRect, int pWidth, Rgba pTopLeft, Rgba pBottomRight, float pRadius) {
   int w = std::min({pWidth, pRect.w / 2, pRect.h / 2});
-  for (int i = 0; i < w; ++i) {
-    FBRegionRect r{pRect.x + i, pRect.y + i, pRect.w - 2 * i, pRect.h - 2 * i};
-    Fill({r.x, r.y, r.w, 1}, pTopLeft);
-    Fill({r.x, r.y, 1, r.h}, pTopLeft);
-    Fill({r.x, r.Bottom() - 1, r.w, 1}, pBottomRight);
-    Fill({r.Right() - 1, r.y + 1, 1, r.h - 1}, pBottomRight);
-  }
+  float radius = std::min({pRadius, pRect.w / 2.0f, pRect.h / 2.0f});
+  if (w <= 0) return;
+  // Every pixel of the band between the outer rounded rectangle and the one
+  // w pixels inside it; the top and left half takes the first colour.
+  auto outside = [&](float px, float py, float inset) {
+    float r = std::max(0.0f, radius - inset);
+    float x0 = pRect.x + inset + r, x1 = pRect.Right() - inset - r;
+    float y0 = pRect.y + inset + r, y1 = pRect.Bottom() - inset - r;
+    float dx = px < x0 ? x0 - px : (px > x1 ? px - x1 : 0.0f);
+    float dy = py < y0 ? y0 - py : (py > y1 ? py - y1 : 0.0f);
+    if (dx > 0 && dy > 0) return dx * dx + dy * dy > r * r;
+    return px < pRect.x + inset || px > pRect.Right() - inset || py < pRect.y + inset || py > pRect.Bottom() - inset;
+  };
+  for (int y = pRect.y; y < pRect.Bottom(); ++y)
+    for (int x = pRect.x; x < pRect.Right(); ++x) {
+      bool band = (x < pRect.x + w + radius || x >= pRect.Right() - w - radius || y < pRect.y + w + radius ||
+                   y >= pRect.Bottom() - w - radius);
+      if (!band) continue;
+      float px = x + 0.5f, py = y + 0.5f;
+      if (outside(px, py, 0.0f) || !outside(px, py, static_cast<float>(w))) continue;
+      // Above the diagonal from the bottom left to the top right corner.
+      bool topLeft = (px - pRect.x) * pRect.h + (py - pRect.y) * pRect.w < static_cast<float>(pRect.w) * pRect.h;
+      Blend(x, y, topLeft ? pTopLeft : pBottomRight);
+    }
 }
 
 void Canvas::Triangle(float pX0, float pY0, float pX1, float pY1, float pX2, float pY2, Rgba pColour) {

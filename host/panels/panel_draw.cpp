@@ -48,15 +48,16 @@ class Painter {
       frame.h -= FBLayout::kTitleHeight / 2;
     }
     int width = std::max(1, b.width);
+    float round = b.cornerRadius;
     switch (b.style) {
       case kFBNoBorder: break;
       case kFBEmbossBorder:
       case kFBEmbossSmoothBorder:
       case kFBEmbossEdgeBorder:
-      case kFBEmbossSmoothEdgeBorder: mCanvas.Frame(frame, width, colours::kLight, colours::kDark); break;
-      case kFBStandardEmbossBorder: mCanvas.Frame(frame, width, colours::kDark, colours::kLight); break;
-      case kFBHighlightBorder: mCanvas.Frame(frame, width, colours::kHighlight, colours::kHighlight); break;
-      default: mCanvas.Frame(frame, width, colours::kDark, colours::kDark); break;
+      case kFBEmbossSmoothEdgeBorder: mCanvas.Frame(frame, width, colours::kLight, colours::kDark, round); break;
+      case kFBStandardEmbossBorder: mCanvas.Frame(frame, width, colours::kDark, colours::kLight, round); break;
+      case kFBHighlightBorder: mCanvas.Frame(frame, width, colours::kHighlight, colours::kHighlight, round); break;
+      default: mCanvas.Frame(frame, width, colours::kDark, colours::kDark, round); break;
     }
     if (titled) {
       int w = mFont.Measure(it.title);

@@ -114,7 +114,15 @@ FBVisualComponent* FindControl(const std::vector<host::PanelItem>& pItems, const
   return nullptr;
 }
 
-bool Clickable(FBVisualComponent* c) { return c->Is(FBButton::TypeInfo) || c->Is(FBArrowButton::TypeInfo); }
+// An editor of an action property shows as a button too.
+bool ActionEditor(FBVisualComponent* c) {
+  if (!c->Is(FBEditProperty::TypeInfo)) return false;
+  FBProperty* p = static_cast<FBEditProperty*>(c)->Property.GetTarget();
+  return p && p->GetPropertyType() == kFBPT_Action;
+}
+bool Clickable(FBVisualComponent* c) {
+  return c->Is(FBButton::TypeInfo) || c->Is(FBArrowButton::TypeInfo) || ActionEditor(c);
+}
 bool Editor(FBVisualComponent* c) { return c->Is(FBEditProperty::TypeInfo); }
 
 bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pError) {
@@ -195,8 +203,10 @@ bool Click(const std::vector<std::string>& a, std::string& pError) {
   }
   if (c->Is(FBButton::TypeInfo))
     static_cast<FBButton*>(c)->Click();
-  else
+  else if (c->Is(FBArrowButton::TypeInfo))
     static_cast<FBArrowButton*>(c)->Click(where->content.w / 2, FBArrowButton::kClosedHeight / 2);
+  else
+    return static_cast<FBEditProperty*>(c)->SetValueText("", pError);
   return true;
 }
 
@@ -226,7 +236,7 @@ const std::vector<Command>& PanelCommands() {
       {"panel", kPanelUsage,
        "open an object's panel (W x H pixels, default 800 x 240) and print its regions, or draw it into a PNG; "
        "close it"},
-      {"click", "OBJECT \"CAPTION\"", "press a button or open/close an arrow of the panel (caption or region)"},
+      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region"},
       {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would"},
   };
   return commands;

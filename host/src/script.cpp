@@ -45,8 +45,8 @@ const std::vector<Command>& Commands() {
                                  "frames the scene); from now on every evaluation redraws"},
       {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off"},
       {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators"},
-      {"screenshot", "FILE", "write the last frame as a PNG file (a new one when the pane, camera or "
-                                   "manipulators changed since)"},
+      {"screenshot", "FILE", "write the framebuffer as a PNG file: the last frame drawn (redraw first to see "
+                                   "later changes; a new one when the pane, camera or manipulators changed)"},
       {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
                                                           "BUTTON 1 unless given"},
       {"current", "", "print the host's current object"},

@@ -190,7 +190,8 @@ bool FBLayout::GetRegionPositions(const char* pName, bool pComputed, int* pX, in
 FBRegionRect FBLayout::GetContentRect(int pIndex) const {
   const Region& r = mRegions[pIndex];
   FBRegionRect c = r.solved;
-  int inset = (r.border.style != kFBNoBorder ? r.border.width : 0) + r.border.margin;
+  int inset = (r.border.style != kFBNoBorder ? r.border.width : 0) + r.border.margin +
+              (r.border.spacing ? kSpacing : 0);
   int top = inset;
   if (r.border.showTitle && !r.title.empty()) top = std::max(inset, kTitleHeight + r.border.margin);
   c.x += inset;
@@ -233,16 +234,28 @@ void FBLayout::Restructure(bool pFull) {
     host::Log("layout \"%s\": %s", LongName.GetData().c_str(), error.c_str());
     return;
   }
-  if (!pFull) return;
+  if (pFull) SolveInner(0);
+}
+
+void FBLayout::SolveInner(int pDepth) {
+  // Deeper than any panel nests: a layout shown inside itself.
+  constexpr int kMaxDepth = 32;
+  if (pDepth >= kMaxDepth) {
+    host::Log("layout \"%s\": layouts nested deeper than %d (one shows itself?)", LongName.GetData().c_str(),
+              kMaxDepth);
+    return;
+  }
   for (int i = 0; i < GetRegionCount(); ++i) {
     FBVisualComponent* c = GetRegionControl(i);
-    if (c && c->Is(FBLayout::TypeInfo) && c != this) {
-      auto* inner = static_cast<FBLayout*>(c);
-      FBRegionRect cr = GetContentRect(i);
-      if (!inner->Solve(cr.w, cr.h, error))
-        host::Log("layout \"%s\", region \"%s\": %s", LongName.GetData().c_str(),
-                  mRegions[i].spec.name.c_str(), error.c_str());
-    }
+    if (!c || !c->Is(FBLayout::TypeInfo)) continue;
+    auto* inner = static_cast<FBLayout*>(c);
+    FBRegionRect cr = GetContentRect(i);
+    std::string error;
+    if (inner->Solve(cr.w, cr.h, error))
+      inner->SolveInner(pDepth + 1);
+    else
+      host::Log("layout \"%s\", region \"%s\": %s", LongName.GetData().c_str(), mRegions[i].spec.name.c_str(),
+                error.c_str());
   }
 }
 

@@ -113,9 +113,11 @@ FBLayout* OpenPanel(FBComponent* pObject, std::string& pError) {
     pError = "no layout is registered for the class \"" + entry + "\" (group \"" + kLayoutGroup + "\")";
     return nullptr;
   }
-  std::string name = pObject->LongName.GetData().str() + " Layout";
+  std::string name = pObject->Name.GetData().str() + " Layout";
   FBComponent* made = CreateObject(kLayoutGroup, entry, name, pError, pObject->GetHIObject());
   if (!made) return nullptr;
+  // A layout is made for its object, not with a name: it gets one to be found by.
+  if (made->Name.GetData().IsEmpty()) made->Name = name.c_str();
   if (!made->Is(FBLayout::TypeInfo)) {
     pError = "the class registered for \"" + entry + "\" in \"" + kLayoutGroup + "\" made a " + made->ClassName() +
              ", not a layout";

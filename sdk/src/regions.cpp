@@ -53,7 +53,9 @@ double Edge(const FBRegionRect& r, FBAttachType t) {
   return 0.0;
 }
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+// Pixels stay far from int's limits, so edges and sizes never overflow.
+constexpr double kLimit = 1 << 24;
+int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -kLimit, kLimit))); }
 
 class Solver {
  public:

@@ -139,6 +139,34 @@ TEST(CgiText, AcceptsWhatTheFormatAccepts) {
     }
 }
 
+// Values read to the bit as the full "%f" rule rounds them, also where a
+// quick reading of plain decimals could round twice or stop early.
+TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
+    struct { const char* text; float value; } cases[] = {
+        {"0.1", 0.1f},
+        {"-0", -0.0f},
+        {"1.", 1.0f},
+        {"16777217", 16777216.0f},            // halfway between two floats: to the even one
+        {"16777219", 16777220.0f},
+        {"16777217.000000001", 16777218.0f},  // just above halfway
+        {"0.100000001490116119384765625", 0.1f},
+        {"9007199254740993", 9007199254740992.0f},
+        {"123456789012345678901", 123456789012345678901.0f},
+        {"1.5e2", 150.0f},
+        {"0x1p4", 16.0f},
+        {"1e39", std::numeric_limits<float>::infinity()},
+        {"1e-50", 0.0f},
+        {"00000000000000000000000000002.5", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CgiRecord r;
+        ASSERT_TRUE(ParseLine(std::string("R1.00,0,0,0,0,0,0,0,0,0,0,") + c.text, r));
+        float track = DecodeWireFields(r.data()).track;
+        EXPECT_EQ(std::memcmp(&track, &c.value, sizeof track), 0) << track;
+    }
+}
+
 TEST(CgiText, MalformedLineIsReportedByNumber) {
     std::string good = std::string(kSpecLine) + "\n";
     SCgiTake take = Parse(good + good + "R100.00,1.5\n" + good);
@@ -234,6 +262,14 @@ TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     EXPECT_EQ(err, ENOENT);
 }
 
+// Every name under the folder, relative to it, with '/' between parts.
+std::set<std::string> Listing(const TempFolder& folder) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+        names.insert(e.path().lexically_relative(folder.Path()).generic_string());
+    return names;
+}
+
 // What lies around the path before a save is left as it was, and what the
 // path is (a link, a file of some mode) stays what it is.
 TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
@@ -283,9 +319,8 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         c.before(folder);
-        std::set<std::string> names;
-        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) names.insert(e.path().string());
-        names.insert(folder.File(c.takeAt));
+        std::set<std::string> names = Listing(folder);
+        names.insert(c.takeAt);
         int err = -1;
         ASSERT_EQ(WriteCgiTake(folder.File("take.cgi").c_str(), records.data(), records.size(), ECgiForm::kBinary, err),
                   ECgiWriteError::kNone);
@@ -294,8 +329,6 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
         ASSERT_TRUE(ReadCgiTake(folder.File(c.takeAt).c_str(), back, error)) << error;
         EXPECT_EQ(back.records, records);
         c.after(folder);
-        std::set<std::string> now;
-        for (auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) now.insert(e.path().string());
-        EXPECT_EQ(now, names);  // no temporary file left behind
+        EXPECT_EQ(Listing(folder), names);  // no temporary file left behind
     }
 }

@@ -35,6 +35,14 @@ protected:
         host::RunIdle();
         return Find("Verimast:Camera");
     }
+    // A device switched on for the serial port listed first, automatic reconnects off.
+    FBComponent* LiveSerialDevice() {
+        FBComponent* d = NewDevice();
+        Set(d, "Auto Connect", "false");
+        host::RunIdle();
+        Set(d, "Active", "true");
+        return d;
+    }
     // Evaluations `step` seconds apart, with idle ticks between them.
     static void Run(int evaluations, double step = 0.04) {
         for (int i = 0; i < evaluations; ++i) {
@@ -258,14 +266,29 @@ TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
 TEST_F(Live, SilentSerialLineAsksAboutTheCableOnce) {
     PtyPort com3("com3");
     ASSERT_TRUE(com3.Ok());
-    FBComponent* d = NewDevice();
-    Set(d, "Auto Connect", "false");
-    host::RunIdle();
-    Set(d, "Active", "true");
+    FBComponent* d = LiveSerialDevice();
     ASSERT_EQ(Get(d, "Live"), "true");
     HudTake();
     host::QueueMessageBoxAnswer("No");
     Run(60, 0.05);  // 3 s without a byte
+    EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
+    EXPECT_EQ(Get(d, "Active"), "false");
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"Is Data Cabel Connected? Do you want to try again ?"});
+}
+
+TEST_F(Live, SerialLineThatHangsUpAsksAboutTheCable) {
+    PtyPort com3("com3");
+    ASSERT_TRUE(com3.Ok());
+    FBComponent* d = LiveSerialDevice();
+    ASSERT_EQ(Get(d, "Live"), "true");
+    for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(com3.Write(Packet(n, 100 + n)));
+    ASSERT_TRUE(com3.WaitQueued(3 * 64));
+    Run(60, 0.05);  // 3 s of a line that delivered
+    EXPECT_EQ(Get(d, "Active"), "true");
+    HudTake();
+    com3.HangUp();
+    host::QueueMessageBoxAnswer("No");
+    Run(5, 0.05);
     EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(HudTake(), std::vector<std::string>{"Is Data Cabel Connected? Do you want to try again ?"});

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace ORSDK2015;
@@ -243,6 +244,14 @@ TEST_F(SceneFiles, PluginObjectsComeBackThroughTheirClassWithHooksInPhaseOrder) 
   ASSERT_TRUE(box->Target.Add(cam));
   std::string path = Save("box.fbx");
   EXPECT_EQ(gPhases, (std::vector<std::string>{"store 1", "store 2", "store 4", "store 8"}));
+  // A save of the selected camera only still tells the box.
+  gPhases.clear();
+  cam->Selected = true;
+  FBFbxOptions selected(false);
+  selected.SaveSelectedModelsOnly = true;
+  Save("camera_only.fbx", &selected);
+  EXPECT_EQ(gPhases, (std::vector<std::string>{"store 1", "store 2", "store 4", "store 8"}));
+  cam->Selected = false;
 
   gPhases.clear();
   ASSERT_TRUE(orhost::files::OpenScene(path, false, error)) << error;
@@ -265,6 +274,51 @@ TEST_F(SceneFiles, PluginObjectsComeBackThroughTheirClassWithHooksInPhaseOrder) 
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(merged->Target.GetAt(0), Find<FBCamera>("Verimast:Camera 1"));
   EXPECT_EQ(static_cast<FBModel*>(Find<FBCamera>("Verimast:Camera 1")->Parent), Find<FBModel>("Root 1"));
+}
+
+TEST_F(SceneFiles, OnlyTheCurrentTakesCurvesAreRead) {
+  KeyedCamera();
+  std::vector<orhost::fbx::Node> top;
+  std::string error;
+  ASSERT_TRUE(orhost::fbx::ReadBinary(ReadAll(Save("takes.fbx")), top, error)) << error;
+  // A second take before the current one: every animation object copied under new ids, values doubled.
+  orhost::fbx::Node *objects = nullptr, *links = nullptr;
+  for (orhost::fbx::Node& n : top) {
+    if (n.name == "Objects") objects = &n;
+    if (n.name == "Connections") links = &n;
+  }
+  ASSERT_TRUE(objects && links);
+  const std::int64_t shift = 1000000000;
+  std::vector<orhost::fbx::Node> copies;
+  std::set<std::int64_t> copied;
+  for (const orhost::fbx::Node& o : objects->children)
+    if (o.name.rfind("Animation", 0) == 0) {
+      orhost::fbx::Node c = o;
+      c.props[0].i += shift;
+      if (c.name == "AnimationStack") c.props[1].s = std::string("Other Take\0\x01AnimStack", 22);
+      if (auto* v = const_cast<orhost::fbx::Node*>(c.Find("KeyValueFloat")))
+        for (float& x : v->props[0].af) x *= 2;
+      copied.insert(o.props[0].i);
+      copies.push_back(std::move(c));
+    }
+  objects->children.insert(objects->children.begin(), copies.begin(), copies.end());
+  std::vector<orhost::fbx::Node> extra;
+  for (const orhost::fbx::Node& l : links->children)
+    if (copied.count(l.props[1].i)) {
+      orhost::fbx::Node c = l;
+      c.props[1].i += shift;
+      if (copied.count(c.props[2].i)) c.props[2].i += shift;
+      extra.push_back(std::move(c));
+    }
+  links->children.insert(links->children.end(), extra.begin(), extra.end());
+  std::string bytes;
+  ASSERT_TRUE(orhost::fbx::WriteBinary(top, bytes, error)) << error;
+  tmp.Write("two_takes.fbx", bytes);
+
+  ASSERT_TRUE(orhost::files::OpenScene(tmp.File("two_takes.fbx"), false, error)) << error;
+  FBFCurve* fov = Find<FBCamera>("Verimast:Camera")->FieldOfView.GetAnimationNode()->FCurve;
+  ASSERT_EQ(fov->KeyGetCount(), 3);
+  EXPECT_NEAR(fov->KeyGet(1)->value, 30, 1e-5);  // "Take 001", not the doubled "Other Take"
 }
 
 TEST_F(SceneFiles, SaveOptionsChooseWhatIsWritten) {

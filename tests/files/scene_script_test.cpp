@@ -17,9 +17,10 @@ struct Result {
   std::string out;
 };
 
-Result RunScript(const TempFolder& tmp, const std::string& script, const std::string& options = "") {
+Result RunScript(const TempFolder& tmp, const std::string& script, const std::string& options = "",
+                 const std::string& config = "config") {
   tmp.Write("script.txt", script);
-  std::string cmd = std::string(ORHOST_PATH) + " --quiet --config '" + tmp.File("config") + "' " + options +
+  std::string cmd = std::string(ORHOST_PATH) + " --quiet --config '" + tmp.File(config) + "' " + options +
                     " --script '" + tmp.File("script.txt") + "' 2>&1";
   Result r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
@@ -118,7 +119,7 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
                             "get dev \"Network Port\"\n"
                             "get dev \"Space Scale\"\n"
                             "get dev \"Camera\"\n",
-                            options);
+                            options, "another-config");  // the device's own settings file cannot help
   ASSERT_EQ(opened.status, 0) << opened.out;
   EXPECT_TRUE(Has(opened.out, "dev \"Use UDP Communication\" = true\n")) << opened.out;
   EXPECT_TRUE(Has(opened.out, "dev \"Network Port\" = 15299\n")) << opened.out;

@@ -180,6 +180,22 @@ TEST_F(PanelDrawTest, PicturesFitTheirRegionOrShowAPlaceholder) {
   EXPECT_GT(BoxOf(image, m, Ink).w, 80) << "the missing file named";
 }
 
+TEST_F(PanelDrawTest, FramesRoundTheirCornersByTheirRadius) {
+  auto highlight = [](Rgba c) { return Same(c, colours::kHighlight); };
+  for (float radius : {0.0f, 8.0f}) {
+    SCOPED_TRACE(radius);
+    mPanel.SetBorder("Empty", kFBHighlightBorder, false, false, 2, 0, radius);
+    Image image = Draw();
+    FBRegionRect r = ItemAt(mItems, "Empty").rect;
+    EXPECT_TRUE(highlight(Pixel(image, r.x + r.w / 2, r.y))) << "the top edge";
+    EXPECT_TRUE(highlight(Pixel(image, r.x, r.y + r.h / 2))) << "the left edge";
+    EXPECT_TRUE(highlight(Pixel(image, r.Right() - 1, r.Bottom() - 1 - r.h / 2))) << "the right edge";
+    EXPECT_EQ(highlight(Pixel(image, r.x, r.y)), radius == 0.0f) << "the corner";
+    EXPECT_EQ(highlight(Pixel(image, r.Right() - 1, r.Bottom() - 1)), radius == 0.0f) << "the corner";
+    EXPECT_FALSE(highlight(Pixel(image, r.x + r.w / 2, r.y + 2))) << "two pixels wide";
+  }
+}
+
 TEST_F(PanelDrawTest, WritingToAFolderThatIsNotThereFailsAndLeavesNothing) {
   std::string error;
   EXPECT_FALSE(WritePanelPng(&mPanel, 400, 160, mFolder + "/no/such/panel.png", error));

@@ -95,6 +95,18 @@ TEST_F(PanelScriptTest, PanelsCloseWithTheirDeviceAndStopTheirIdleWork) {
   EXPECT_NE(r.output.find("panel dev TestDeviceLayout 300x100\n"), std::string::npos) << r.output;
 }
 
+TEST_F(PanelScriptTest, AnActionsEditorIsClickedLikeAButton) {
+  ProcessRun r = RunOrhost(mFolder,
+                           "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
+                           "panel dev\n"
+                           "click dev More\n"
+                           "answer No\n"
+                           "click dev Ask\n"
+                           "trace\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("\"Proceed?\" -> \"No\" (answered)\ntestplugin: answer 2\n"), std::string::npos) << r.output;
+}
+
 TEST_F(PanelScriptTest, MistakesNameTheLine) {
   struct Case {
     const char* script;

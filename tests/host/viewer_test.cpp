@@ -143,6 +143,18 @@ TEST_F(ViewerTest, KnownSceneLandsOnItsPixels) {
   EXPECT_GT(grid, 0);
 }
 
+TEST_F(ViewerTest, ThePaneFollowsTheHostsSize) {
+  BuildScene();
+  host::SetViewerPaneSize(200, 150);  // as a host resizing its viewer would
+  Picture p = Shot("small");
+  ASSERT_EQ(p.width, 200);
+  ASSERT_EQ(p.height, 150);
+  EXPECT_EQ(Manip()->GetPaneHeight(), 150);
+  // Half the size, the same view: the null's Y axis rises from (100, 75) to row 71.
+  EXPECT_TRUE(p.Near(100, 73, 1, Of(palette::kAxisY)));
+  EXPECT_FALSE(p.Near(100, 77, 1, Of(palette::kAxisY)));
+}
+
 TEST_F(ViewerTest, HiddenAndLookedThroughAreNotDrawn) {
   BuildScene();
   auto countOf = [](const Picture& p, const std::uint8_t* pColour) {

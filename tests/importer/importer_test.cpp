@@ -60,6 +60,10 @@ TEST_F(Importer, MenuItemIsTheFileImportCommand) {
     EXPECT_EQ(item->Type.GetData(), kFBMenuItemFileImport);
     EXPECT_STREQ(item->Extension.GetData().c_str(), "*.cgi");
     EXPECT_STREQ(item->Description.GetData().c_str(), "Verimast Camera Importer (*.CGI)");
+    // Type ids in the library's order: the importer, the manipulator, the device.
+    FBComponent* device = NewDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(item->GetTypeId() + 2, device->GetTypeId());
 }
 
 TEST_F(Importer, TakeFilesOfBothForms) {

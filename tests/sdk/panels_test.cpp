@@ -5,6 +5,8 @@
 #include <fbsdk/fbhost_panels.h>
 #include <fbsdk/fbsdk.h>
 
+#include <limits>
+
 using namespace ORSDK2015;
 
 namespace {
@@ -76,6 +78,23 @@ TEST(RegionSolve, ParentTooSmallLeavesRegionsEmptyNotNegative) {
     EXPECT_GE(r.h, 0);
   }
   EXPECT_EQ(rects[5].h, 0);  // "Main" between the rows that overlap
+}
+
+TEST(RegionSolve, HugeValuesStayBounded) {
+  const int big = std::numeric_limits<int>::max();
+  std::vector<FBRegionSpec> regions = {
+      {"Far", A(big), A(-big), A(big, kFBAttachRight), A(big)},
+      {"Next", A(big, kFBAttachRight, "Far", 2.0f), A(0), A(big, kFBAttachWidth, "Far", 2.0f), A(1)},
+  };
+  std::vector<FBRegionRect> rects;
+  std::string error;
+  ASSERT_TRUE(FBSolveRegions(regions, big, big, rects, error)) << error;
+  for (const FBRegionRect& r : rects) {
+    EXPECT_LE(r.x, 1 << 24);
+    EXPECT_GE(r.y, -(1 << 24));
+    EXPECT_LE(r.w, 1 << 24);
+    EXPECT_GT(r.Right(), 0) << "no overflow";
+  }
 }
 
 TEST(RegionSolve, BadReferencesFailNamingTheRegion) {
@@ -151,6 +170,24 @@ TEST_F(LayoutTest, MovesAndResizesShowAfterRestructure) {
   EXPECT_EQ(Solved(l, "About"), (FBRegionRect{715, 211, 80, 24}));
 }
 
+TEST_F(LayoutTest, FullRestructureSolvesTheLayoutsInsideToo) {
+  FBLayout outer, middle, inner;
+  AddMainStrip(outer);
+  outer.SetControl("Main", &middle);
+  ASSERT_TRUE(middle.AddRegion("Fill", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
+                               kFBAttachRight, "", 1, 0, kFBAttachBottom, "", 1));
+  middle.SetControl("Fill", &inner);
+  ASSERT_TRUE(inner.AddRegion("Half", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
+                              kFBAttachWidth, "", 0.5f, 10, kFBAttachNone, nullptr, 1));
+  std::string error;
+  ASSERT_TRUE(outer.Solve(800, 240, error));
+  outer.Restructure(false);
+  EXPECT_EQ(Solved(inner, "Half").w, 0) << "a plain restructure leaves the layouts inside alone";
+  outer.Restructure(true);
+  EXPECT_EQ(Solved(middle, "Fill"), (FBRegionRect{0, 0, 790, 172}));
+  EXPECT_EQ(Solved(inner, "Half").w, 395);
+}
+
 TEST_F(LayoutTest, RegionCallsOnUnknownNamesFail) {
   FBLayout l;
   AddMainStrip(l);
@@ -201,6 +238,11 @@ TEST_F(LayoutTest, ControlsTakeTheirRegionInsideTheBorder) {
   EXPECT_EQ(image.Top, 34 + FBLayout::kTitleHeight + 1);
   EXPECT_EQ(image.Width, 790 - 8);
   EXPECT_EQ(image.Height, 172 - FBLayout::kTitleHeight - 1 - 4);
+
+  ASSERT_TRUE(l.SetBorder("Main", kFBStandardEmbossBorder, false, true, 3, 1, 0));
+  l.Restructure(false);
+  EXPECT_EQ(image.Top, 34 + 4 + FBLayout::kSpacing) << "no title; spacing";
+  EXPECT_EQ(image.Width, 790 - 8 - 2 * FBLayout::kSpacing);
 
   ASSERT_TRUE(l.ClearControl("Button1"));
   EXPECT_EQ(l.GetControl("Button1"), nullptr);

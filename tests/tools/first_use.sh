@@ -86,11 +86,12 @@ run 0 cgi info "$work/good.bin"
 device_port=$(printf 'create "Browsing/Templates/Devices" "Verimast Device" dev\nget dev "Network Port"\n' |
   "$orhost" --quiet --config "$work/config" --plugins "$plugins" | sed -n 's/^dev "Network Port" = //p')
 [ -n "$device_port" ] || fail "no \"Network Port\" from the device"
-run 0 send --count 1 --quiet
-grep -q "^sent 1 packets to 127.0.0.1:$device_port," "$work/out" || fail "send's default: $(cat "$work/out")"
-# Nothing sends here: monitor names the port it listened on (or could not bind).
-run 1 monitor --once --seconds 0.2
-grep -q "UDP port $device_port " "$work/err" || fail "monitor's default: $(cat "$work/err")"
+# Other test runs on this machine share the port: send nothing to it, and
+# let monitor hear something or not, as long as it names the port.
+run 0 send --count 0 --quiet
+grep -q "^sent 0 packets to 127.0.0.1:$device_port," "$work/out" || fail "send's default: $(cat "$work/out")"
+"$verimast" monitor --once --seconds 0.2 >"$work/out" 2>&1 || true
+grep -q "UDP port $device_port " "$work/out" || fail "monitor's default: $(cat "$work/out")"
 for cmd in send monitor record; do
   "$verimast" "$cmd" --help | grep -q "default.*$device_port" || fail "$cmd --help does not say $device_port"
 done

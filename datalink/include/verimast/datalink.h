@@ -15,6 +15,11 @@
 // installed with SetLogCallback (levels 1 information, 2 warning, 3 error, each
 // line at most 127 characters). Nothing is thrown across this interface.
 //
+// A transport that goes away closes itself and IsReady turns false, for the
+// owner to reopen: UDP after 20 s without a datagram (counted in time, however
+// often the owner fetches), a serial line that hangs up (logged, and error 2
+// latched). Open refuses a UDP port outside 0..65535 (0: the system picks).
+//
 // Layouts: SVerimast_Packet (116 bytes), SOptions (24 bytes) and
 // dataReceptionStatus (48 bytes) are part of the binary interface; their
 // offsets are asserted below and must never move.

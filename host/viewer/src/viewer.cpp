@@ -130,9 +130,9 @@ std::vector<FBManipulator*> GetManipulators() {
 
 bool Redraw(std::string& pError) {
   Viewer& v = TheViewer();
+  // The SDK's pane size is the one truth: a host may have set it directly.
   int w = 0, h = 0;
   host::GetViewerPaneSize(w, h);
-  if (v.context.IsCreated()) w = v.context.Width(), h = v.context.Height();
   if (!Open(w, h, pError)) return false;
 
   ResetGlState(w, h, static_cast<unsigned>(v.drawBuffer));
@@ -170,7 +170,10 @@ std::uint64_t GetFrameCount() { return TheViewer().frames; }
 
 bool ReadFrame(std::vector<std::uint8_t>& pRgb, int& pWidth, int& pHeight, std::string& pError) {
   Viewer& v = TheViewer();
-  if (!v.frameValid && !Redraw(pError)) return false;
+  int w = 0, h = 0;
+  host::GetViewerPaneSize(w, h);
+  bool sameSize = w == v.context.Width() && h == v.context.Height();
+  if ((!v.frameValid || !sameSize) && !Redraw(pError)) return false;
   v.context.ReadRgbTopRowFirst(pRgb);
   pWidth = v.context.Width();
   pHeight = v.context.Height();

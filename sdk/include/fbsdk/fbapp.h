@@ -105,7 +105,8 @@ enum FBFbxPhase {
 class FBSDK_DLL FBApplication {
  public:
   static FBApplication& TheOne();
-  // Saves the scene through the host's save seam; false when it failed or
+  // Saves the scene through the host's save seam (every component's FbxStore
+  // runs in phase order around the write); false when it failed or
   // the host has no saver.
   bool FileSave(const char* pFileName, FBFbxOptions* pOptions = nullptr);
 };

@@ -32,13 +32,15 @@ enum FBBorderStyle {
   kFBHighlightBorder = 10,
 };
 
+// A region's frame. Its control sits inside the frame's width, the margin
+// and, with spacing, kSpacing more pixels; below the title when it shows.
 struct FBRegionBorder {
   FBBorderStyle style = kFBNoBorder;
   bool showTitle = false;
   bool spacing = false;
   int width = 0;
   int margin = 0;
-  float cornerRadius = 0.0f;
+  float cornerRadius = 0.0f;  // pixels; 0: square corners
 };
 
 // Handlers of a control's event: (object, member) pairs run in the order
@@ -92,7 +94,7 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   bool GetRegionPositions(const char* pName, bool pComputed, int* pX, int* pY, int* pW, int* pH) const;
 
   // Solves the regions again for the layout's current size; pFull also
-  // re-solves the layouts shown in its regions.
+  // re-solves the layouts shown in its regions, and theirs, all the way down.
   virtual void Restructure(bool pFull);
   int GetRestructureCount() const { return mRestructures; }
 
@@ -117,10 +119,13 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   int GetLayoutHeight() const { return mHeight; }
   // Height of a region's title strip.
   static constexpr int kTitleHeight = 16;
+  // What a border's spacing adds around its control.
+  static constexpr int kSpacing = 2;
 
  private:
   Region* Find(const char* pName);
   void PlaceControl(int pIndex);
+  void SolveInner(int pDepth);
   std::vector<Region> mRegions;
   int mWidth = 0;
   int mHeight = 0;

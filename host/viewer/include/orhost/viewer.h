@@ -62,7 +62,8 @@ ORSDK2015::FBCamera* GetViewingCamera();
 void SetRedrawOnEvaluate(bool pOn);
 bool GetRedrawOnEvaluate();
 
-// One frame. Opens the pane at the SDK's pane size when it is not open.
+// One frame at the SDK's pane size (host::SetViewerPaneSize, which Open sets),
+// making or resizing the context as needed.
 bool Redraw(std::string& pError);
 std::uint64_t GetFrameCount();
 

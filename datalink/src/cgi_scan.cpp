@@ -1,0 +1,107 @@
+#include "cgi_scan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "verimast/cgi_take.h"
+#include "verimast/wire_format.h"
+
+namespace NVerimast {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Eight ASCII digits at once (little-endian order of the text), SWAR style:
+// a test that all eight are digits, then their value by three multiplies.
+bool EightDigits(const char* p, uint64_t& value) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    uint64_t v = uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
+    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);
+    value = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    return true;
+}
+
+// The digits at q appended to a mantissa of `digits` digits; digits becomes
+// 20 (too many to be sure of) past 19. Locals, so that the loop stays in
+// registers.
+struct SDigits {
+    const char* end;
+    uint64_t mantissa;
+    int digits;
+};
+
+inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
+    uint64_t eight;
+    while (end - q >= 8 && EightDigits(q, eight)) {
+        if ((digits += 8) > 19) return {q, mantissa, 20};
+        mantissa = mantissa * 100000000 + eight;
+        q += 8;
+    }
+    for (; q < end && IsDigit(*q); ++q) {
+        if (++digits > 19) return {q, mantissa, 20};
+        mantissa = mantissa * 10 + uint64_t(*q - '0');
+    }
+    return {q, mantissa, digits};
+}
+
+}  // namespace
+
+bool ScanPlainFloat(const char*& p, const char* end, float& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* q = p;
+    bool negative = q < end && *q == '-';
+    if (negative) ++q;
+    SDigits whole = ScanDigits(q, end, 0, 0);
+    if (whole.digits == 0 || whole.digits > 19) return false;
+    SDigits all = whole;
+    if (whole.end < end && *whole.end == '.') {
+        all = ScanDigits(whole.end + 1, end, whole.mantissa, whole.digits);
+        if (all.digits > 19) return false;
+    }
+    q = all.end;
+    const uint64_t mantissa = all.mantissa;
+    const int fraction = all.digits - whole.digits;
+    if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
+    if (mantissa > (uint64_t(1) << 53)) return false;
+    double d = double(mantissa) / kPow10[fraction];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
+    if (mantissa != 0 && (bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
+    float f = float(d);
+    value = negative ? -f : f;
+    p = q;
+    return true;
+}
+
+bool ScanAnyFloat(const char*& p, const char* end, float& value) {
+    const char* digits = (p < end && *p == '-') ? p + 1 : p;
+    bool hex = end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (!hex) {
+        auto [next, ec] = std::from_chars(p, end, value);
+        if (ec == std::errc()) {
+            p = next;
+            return true;
+        }
+        if (ec != std::errc::result_out_of_range) return false;
+    }
+    char token[kCgiMaxLine + 1];
+    size_t n = std::min(size_t(end - p), kCgiMaxLine);
+    std::memcpy(token, p, n);
+    token[n] = '\0';
+    char* stop = nullptr;
+    value = std::strtof(token, &stop);
+    if (stop == token) return false;
+    p += stop - token;
+    return true;
+}
+
+}  // namespace NVerimast
