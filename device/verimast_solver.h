@@ -189,6 +189,8 @@ public:
     NVerimast::CVerimast_Hardware& Link() { return m_link; }
     const PresetLibrary& Presets() const { return m_presets; }
     CraneRig& Rig() { return *m_rig; }
+    // The camera positions a pivot calibration has collected so far.
+    const std::vector<rig::Vec3>& CalibrationPoints() const { return m_calibrationPoints; }
 
     // ---- Published properties (display names in comments where they differ) ----
     ORSDK2015::FBPropertyBool StreamCamera;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "verimast_camera_import.h"
+#include "verimast_manip.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -27,11 +28,15 @@ HIObject CreateDevice(HIObject, const char* name, void*) { return Create(new Ver
 // ---- Registration steps, each at most once per process ----------------------------
 
 std::once_flag g_manipOnce, g_importerOnce, g_deviceTemplateOnce, g_deviceStorableOnce, g_layoutOnce;
+bool g_manipRegistered = false;
 bool g_deviceTemplateRegistered = false;
 bool g_deviceStorableRegistered = false;
 
 void RegisterAll() {
-    std::call_once(g_manipOnce, [] {});     // the overlay manipulator registers here once it exists
+    std::call_once(g_manipOnce, [] {
+        g_manipRegistered = FBObject_Register("Manipulators", "Verimast Manip", "Verimast Manipulator",
+                                              VerimastManip::Create, true, "openreality_noicon.png");
+    });
     std::call_once(g_importerOnce, [] {});  // the importer is created by the ready hook, not registered
     std::call_once(g_deviceTemplateOnce, [] {
         g_deviceTemplateRegistered = FBObject_Register("Browsing/Templates/Devices", "Verimast Device",
