@@ -193,7 +193,8 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
 
 void VerimastManip::DrawOfflineView(VerimastSolver& device, bool fontsFound) {
     ImGui::BeginGroup();
-    ImGui::TextUnformatted("");
+    // The empty first line, as wide as the frame: the whole framed panel takes the click.
+    ImGui::Dummy(ImVec2(kOfflineWidth, ImGui::GetTextLineHeight()));
     float x0 = ImGui::GetCursorPosX();
     if (fontsFound) {
         for (const char* line : {"NOT RECEIVING", "DATA", "FROM VERIMAST", ""}) CentredText(line, x0, kOfflineWidth);
@@ -207,7 +208,7 @@ void VerimastManip::DrawOfflineView(VerimastSolver& device, bool fontsFound) {
 }
 
 void VerimastManip::DrawMessageLine() {
-    FBTime now = m_system.SystemTime.GetPropertyValue();
+    FBTime now = m_system.SystemTime.GetData();
     if (!m_message.empty()) {
         if (m_messageStart == FBTime::Infinity) m_messageStart = now;
         if (now - m_messageStart > m_messageDuration) {

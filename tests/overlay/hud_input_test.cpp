@@ -1,0 +1,158 @@
+// The HUD's message line and pointer input, driven through orhost scripts as a
+// user would: device events post the messages, evaluations advance the time,
+// `mouse` reaches the manipulator.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "hud_picture.h"
+#include "temp_folder.h"
+
+using namespace hudtest;
+
+namespace {
+
+std::string Shot(const TempFolder& f, const std::string& name) { return "screenshot " + f.File(name) + "\n"; }
+
+// The extent of the message line's text, below the panel's fields.
+Box MessageLine(const Picture& p) {
+    int left = PanelLeft(p.width);
+    return p.Find(Hue::Message, left, kPanelTop + kPanelHeight - 20, left + kPanelWidth, kPanelTop + kPanelHeight);
+}
+
+// Activating on a port posts "Connected on port UDP <port>", or
+// "FAILED to connect on port UDP <port>" when the port is taken.
+std::string Connect(int port) {
+    return "set dev \"Network Port\" " + std::to_string(port) + "\nset dev \"Active\" true\nidle\n"
+           "set dev \"Active\" false\nidle\n";
+}
+
+int FreeFourDigitPort() {
+    for (int port = 4100; port < 9999; port += 7) {
+        UdpHold h(port);
+        if (h.Port() == port) return port;
+    }
+    return 0;
+}
+
+TEST(HudMessages, ThreeAtOnceShowOneAfterAnotherEachForTheDuration) {
+    TempFolder folder;
+    int shortPort = FreeFourDigitPort();
+    ASSERT_NE(shortPort, 0);
+    UdpHold taken;
+    int longPort = FreePort();
+    // Posted in this order: "Connected … 4xxx", "FAILED … <taken>", "Connected … <5 digits>".
+    std::string script = DeviceScript("dev", shortPort, false) + "set dev \"Show HUD Message Duration\" 1\n" +
+                         Connect(shortPort) + Connect(taken.Port()) + Connect(longPort) +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                         // 25 evaluations a second: each text is taken, shown for 1 s, then dropped.
+                         "evaluate 10 --rate 25\n" + Shot(folder, "1.png") + "evaluate 30 --rate 25\n" +
+                         Shot(folder, "2.png") + "evaluate 27 --rate 25\n" + Shot(folder, "3.png") +
+                         "evaluate 27 --rate 25\n" + Shot(folder, "4.png");
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    Box first = MessageLine(Picture(folder.File("1.png")));
+    Box second = MessageLine(Picture(folder.File("2.png")));
+    Box third = MessageLine(Picture(folder.File("3.png")));
+    ASSERT_FALSE(first.Empty());
+    ASSERT_FALSE(second.Empty());
+    ASSERT_FALSE(third.Empty());
+    // Left-aligned at the same place, told apart by their lengths.
+    EXPECT_EQ(first.left, second.left);
+    EXPECT_EQ(first.left, third.left);
+    EXPECT_LT(first.right, third.right) << "a four-digit port before a five-digit one";
+    EXPECT_LT(third.right, second.right) << "\"FAILED to connect\" is the longest";
+    EXPECT_TRUE(MessageLine(Picture(folder.File("4.png"))).Empty()) << "all three shown and gone";
+}
+
+TEST(HudMessages, PostedWhileTheHudIsOffShowWhenItIsOn) {
+    TempFolder folder;
+    std::string script = DeviceScript("dev", FreePort(), false) + "set dev \"Show HUD\" false\n" +
+                         Connect(FreePort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                         "evaluate 100 --rate 25\n" + Shot(folder, "off.png") +
+                         "set dev \"Show HUD\" true\nevaluate 3 --rate 25\n" + Shot(folder, "on.png");
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(MessageLine(Picture(folder.File("off.png"))).Empty());
+    EXPECT_FALSE(MessageLine(Picture(folder.File("on.png"))).Empty());
+}
+
+TEST(HudMessages, ADurationChangedWhileOneShowsAppliesAtOnce) {
+    TempFolder folder;
+    std::string script = DeviceScript("dev", FreePort(), false) + "set dev \"Show HUD Message Duration\" 10\n" +
+                         Connect(FreePort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                         "evaluate 50 --rate 25\n" + Shot(folder, "long.png") +
+                         "set dev \"Show HUD Message Duration\" 0.5\nevaluate 2 --rate 25\n" +
+                         Shot(folder, "short.png");
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(MessageLine(Picture(folder.File("long.png"))).Empty()) << "2 s into 10 s";
+    EXPECT_TRUE(MessageLine(Picture(folder.File("short.png"))).Empty()) << "2 s is past 0.5 s";
+}
+
+// "current = NAME" lines in the order printed.
+std::vector<std::string> Currents(const std::string& output) {
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("current = ", 0) == 0) names.push_back(line.substr(10));
+    return names;
+}
+
+std::string ClickAt(int x, int y) {
+    return "select other on\nmouse " + std::to_string(x) + " " + std::to_string(y) + " press\nredraw\nmouse " +
+           std::to_string(x) + " " + std::to_string(y) + " release\nredraw\ncurrent\n";
+}
+
+int ColumnCentre(int paneWidth, int column) {
+    return PanelLeft(paneWidth) + 8 + (kPanelWidth - 16) * (2 * column + 1) / 8;
+}
+
+TEST(HudClicks, OnlyTheReceptionColumnSelectsTheDeviceWhileLive) {
+    TempFolder folder;
+    int port = FreePort();
+    Sender sender(port);
+    std::string script = "create \"Browsing/Templates/Elements\" \"Null\" other\n" + DeviceScript("dev", port, true) +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n";
+    for (int j = 0; j < 4; ++j) script += ClickAt(ColumnCentre(800, j), 60);
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Currents(run.output), (std::vector<std::string>{"dev", "other", "other", "other"})) << run.output;
+}
+
+TEST(HudClicks, AnywhereOnTheOfflinePanelSelectsTheDevice) {
+    TempFolder folder;
+    std::string script = "create \"Browsing/Templates/Elements\" \"Null\" other\n" +
+                         DeviceScript("dev", FreePort(), false) +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\nredraw\n" + ClickAt(200, 40) +
+                         ClickAt(600, 90) + ClickAt(400, 400);  // the last one below the panel
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Currents(run.output), (std::vector<std::string>{"dev", "dev", "other"})) << run.output;
+}
+
+int Differing(const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            Rgb u = a.At(x, y), v = b.At(x, y);
+            n += std::abs(u.r - v.r) + std::abs(u.g - v.g) + std::abs(u.b - v.b) > 30;
+        }
+    return n;
+}
+
+TEST(HudClicks, HoveringShowsTheTooltip) {
+    TempFolder folder;
+    std::string script = DeviceScript("dev", FreePort(), false) +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\nmouse 5 590 move\nredraw 2\n" +
+                         Shot(folder, "away.png") + "redraw\n" + Shot(folder, "still.png") +
+                         "mouse 300 60 move\nredraw 2\n" + Shot(folder, "hover.png");
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    Picture away(folder.File("away.png")), still(folder.File("still.png")), hover(folder.File("hover.png"));
+    EXPECT_EQ(Differing(away, still), 0);
+    // "Verimast Tracker Is Offline" in its box beside the pointer.
+    EXPECT_GT(Differing(away, hover), 300);
+}
+
+}  // namespace
