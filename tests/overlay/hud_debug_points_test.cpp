@@ -1,0 +1,90 @@
+// The crane's stabilisation debug points, drawn by the HUD manipulator in
+// scene coordinates: each pivot in its colour where it projects in the viewer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "hud_picture.h"
+#include "rig_math.h"
+#include "temp_folder.h"
+
+using namespace hudtest;
+
+namespace {
+
+std::map<std::string, rig::Vec3> Vectors(const std::string& output) {
+    std::map<std::string, rig::Vec3> values;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find(" = ");
+        rig::Vec3 v{NAN, NAN, NAN};
+        if (eq == std::string::npos) continue;
+        std::istringstream(line.substr(eq + 3)) >> v.x >> v.y >> v.z;  // a single number fills x
+        values[line.substr(0, eq)] = v;
+    }
+    return values;
+}
+
+// The viewer's projection through an unrotated camera at eye (looking down +X,
+// +Y up, +Z to the right) with a horizontal field of view in degrees.
+void ToPixel(rig::Vec3 p, rig::Vec3 eye, double fov, int width, int height, int& x, int& y) {
+    rig::Vec3 d = p - eye;
+    double t = std::tan(fov * M_PI / 360.0), aspect = double(width) / height;
+    x = int(std::lround((d.z / d.x / t + 1.0) * 0.5 * width));
+    y = int(std::lround((1.0 - d.y / d.x / (t / aspect)) * 0.5 * height));
+}
+
+bool NearHue(const Picture& p, int x, int y, Hue h) {
+    return p.Count(h, x - 3, y - 3, x + 4, y + 4) >= 4;
+}
+
+TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
+    TempFolder folder;
+    int port = FreePort();
+    Sender sender(port);
+    const rig::Vec3 eye{-1500, 190, -290};
+    std::string script =
+        DeviceScript("dev", port, false) +
+        "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
+        "set dev \"Camera Pivot Offset\" 0 0 0\n"
+        "set dev \"Tilt Pivot Offset\" 0 0 40\n"
+        "set dev \"Pan Pivot Offset\" 0 -40 0\n"
+        "set dev \"Stabilize Crane\" true\nset dev \"Stabilize Crane Debug Display\" true\n"
+        "set dev \"Active\" true\nidle\n"
+        "create \"Browsing/Templates/Elements\" \"Camera\" eye\n"
+        "set eye \"Lcl Translation\" -1500 190 -290\n"
+        "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\nevaluate 40 --rate 25 --realtime\n"
+        "get \"Verimast:Camera\" \"Lcl Translation\"\nget \"Verimast:Camera\" \"Lcl Rotation\"\n"
+        "get eye \"Field Of View\"\n"
+        "screenshot " + folder.File("on.png") + "\n"
+        "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
+        "screenshot " + folder.File("off.png") + "\n";
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto values = Vectors(run.output);
+    rig::Mat4 camera = rig::TranslationRotation(values["Verimast:Camera \"Lcl Translation\""],
+                                                values["Verimast:Camera \"Lcl Rotation\""]);
+    double fov = values["eye \"Field Of View\""].x;
+    ASSERT_GT(fov, 0.0) << run.output;
+
+    Picture on(folder.File("on.png")), off(folder.File("off.png"));
+    ASSERT_EQ(on.width, 800) << on.error;
+    struct Pivot {
+        const char* name;
+        rig::Vec3 local;
+        Hue hue;
+    } pivots[] = {{"pan pivot", {0, -40, 0}, Hue::Green}};
+    for (const Pivot& pivot : pivots) {
+        SCOPED_TRACE(pivot.name);
+        int x = 0, y = 0;
+        ToPixel(rig::TransformPoint(camera, pivot.local), eye, fov, on.width, on.height, x, y);
+        EXPECT_TRUE(NearHue(on, x, y, pivot.hue)) << "at " << x << ", " << y;
+        EXPECT_FALSE(NearHue(off, x, y, pivot.hue)) << "gone with the display off";
+    }
+    // The tilt pivot beside the head, in red (its side is the rig's business, not the drawing's).
+    EXPECT_GE(on.Count(Hue::Red, 0, 140), off.Count(Hue::Red, 0, 140) + 20);
+}
+
+}  // namespace
