@@ -2,6 +2,7 @@
 // "Verimast:Model", binds the main joints to the "Crane" references, shows
 // its tracks, plots its animation; the evaluation drives the joints through
 // the rig and writes or keys them.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -203,7 +204,8 @@ void VerimastSolver::PlotCraneAnimationJob(HISender, HKEvent) {
 }
 
 void VerimastSolver::SelectRoot() {
-    if (FBPlug* root = m_state.craneRoot.GetPlug()) static_cast<FBModel*>(root)->Selected = true;
+    FBPlug* root = m_state.craneRoot.GetPlug();
+    if (root && root->Is(FBModel::TypeInfo)) static_cast<FBModel*>(root)->Selected = true;
 }
 
 // ---- Evaluation ------------------------------------------------------------------
@@ -233,7 +235,8 @@ int VerimastSolver::SetupCraneNodes(int nextId) {
 
 rig::Mat4 VerimastSolver::CraneRootMatrix(FBEvaluateInfo* info) {
     FBMatrix m;
-    if (FBPlug* root = m_state.craneRoot.GetPlug()) static_cast<FBModel*>(root)->GetMatrix(m, kModelTransformation, true, info);
+    FBPlug* root = m_state.craneRoot.GetPlug();
+    if (root && root->Is(FBModel::TypeInfo)) static_cast<FBModel*>(root)->GetMatrix(m, kModelTransformation, true, info);
     return ToRig(m);
 }
 

@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t pSi
   Bytes b(pData, pSize);
   int count = 1 + b.Next() % kMaxRegions;
   int w = b.Next() * 4, h = b.Next() * 2;
-  std::vector<FBRegionSpec> regions;
+  std::vector<FBRegionPlacement> regions;
   for (int i = 0; i < count; ++i) {
-    FBRegionSpec r;
+    FBRegionPlacement r;
     r.name = "R" + std::to_string(i);
     r.x = Attach(b, count);
     r.y = Attach(b, count);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t pSi
   std::vector<FBRegionRect> rects, reversedRects;
   std::string error, reversedError;
   bool ok = FBSolveRegions(regions, w, h, rects, error);
-  std::vector<FBRegionSpec> reversed(regions.rbegin(), regions.rend());
+  std::vector<FBRegionPlacement> reversed(regions.rbegin(), regions.rend());
   bool reversedOk = FBSolveRegions(reversed, w, h, reversedRects, reversedError);
   if (ok != reversedOk) std::abort();
   if (!ok) {

@@ -54,8 +54,11 @@ inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int
 }  // namespace
 
 bool ScanPlainFloat(const char*& p, const char* end, float& value) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    // Powers of ten as the nearest doubles: the product below is within two
+    // units in the last place of the exact quotient.
+    static constexpr double kInversePow10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                               1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                               1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
     const char* q = p;
     bool negative = q < end && *q == '-';
     if (negative) ++q;
@@ -71,11 +74,13 @@ bool ScanPlainFloat(const char*& p, const char* end, float& value) {
     const int fraction = all.digits - whole.digits;
     if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
     if (mantissa > (uint64_t(1) << 53)) return false;
-    double d = double(mantissa) / kPow10[fraction];
+    double d = double(mantissa) * kInversePow10[fraction];
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
-    if (mantissa != 0 && (bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
+    // Near halfway between two floats (the 29 bits a float drops within a few
+    // units of 1 followed by zeros), the error could cross it: the full scan.
+    const int64_t dropped = int64_t(bits & ((uint64_t(1) << 29) - 1)) - (int64_t(1) << 28);
+    if (mantissa != 0 && dropped >= -8 && dropped <= 8) return false;
     float f = float(d);
     value = negative ? -f : f;
     p = q;

@@ -7,11 +7,12 @@ namespace NVerimast {
 
 // The usual take value, [-]digits[.digits] with at most 19 digits, in one pass
 // and exactly as ScanAnyFloat rounds it: the digits make an integer that a
-// double holds exactly, one division by an exact power of ten rounds once,
-// and the rounding to float agrees with a single rounding unless the double
-// lies exactly halfway between two floats. False for anything else
-// (exponents, hexadecimal, inf and nan, longer digit strings, such ties),
-// which is left to ScanAnyFloat.
+// double holds exactly, and its product with the nearest double to the power
+// of ten lies within a few units in the last place of the exact value, far
+// finer than a float's; so rounding it to float gives the correctly rounded
+// float unless the product lies that close to halfway between two floats.
+// False for anything else (exponents, hexadecimal, inf and nan, longer digit
+// strings, near-ties), which is left to ScanAnyFloat.
 bool ScanPlainFloat(const char*& p, const char* end, float& value);
 
 // Every form "%f" takes: from_chars, exact, and for what it does not take as

@@ -196,13 +196,18 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
 }  // namespace
 
 ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
-    // Blocks without an early exit, which the compiler turns into vector code.
+    // Eight bytes a word, 256 a block without an early exit: a few
+    // instructions for every 64 bytes of a long take.
     constexpr size_t kBlock = 256;
     size_t i = 0;
     for (; i + kBlock <= size; i += kBlock) {
-        uint8_t any = 0;
-        for (size_t k = 0; k < kBlock; ++k) any |= data[i + k];
-        if (any & 0x80) return ECgiForm::kBinary;
+        uint64_t any = 0;
+        for (size_t k = 0; k < kBlock; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + i + k, sizeof word);
+            any |= word;
+        }
+        if (any & 0x8080808080808080ull) return ECgiForm::kBinary;
     }
     for (; i < size; ++i)
         if (data[i] >= 0x80) return ECgiForm::kBinary;
@@ -258,16 +263,25 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
         error = std::string("cannot open '") + path + "': " + std::strerror(errno);
         return false;
     }
-    // A regular file's whole records are read straight into place, so the
-    // binary form costs one copy; anything else is gathered first.
+    // Whole records go straight into place, through a buffer small enough to
+    // stay in the cache: the binary form costs one copy and no zero-filling.
     std::error_code ec;
     uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
     if (ec) size = 0;
-    std::vector<CgiRecord> direct(size_t(size / kWirePacketSize));
-    size_t directBytes = std::fread(direct.data(), 1, direct.size() * kWirePacketSize, file);
-    std::vector<uint8_t> rest;
-    uint8_t chunk[1 << 16];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) rest.insert(rest.end(), chunk, chunk + n);
+    std::vector<CgiRecord> direct;
+    direct.reserve(size_t(size / kWirePacketSize) + 2);
+    std::vector<uint8_t> rest;  // the bytes after the last whole record
+    CgiRecord chunk[1024];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(chunk);
+        if (!rest.empty()) {  // more after a short read: the rest is gathered as bytes
+            rest.insert(rest.end(), bytes, bytes + n);
+            continue;
+        }
+        direct.insert(direct.end(), chunk, chunk + n / kWirePacketSize);
+        rest.assign(bytes + n - n % kWirePacketSize, bytes + n);
+    }
+    size_t directBytes = direct.size() * kWirePacketSize;
     bool failed = std::ferror(file) != 0;
     int readError = errno;
     std::fclose(file);

@@ -112,8 +112,12 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     return false;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    pError = "cannot import \"" + path + "\": " + (errno ? std::strerror(errno) : "not a file");
+  if (stat(path.c_str(), &st) != 0) {
+    pError = "cannot import \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    pError = "cannot import \"" + path + "\": not a file";
     return false;
   }
   if (!std::ifstream(path, std::ios::binary)) {

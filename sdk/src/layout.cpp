@@ -68,7 +68,7 @@ FBLayout::Region* FBLayout::Find(const char* pName) {
 int FBLayout::FindRegion(const char* pName) const {
   if (!pName) return -1;
   for (std::size_t i = 0; i < mRegions.size(); ++i)
-    if (mRegions[i].spec.name == pName) return static_cast<int>(i);
+    if (mRegions[i].placement.name == pName) return static_cast<int>(i);
   return -1;
 }
 
@@ -85,11 +85,11 @@ bool FBLayout::AddRegion(const char* pName, const char* pTitle, int pX, FBAttach
     return false;
   }
   Region r;
-  r.spec.name = pName;
-  r.spec.x = Attach(pX, pXType, pXRelative, pMultX);
-  r.spec.y = Attach(pY, pYType, pYRelative, pMultY);
-  r.spec.w = Attach(pW, pWType, pWRelative, pMultW);
-  r.spec.h = Attach(pH, pHType, pHRelative, pMultH);
+  r.placement.name = pName;
+  r.placement.x = Attach(pX, pXType, pXRelative, pMultX);
+  r.placement.y = Attach(pY, pYType, pYRelative, pMultY);
+  r.placement.w = Attach(pW, pWType, pWRelative, pMultW);
+  r.placement.h = Attach(pH, pHType, pHRelative, pMultH);
   r.title = pTitle ? pTitle : "";
   mRegions.push_back(std::move(r));
   return true;
@@ -105,16 +105,16 @@ bool FBLayout::RemoveRegion(const char* pName) {
 bool FBLayout::MoveRegion(const char* pName, int pX, int pY) {
   Region* r = Find(pName);
   if (!r) return false;
-  r->spec.x.value = pX;
-  r->spec.y.value = pY;
+  r->placement.x.value = pX;
+  r->placement.y.value = pY;
   return true;
 }
 
 bool FBLayout::SizeRegion(const char* pName, int pW, int pH) {
   Region* r = Find(pName);
   if (!r) return false;
-  r->spec.w.value = pW;
-  r->spec.h.value = pH;
+  r->placement.w.value = pW;
+  r->placement.h.value = pH;
   return true;
 }
 
@@ -176,10 +176,10 @@ bool FBLayout::GetRegionPositions(const char* pName, bool pComputed, int* pX, in
   const Region& r = mRegions[i];
   int v[4] = {r.solved.x, r.solved.y, r.solved.w, r.solved.h};
   if (!pComputed) {
-    v[0] = r.spec.x.value;
-    v[1] = r.spec.y.value;
-    v[2] = r.spec.w.value;
-    v[3] = r.spec.h.value;
+    v[0] = r.placement.x.value;
+    v[1] = r.placement.y.value;
+    v[2] = r.placement.w.value;
+    v[3] = r.placement.h.value;
   }
   int* out[4] = {pX, pY, pW, pH};
   for (int k = 0; k < 4; ++k)
@@ -213,11 +213,11 @@ void FBLayout::PlaceControl(int pIndex) {
 }
 
 bool FBLayout::Solve(int pWidth, int pHeight, std::string& pError) {
-  std::vector<FBRegionSpec> specs;
-  specs.reserve(mRegions.size());
-  for (const Region& r : mRegions) specs.push_back(r.spec);
+  std::vector<FBRegionPlacement> placements;
+  placements.reserve(mRegions.size());
+  for (const Region& r : mRegions) placements.push_back(r.placement);
   std::vector<FBRegionRect> rects;
-  if (!FBSolveRegions(specs, pWidth, pHeight, rects, pError)) return false;
+  if (!FBSolveRegions(placements, pWidth, pHeight, rects, pError)) return false;
   mWidth = pWidth;
   mHeight = pHeight;
   for (std::size_t i = 0; i < mRegions.size(); ++i) {
@@ -254,7 +254,7 @@ void FBLayout::SolveInner(int pDepth) {
     if (inner->Solve(cr.w, cr.h, error))
       inner->SolveInner(pDepth + 1);
     else
-      host::Log("layout \"%s\", region \"%s\": %s", LongName.GetData().c_str(), mRegions[i].spec.name.c_str(),
+      host::Log("layout \"%s\", region \"%s\": %s", LongName.GetData().c_str(), mRegions[i].placement.name.c_str(),
                 error.c_str());
   }
 }

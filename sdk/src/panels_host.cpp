@@ -51,7 +51,7 @@ class Walker {
     for (int i = 0; i < pLayout->GetRegionCount(); ++i) {
       const FBLayout::Region& r = pLayout->GetRegion(i);
       PanelItem item;
-      item.path = pPrefix + r.spec.name;
+      item.path = pPrefix + r.placement.name;
       item.title = r.title;
       item.rect = Offset(r.solved, pArea);
       item.content = Offset(pLayout->GetContentRect(i), pArea);

@@ -59,7 +59,7 @@ int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -kLimit,
 
 class Solver {
  public:
-  Solver(const std::vector<FBRegionSpec>& pRegions, int pWidth, int pHeight)
+  Solver(const std::vector<FBRegionPlacement>& pRegions, int pWidth, int pHeight)
       : mRegions(pRegions), mParent{0, 0, pWidth, pHeight} {}
 
   bool Run(std::vector<FBRegionRect>& pRects, std::string& pError) {
@@ -85,7 +85,7 @@ class Solver {
   // Depth first: a region is solved once every region it refers to is.
   bool Visit(std::size_t i, std::string& pError) {
     if (mState[i] == 2) return true;
-    const FBRegionSpec& r = mRegions[i];
+    const FBRegionPlacement& r = mRegions[i];
     if (mState[i] == 1) {
       std::string chain;
       for (auto it = std::find(mStack.begin(), mStack.end(), i); it != mStack.end(); ++it)
@@ -135,7 +135,7 @@ class Solver {
     return Position(a, axis) - start;
   }
 
-  FBRegionRect Place(const FBRegionSpec& r) const {
+  FBRegionRect Place(const FBRegionPlacement& r) const {
     double x = Position(r.x, Axis::X);
     double y = Position(r.y, Axis::Y);
     FBRegionRect out;
@@ -147,7 +147,7 @@ class Solver {
     return out;
   }
 
-  const std::vector<FBRegionSpec>& mRegions;
+  const std::vector<FBRegionPlacement>& mRegions;
   FBRegionRect mParent;
   std::map<std::string, std::size_t> mIndex;
   std::vector<int> mState;  // 0 not seen, 1 on the stack, 2 solved
@@ -157,7 +157,7 @@ class Solver {
 
 }  // namespace
 
-bool FBSolveRegions(const std::vector<FBRegionSpec>& pRegions, int pWidth, int pHeight,
+bool FBSolveRegions(const std::vector<FBRegionPlacement>& pRegions, int pWidth, int pHeight,
                     std::vector<FBRegionRect>& pRects, std::string& pError) {
   pRects.clear();
   return Solver(pRegions, pWidth, pHeight).Run(pRects, pError);

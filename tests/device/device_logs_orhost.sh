@@ -47,7 +47,7 @@ trace
 SCRIPT
 
 # Every packet B receives has a bad checksum: each one is a line in B's log only.
-"$verimast" send --udp "127.0.0.1:$portB" --rate 50 --seconds 4 --bad-checksum-every 1 --quiet >/dev/null &
+"$verimast" send --udp "127.0.0.1:$portB" --rate 50 --seconds 60 --bad-checksum-every 1 --quiet >/dev/null &
 sender=$!
 "$orhost" --plugins "$plugins" --script "$work/two.orhost" --config "$work/config" --quiet >"$work/out" 2>&1 \
   || fail "orhost: $(cat "$work/out")"

@@ -134,6 +134,7 @@ TEST_F(ModelImport, RefusalsSayWhyOnTheTrace) {
     const char* trace;
   } cases[] = {
       {"missing file", tmp.File("missing.fbx"), false, "No such file"},
+      {"a folder", tmp.Path(), false, "not a file"},
       {"unreadable content", tmp.File("broken.gltf"), false, "cannot import"},
       {"not a model format", tmp.File("notes.txt"), false, "not a model file"},
       {"as a file reference", tmp.File("crane.gltf"), true, "as a file reference"},

@@ -18,7 +18,7 @@ FBRegionAttach A(int pValue, FBAttachType pType = kFBAttachNone, const char* pRe
 // A device panel's main strip: a row whose regions follow each other to the
 // right, one measured from the right, a bottom row measured from the
 // bottom, and a middle region that fills what the rows leave.
-std::vector<FBRegionSpec> MainStrip() {
+std::vector<FBRegionPlacement> MainStrip() {
   return {
       {"Active", A(5, kFBAttachLeft), A(5, kFBAttachTop), A(65), A(24)},
       {"Button1", A(15, kFBAttachRight, "Active"), A(5, kFBAttachTop), A(95), A(24)},
@@ -54,7 +54,7 @@ TEST(RegionSolve, EveryAttachmentKindOfTheMainStrip) {
 }
 
 TEST(RegionSolve, CentreSizeAndMultiplierKinds) {
-  std::vector<FBRegionSpec> regions = {
+  std::vector<FBRegionPlacement> regions = {
       {"Box", A(10), A(20), A(200), A(100)},
       {"Centred", A(-20, kFBAttachCenter, "Box"), A(0, kFBAttachCenter, "Box"), A(40), A(10)},
       {"Half", A(0, kFBAttachLeft, "Box"), A(0, kFBAttachBottom, "Box"), A(0, kFBAttachWidth, "Box", 0.5f),
@@ -82,7 +82,7 @@ TEST(RegionSolve, ParentTooSmallLeavesRegionsEmptyNotNegative) {
 
 TEST(RegionSolve, HugeValuesStayBounded) {
   const int big = std::numeric_limits<int>::max();
-  std::vector<FBRegionSpec> regions = {
+  std::vector<FBRegionPlacement> regions = {
       {"Far", A(big), A(-big), A(big, kFBAttachRight), A(big)},
       {"Next", A(big, kFBAttachRight, "Far", 2.0f), A(0), A(big, kFBAttachWidth, "Far", 2.0f), A(1)},
   };
@@ -100,7 +100,7 @@ TEST(RegionSolve, HugeValuesStayBounded) {
 TEST(RegionSolve, BadReferencesFailNamingTheRegion) {
   struct Case {
     const char* what;
-    std::vector<FBRegionSpec> regions;
+    std::vector<FBRegionPlacement> regions;
     const char* error;
   } cases[] = {
       {"unknown",
@@ -136,7 +136,7 @@ FBRegionRect Solved(FBLayout& l, const char* pName) {
 }
 
 void AddMainStrip(FBLayout& l) {
-  for (const FBRegionSpec& s : MainStrip())
+  for (const FBRegionPlacement& s : MainStrip())
     ASSERT_TRUE(l.AddRegion(s.name.c_str(), s.name.c_str(), s.x.value, s.x.type, s.x.reference.c_str(),
                             s.x.multiplier, s.y.value, s.y.type, s.y.reference.c_str(), s.y.multiplier, s.w.value,
                             s.w.type, s.w.reference.c_str(), s.w.multiplier, s.h.value, s.h.type,

@@ -243,3 +243,17 @@ FBManipulator* SwitchManipulator(const std::string& pEntry, bool pOn, std::strin
 
 }  // namespace viewer
 }  // namespace orhost
+
+// Under LeakSanitizer: Mesa's OSMesa keeps the framebuffer records of
+// OSMesaMakeCurrent until the process ends, which is no leak of ours. Every
+// program that links the viewer (orhost, the tests) gets this suppression;
+// here and not in a file of its own, as an unreferenced object of a static
+// library is never linked.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\n";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif

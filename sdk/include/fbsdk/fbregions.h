@@ -46,7 +46,7 @@ struct FBRegionAttach {
   float multiplier = 1.0f;
 };
 
-struct FBRegionSpec {
+struct FBRegionPlacement {
   std::string name;
   FBRegionAttach x, y, w, h;
 };
@@ -56,7 +56,7 @@ struct FBRegionSpec {
 // one rectangle per region, in the order of pRegions. False with pError
 // naming the region for an unknown reference, a cycle (with its chain), an
 // attachment of the wrong axis or a duplicate name; pRects is then empty.
-FBSDK_DLL bool FBSolveRegions(const std::vector<FBRegionSpec>& pRegions, int pWidth, int pHeight,
+FBSDK_DLL bool FBSolveRegions(const std::vector<FBRegionPlacement>& pRegions, int pWidth, int pHeight,
                               std::vector<FBRegionRect>& pRects, std::string& pError);
 
 }  // namespace ORSDK2015

@@ -100,7 +100,7 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
 
   // --- Host side -------------------------------------------------------------
   struct Region {
-    FBRegionSpec spec;
+    FBRegionPlacement placement;
     std::string title;
     FBRegionBorder border;
     HdlFBPlug control;
