@@ -34,7 +34,7 @@ std::vector<double> Ramp(std::size_t n) {
 std::vector<Node> Sample() {
   std::vector<Node> top;
   Node& o = top.emplace_back("Objects");
-  Node& m = o.Child("Model").Int64(1234567890123LL).String(std::string("Cam\0\1Model", 11)).String("Camera");
+  Node& m = o.Child("Model").Int64(1234567890123LL).String(std::string("Cam\0\1Model", 10)).String("Camera");
   m.Child("Scalars").Bool(true).Int16(-7).Int32(-70000).Int64(-5000000000LL).Float(1.5f).Double(-2.25);
   m.Child("Raw").Raw(std::string("\0\xff\x10", 3));
   m.Child("Small").Int32Array({1, -2, 3}).FloatArray({0.5f});   // stored plainly

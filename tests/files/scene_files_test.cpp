@@ -295,7 +295,7 @@ TEST_F(SceneFiles, OnlyTheCurrentTakesCurvesAreRead) {
     if (o.name.rfind("Animation", 0) == 0) {
       orhost::fbx::Node c = o;
       c.props[0].i += shift;
-      if (c.name == "AnimationStack") c.props[1].s = std::string("Other Take\0\x01AnimStack", 22);
+      if (c.name == "AnimationStack") c.props[1].s = std::string("Other Take") + '\0' + '\x01' + "AnimStack";
       if (auto* v = const_cast<orhost::fbx::Node*>(c.Find("KeyValueFloat")))
         for (float& x : v->props[0].af) x *= 2;
       copied.insert(o.props[0].i);
