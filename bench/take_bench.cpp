@@ -10,6 +10,7 @@
 #include <string>
 
 #include "loopback.h"
+#include "loopback_device.h"
 #include "ratio.h"
 #include "verimast/datalink.h"
 #include "verimast_solver.h"
@@ -24,21 +25,8 @@ namespace {
 // A live device holding a take of `packets` packets at 25 per second.
 struct HeldTake {
     explicit HeldTake(int packets) {
-        host::SetTraceToStderr(false);
-        host::SetTraceFile("");
-        host::ResetState();
         int port = FreeUdpPort();
-        device = new VerimastSolver("bench");
-        device->FBCreate();
-        std::string e;
-        for (auto [name, value] : {std::pair<const char*, std::string>{"Auto Connect", "false"},
-                                   {"Use UDP Communication", "true"},
-                                   {"Network Port", std::to_string(port)},
-                                   {"Record Relative Time", "false"},
-                                   {"Active", "true"}})
-            device->PropertyList.Find(name)->SetText(value.c_str(), e);
-        host::RunIdle();
-        host::RunIdle();
+        device = NewLoopbackDevice(port, {{"Record Relative Time", "false"}});
         UdpSender tx(port);
         device->BeginTake();
         NVerimast::SVerimast_Packet s;
