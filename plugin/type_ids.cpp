@@ -2,6 +2,7 @@
 // counter in one fixed order. Classes still to come keep their place.
 #include "verimast_camera_import.h"
 #include "verimast_solver.h"
+#include "verimast_solver_layout.h"
 
 using namespace ORSDK2015;
 
@@ -13,6 +14,5 @@ int g_manipTypeId = FBPlug::TypeInfo++;         // VerimastManip
 
 FBSDK_IMPLEMENT_CLASS(VerimastSolver)
 
-namespace {
-int g_layoutTypeId = FBPlug::TypeInfo++;  // VerimastSolverLayout
-}  // namespace
+FBSDK_IMPLEMENT_CLASS(VerimastSolverLayout)
+FBSDK_IMPLEMENT_CLASS(MyArrow)
