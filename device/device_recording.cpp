@@ -240,7 +240,7 @@ std::string VerimastSolver::SaveTakeCgi(const std::string& path) {
         saved = WriteCgiTake(path.c_str(), take.data(), take.size(), ECgiForm::kBinary, systemError) ==
                 ECgiWriteError::kNone;
     }
-    if (!saved) return systemError ? std::strerror(systemError) : "the file could not be written";
+    if (!saved) return systemError ? std::strerror(systemError) : "the file could not be written; the trace says why";
     // Saved: the link's recording is the packet log's again.
     m_state.takeHeld = false;
     if (m_packetLog) {

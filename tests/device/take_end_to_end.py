@@ -166,6 +166,7 @@ def main():
     zoom = keys(out, 'Verimast:Imported Camera', "zoom").get("", [])
     check(len(zoom) == len(table) and all(abs(v - float(r["zoom"])) < 1e-5 for (_, v), r in zip(zoom, table)),
           "imported zoom keys %s, packets %s" % (zoom[:3], [r["zoom"] for r in table[:3]]))
+    failed_saves(host, crane, work.name)
     status, rest = host.close()
     check(status == 0, "orhost exit status %d: %s" % (status, rest))
 
@@ -174,6 +175,27 @@ def main():
     if FAILURES:
         sys.exit("%d failures" % len(FAILURES))
     print("take of %d packets recorded, saved, imported%s" % (TAKE_PACKETS, " and opened by Blender" if blender else ""))
+
+
+def failed_saves(host, crane, folder):
+    """Takes whose files cannot be written say so, and never "Saved"."""
+    missing = os.path.join(folder, "no such folder")
+    full = os.path.join(folder, "full")
+    os.mkdir(full)
+    # The third take is named after the second one's last packet; its CGI name leads to a full disk.
+    os.symlink("/dev/full", os.path.join(full, "10_00_05_04.cgi"))
+    for storage, start, expect in ((missing, "10:00:05:00", {"FBX Camera": False, "Doroza CGI": False}),
+                                   (full, "10:00:06:00", {"FBX Camera": True, "Doroza CGI": False})):
+        host.send('set dev "Storage Path" "%s"' % storage, "record on", "play", "evaluate 1")
+        host.sync()
+        crane(5, start)
+        host.send("evaluate 3", "stop", "record off", "evaluate 1", "trace")
+        hud = [l[6:] for l in host.sync() if l.startswith("[HUD] ")]
+        for what, saved in expect.items():
+            ok = [h for h in hud if h.startswith(what + " Saved - ")]
+            failed = [h for h in hud if h.startswith(what + " Save FAILED - " + storage + "/")]
+            check(bool(ok) == saved and bool(failed) != saved, "%s into %s: %s" % (what, storage, hud))
+    check(sorted(os.listdir(full)) == ["10_00_05_04.cgi", "10_00_05_04.fbx"], "full: %s" % os.listdir(full))
 
 
 BLENDER_SCRIPT = r"""

@@ -36,7 +36,9 @@ protected:
         EXPECT_EQ(cameras.GetCount(), before + 1);
         FBCamera* camera = cameras.GetCount() > before ? cameras[cameras.GetCount() - 1] : nullptr;
         // A second import beside the first gets the host's next free name.
-        if (camera) EXPECT_EQ(std::string(camera->LongName.GetData().c_str()).rfind("Verimast:Imported Camera", 0), 0u);
+        if (camera) {
+            EXPECT_EQ(std::string(camera->LongName.GetData().c_str()).rfind("Verimast:Imported Camera", 0), 0u);
+        }
         return camera;
     }
     static int Keys(FBCamera* camera, const char* property) {

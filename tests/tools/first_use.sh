@@ -91,7 +91,9 @@ device_port=$(printf 'create "Browsing/Templates/Devices" "Verimast Device" dev\
 run 0 send --count 0 --quiet
 grep -q "^sent 0 packets to 127.0.0.1:$device_port," "$work/out" || fail "send's default: $(cat "$work/out")"
 "$verimast" monitor --once --seconds 0.2 >"$work/out" 2>&1 || true
-grep -q "UDP port $device_port " "$work/out" || fail "monitor's default: $(cat "$work/out")"
+# A parallel test may hold the port: then the refusal must name it.
+grep -qE "UDP port $device_port |cannot listen on UDP port $device_port " "$work/out" ||
+  fail "monitor's default: $(cat "$work/out")"
 for cmd in send monitor record; do
   "$verimast" "$cmd" --help | grep -q "default.*$device_port" || fail "$cmd --help does not say $device_port"
 done

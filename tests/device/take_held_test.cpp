@@ -1,0 +1,115 @@
+// What the link holds of a take after its save: the device built into the
+// test (not loaded), so the test can ask its link.
+#include <fbsdk/fbhost.h>
+#include <fbsdk/fbsdk.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "loopback.h"
+#include "temp_folder.h"
+#include "verimast_solver.h"
+
+using namespace ORSDK2015;
+
+FBSDK_IMPLEMENT_CLASS(VerimastSolver)
+
+namespace {
+
+class HeldTake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::ResetState();
+        host::SetTraceToStderr(false);
+        host::SetTraceFile("");
+        host::SetConfigFolder(config.Path());
+        FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
+    }
+    // A device live on loopback UDP, with or without the packet log.
+    void Activate(bool packetLog) {
+        port = FreeUdpPort();
+        device = new VerimastSolver("dev");
+        ASSERT_TRUE(device->FBCreate());
+        for (auto [name, value] : {std::pair<const char*, std::string>{"Auto Connect", "false"},
+                                   {"Use UDP Communication", "true"},
+                                   {"Network Port", std::to_string(port)},
+                                   {"Storage Path", storage.Path()},
+                                   {"Log Packets Enable", packetLog ? "true" : "false"},
+                                   {"Active", "true"}}) {
+            std::string error;
+            ASSERT_TRUE(device->PropertyList.Find(name)->SetText(value.c_str(), error)) << name << ": " << error;
+        }
+        host::RunIdle();
+        host::RunIdle();
+        sender = std::make_unique<UdpSender>(port);
+    }
+    void TearDown() override {
+        host::DeleteAllComponents();
+        host::ResetState();
+    }
+    static void Step() {
+        FBTime frame;
+        frame.SetSecondDouble(0.04);
+        host::AdvanceTime(frame);
+        host::Evaluate();
+        host::RunIdle();
+    }
+    void Feed(int packets) {
+        for (int i = 0; i < packets; ++i) {
+            ASSERT_TRUE(sender->Send(WirePacket(uint32_t(++number), VerimastWire::TimeCodeWord(10, 0, 0, 0))));
+            Settle();
+            Step();
+        }
+    }
+    void Take(int packets) {
+        FBPlayerControl::TheOne().Record(true);
+        FBPlayerControl::TheOne().Play();
+        Feed(packets);
+        FBPlayerControl::TheOne().Stop();
+        Step();
+    }
+
+    TempFolder config, storage;
+    int port = 0;
+    uint32_t number = 0;
+    VerimastSolver* device = nullptr;
+    std::unique_ptr<UdpSender> sender;
+};
+
+TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
+    const struct {
+        const char* name;
+        bool packetLog;
+        bool fullDisk;
+        int afterwards;  // packets in the link after three more arrive between takes
+    } cases[] = {
+        // The recording stops with the take and keeps it.
+        {"no log, failed save", false, true, 4},
+        // The log goes on recording behind the unsaved take.
+        {"log, failed save", true, true, 4 + 3},
+        // Saved: the recording is the log's again, emptied after each batch it writes.
+        {"log, saved", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Activate(c.packetLog);
+        Feed(1);
+        std::string cgi = storage.File("10_00_00_00.cgi");
+        std::remove(cgi.c_str());
+        if (c.fullDisk) {
+            ASSERT_EQ(symlink("/dev/full", cgi.c_str()), 0);
+        }
+        Take(4);
+        Feed(3);
+        EXPECT_EQ(device->Link().GetNumberOfRecordedPackets(), c.afterwards);
+        EXPECT_EQ(device->TakePacketCount(), c.fullDisk ? 4 : 0);
+        Take(2);  // the next take starts afresh
+        EXPECT_EQ(device->TakePacketCount(), c.fullDisk ? 2 : 0);
+    }
+}
+
+}  // namespace
