@@ -95,9 +95,15 @@ TEST(PanelInOrhost, EachModeFillsTheFirstRowFromItsTable) {
                                        "click dev \"Crane Setup >\"\n"
                                        "panel dev\n"
                                        "click dev \"Close Setup <\"\n"
-                                       "panel dev\n");
+                                       "panel dev\n"
+                                       "list\n");
     ASSERT_EQ(out.status, 0) << out.text;
     ASSERT_EQ(out.panels.size(), 4u) << out.text;
+    // The layout is the device class's, registered once although the library announced itself twice.
+    const std::string registration = "class \"UI_Associated_ClassName\" \"VerimastSolver\"\n";
+    size_t first = out.text.find(registration);
+    EXPECT_NE(first, std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find(registration, first + 1), std::string::npos) << out.text;
     struct Case {
         int panel;  // 0 Main, 1 CameraSetup, 2 CraneSetup, 3 Main again
         const char* region;
@@ -175,6 +181,9 @@ TEST(PanelInOrhost, OpeningTheSettingsMakesRoomForThemAndClosingGivesItBack) {
     Rect closed = RectOf(out.panels[3], "MainLayout/Arrow");
     EXPECT_EQ(closed.y, innerBottom - 25);
     EXPECT_EQ(RectOf(out.panels[3], "MainLayout/Main").h, closed.y - 5 - 56);
+    // The arrow's handlers leave the process's output to the host.
+    EXPECT_EQ(out.text.find("refresh\n"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("view input"), std::string::npos) << out.text;
 }
 
 TEST(PanelInOrhost, TheSensorUnitsLabelFollowsUnitsOnTheNextIdleEvent) {
