@@ -7,6 +7,7 @@
 #include "verimast_camera_import.h"
 #include "verimast_manip.h"
 #include "verimast_solver.h"
+#include "verimast_solver_layout.h"
 
 using namespace ORSDK2015;
 
@@ -24,6 +25,9 @@ HIObject Create(T* object) {
 }
 
 HIObject CreateDevice(HIObject, const char* name, void*) { return Create(new VerimastSolver(name)); }
+HIObject CreateLayout(HIObject device, const char*, void*) {
+    return Create(new VerimastSolverLayout(dynamic_cast<FBConstraint*>(FBGetFBObject(device))));
+}
 
 // ---- Registration steps, each at most once per process ----------------------------
 
@@ -31,6 +35,7 @@ std::once_flag g_manipOnce, g_importerOnce, g_deviceTemplateOnce, g_deviceStorab
 bool g_manipRegistered = false;
 bool g_deviceTemplateRegistered = false;
 bool g_deviceStorableRegistered = false;
+bool g_layoutRegistered = false;
 
 void RegisterAll() {
     std::call_once(g_manipOnce, [] {
@@ -46,7 +51,11 @@ void RegisterAll() {
         g_deviceStorableRegistered = FBObject_Register("FbxStorable/Constraint", "VerimastSolver", "Verimast Device",
                                                        CreateDevice, true, "devices_verimast.png");
     });
-    std::call_once(g_layoutOnce, [] {});    // the device panel registers here once it exists
+    std::call_once(g_layoutOnce, [] {
+        g_layoutRegistered = FBObject_Register("UI_Associated_ClassName", "VerimastSolver",
+                                               "VerimastSolver Constraint Layout", CreateLayout, true,
+                                               "openreality_noicon.png");
+    });
 }
 
 // ---- The library object ---------------------------------------------------------

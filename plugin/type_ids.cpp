@@ -3,6 +3,7 @@
 #include "verimast_camera_import.h"
 #include "verimast_manip.h"
 #include "verimast_solver.h"
+#include "verimast_solver_layout.h"
 
 using namespace ORSDK2015;
 
@@ -12,6 +13,5 @@ FBSDK_IMPLEMENT_CLASS(VerimastManip)
 
 FBSDK_IMPLEMENT_CLASS(VerimastSolver)
 
-namespace {
-int g_layoutTypeId = FBPlug::TypeInfo++;  // VerimastSolverLayout
-}  // namespace
+FBSDK_IMPLEMENT_CLASS(VerimastSolverLayout)
+FBSDK_IMPLEMENT_CLASS(MyArrow)
