@@ -48,6 +48,9 @@ mkdir -p "$takes"
   echo 'record off'
   echo 'evaluate 1'
   echo 'viewer 800 600'
+  # The HUD over the viewer: the link's state live, the oldest HUD message on its line.
+  echo 'manipulator "Verimast Manip" on'
+  echo 'evaluate 5 --rate 25 --realtime'
   echo "screenshot $shot"
   echo 'set dev "Active" false'
   echo 'trace'
@@ -90,7 +93,7 @@ echo
     }'
 wait "$sender" 2>/dev/null || true
 sender=""
-[ -f "$shot" ] && echo && echo "== The viewer's picture of the crane at the end: $shot"
+[ -f "$shot" ] && echo && echo "== The viewer's picture of the crane with the HUD at the end: $shot"
 cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
 if [ -n "$cgi" ]; then
   echo
