@@ -104,7 +104,21 @@ void SetUpRenderState(const ImDrawData* drawData, int framebufferWidth, int fram
     glLoadIdentity();
 }
 
+// The context made here goes with the library: freed at unload, not before.
+// (Its font texture belongs to a GL context that may be gone by then.)
+struct ContextOwner {
+    ImGuiContext* context = nullptr;
+    ~ContextOwner() {
+        if (context) ImGui::DestroyContext(context);
+    }
+};
+ContextOwner g_context;
+
 }  // namespace
+
+void EnsureContext() {
+    if (!ImGui::GetCurrentContext()) g_context.context = ImGui::CreateContext();
+}
 
 std::string ChooseFontFolder(const std::string& applicationFolder, const std::string& configFolder) {
     if (HoldsBoth(applicationFolder)) return applicationFolder;
@@ -118,7 +132,7 @@ const Fonts& SetUpFonts() {
     static bool done = false;
     if (done) return fonts;
     done = true;
-    if (!ImGui::GetCurrentContext()) ImGui::CreateContext();
+    EnsureContext();
     ImGuiIO& io = ImGui::GetIO();
     // A plug-in must not leave files in the host's working folder.
     io.IniFilename = nullptr;

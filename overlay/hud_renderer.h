@@ -38,6 +38,10 @@ extern const char* const kValueFontFile;  // "Roboto-Medium.ttf"
 // before its last separator). A file counts when it opens for reading.
 std::string ChooseFontFolder(const std::string& applicationFolder, const std::string& configFolder);
 
+// Makes the process's toolkit context if there is none yet (freed when the
+// library is unloaded).
+void EnsureContext();
+
 // Makes the toolkit context if there is none, loads the fonts from the host's
 // folders, uploads the atlas texture. Once per process: later calls return
 // the fonts of the first.

@@ -94,7 +94,7 @@ bool VerimastManip::FBCreate() {
 
 bool VerimastManip::ViewInput(int x, int y, FBInputType action, int, int) {
     // Input can come before the first draw has made the toolkit's context.
-    if (!ImGui::GetCurrentContext()) ImGui::CreateContext();
+    hud::EnsureContext();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(float(x), float(y));
     if (action == kFBButtonPress) io.MouseDown[0] = true;

@@ -3,7 +3,10 @@
 // `mouse` reaches the manipulator.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
+#include <stdlib.h>
 
 #include "hud_picture.h"
 #include "temp_folder.h"
@@ -153,6 +156,53 @@ TEST(HudClicks, HoveringShowsTheTooltip) {
     EXPECT_EQ(Differing(away, still), 0);
     // "Verimast Tracker Is Offline" in its box beside the pointer.
     EXPECT_GT(Differing(away, hover), 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The message line after a take saved into folder: "FBX Camera Saved - <folder>/<time code>.fbx".
+Box SavedMessage(const TempFolder& folder, const std::string& storage) {
+    int port = FreePort();
+    Sender sender(port);
+    std::filesystem::create_directories(storage);
+    std::string script = DeviceScript("dev", port, false) + "set dev \"Show HUD Message Duration\" 0.2\n" +
+                         "set dev \"Storage Path\" \"" + storage + "\"\nset dev \"Active\" true\nidle\n" +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\nevaluate 15 --rate 25 --realtime\n"
+                         "record on\nplay\nevaluate 25 --rate 25 --realtime\nstop\nrecord off\nevaluate 1\n"
+                         "redraw 2\n" + Shot(folder, "saved.png");
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return MessageLine(Picture(folder.File("saved.png")));
+}
+
+// A short folder of its own under /tmp, so the whole path fits on the line.
+struct ShortFolder {
+    ShortFolder() {
+        char name[] = "/tmp/hXXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~ShortFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+TEST(HudMessages, PercentSignsShowAsWritten) {
+    // The same length in the monospaced text font: only a format expansion would change the width.
+    TempFolder plain, percent;
+    ShortFolder a, b;
+    ASSERT_FALSE(a.path.empty() || b.path.empty());
+    Box shownPlain = SavedMessage(plain, a.path + "/abcdef");
+    Box shownPercent = SavedMessage(percent, b.path + "/%s%d%n");
+    ASSERT_FALSE(shownPlain.Empty());
+    ASSERT_FALSE(shownPercent.Empty());
+    // "FBX Camera Saved - " and the path: longer than any connection message, shorter than the line.
+    EXPECT_GT(shownPlain.Width(), 300);
+    EXPECT_LT(shownPlain.right, PanelLeft(800) + kPanelWidth - 20);
+    EXPECT_NEAR(shownPlain.Width(), shownPercent.Width(), 1);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #define GL_GLEXT_PROTOTYPES 1
-#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <GL/glext.h>
 #include <imgui.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <orhost/viewer.h>
 
 #include "hud_renderer.h"
 
@@ -16,31 +19,28 @@ namespace {
 
 constexpr int kWidth = 200, kHeight = 100;
 
+// The host viewer's offscreen context, current after a redraw of its pane.
 class HudRenderer : public testing::Test {
 protected:
     void SetUp() override {
-        m_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ASSERT_NE(m_context, nullptr);
-        m_pixels.assign(size_t(kWidth) * kHeight * 4, 0);
-        ASSERT_TRUE(OSMesaMakeCurrent(m_context, m_pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight));
+        std::string error;
+        ASSERT_TRUE(orhost::viewer::Open(kWidth, kHeight, error)) << error;
+        ASSERT_TRUE(orhost::viewer::Redraw(error)) << error;
         fonts = &hud::SetUpFonts();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void TearDown() override {
-        if (m_context) OSMesaDestroyContext(m_context);
-    }
     // RGBA at (x, y), y counted from the bottom as GL has it.
     const uint8_t* At(int x, int y) {
-        glFinish();
-        return &m_pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, m_pixel);
+        return m_pixel;
     }
 
     const hud::Fonts* fonts = nullptr;
 
 private:
-    OSMesaContext m_context = nullptr;
-    std::vector<uint8_t> m_pixels;
+    uint8_t m_pixel[4] = {};
 };
 
 struct Integers {
