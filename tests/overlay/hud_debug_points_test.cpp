@@ -2,6 +2,7 @@
 // scene coordinates: each pivot in its colour where it projects in the viewer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -85,6 +86,43 @@ TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
     }
     // The tilt pivot beside the head, in red (its side is the rig's business, not the drawing's).
     EXPECT_GE(on.Count(Hue::Red, 0, 140), off.Count(Hue::Red, 0, 140) + 20);
+
+}
+
+TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
+    TempFolder folder;
+    int port = FreePort();
+    Sender sender(port);
+    const rig::Vec3 eye{-1500, 190, -290};
+    // No crane model in the way: the camera's positions in the open.
+    std::string script = DeviceScript("dev", port, false) +
+                         "set dev \"Stabilize Crane Debug Display\" true\nset dev \"Active\" true\nidle\n"
+                         "create \"Browsing/Templates/Elements\" \"Camera\" eye\n"
+                         "set eye \"Lcl Translation\" -1500 190 -290\n"
+                         "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\nevaluate 10 --rate 25 --realtime\n"
+                         "screenshot " + folder.File("before.png") + "\n"
+                         "action dev \"Calibrate Pan Offset\"\nevaluate 25 --rate 25 --realtime\n"
+                         "get \"Verimast:Camera\" \"Lcl Translation\"\nget eye \"Field Of View\"\n"
+                         "screenshot " + folder.File("collecting.png") + "\n";
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto values = Vectors(run.output);
+    int x = 0, y = 0;
+    ToPixel(values["Verimast:Camera \"Lcl Translation\""], eye, values["eye \"Field Of View\""].x, 800, 600, x, y);
+    auto collected = [](const Picture& p, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int yy = std::max(y0, kPanelTop + kPanelHeight); yy < std::min(y1, p.height); ++yy)
+            for (int xx = std::max(0, x0); xx < std::min(x1, p.width); ++xx) {
+                Rgb v = p.At(xx, yy);
+                n += std::abs(v.r - 178) < 6 && std::abs(v.g - 178) < 6 && std::abs(v.b - 153) < 6;
+            }
+        return n;
+    };
+    Picture before(folder.File("before.png")), collecting(folder.File("collecting.png"));
+    ASSERT_EQ(collecting.width, 800) << collecting.error;
+    EXPECT_EQ(collected(before, 0, 0, 800, 600), 0);
+    EXPECT_GT(collected(collecting, 0, 0, 800, 600), 49) << "points of 7 x 7 in (0.7, 0.7, 0.6)";
+    EXPECT_GT(collected(collecting, x - 4, y - 4, x + 5, y + 5), 10) << "the newest at the camera, " << x << ", " << y;
 }
 
 }  // namespace
