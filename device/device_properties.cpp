@@ -80,7 +80,11 @@ void OnHelp(HIObject, bool) {
                  "every packet to \"Storage Path\".\n\n"
                  "Record a take with the transport's record button: when it ends, the camera's curves are "
                  "rebuilt from the packets and, with \"Auto Save\" on, an FBX scene and a CGI take are saved "
-                 "to \"Storage Path\". \"Camera Crane Presets\" shows a crane model that moves with the crane.\n\n"
+                 "to \"Storage Path\". \"Camera Crane Presets\" shows a crane model that moves with the crane; "
+                 "\"Calibrate Pan Offset\" / \"Calibrate Tilt Offset\" fit the head's pivots.\n\n"
+                 "With the \"Verimast Manip\" manipulator on, the HUD over the viewer shows whether samples "
+                 "arrive, the time code, zoom and focus (green/yellow frames, red when off) and event messages; "
+                 "a click on it selects this device.\n\n"
                  "Settings are kept per user in VerimastTracker.txt in the host's configuration folder; "
                  "crane and rate presets come from VerimastPresets.xml in the host's program folder.",
                  "Ok");
@@ -90,8 +94,8 @@ void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
                  "Verimast Tracker " VERIMAST_VERSION "\n"
                  "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
-                 "recorded and auto-saved takes, CGI take import, the crane model, communication and "
-                 "packet logs.",
+                 "recorded and auto-saved takes, CGI take import, the crane model with pivot calibration, "
+                 "the HUD over the viewer, the device panel, communication and packet logs.",
                  "Ok");
 }
 
