@@ -20,6 +20,7 @@
 
 #include "crane_models.h"
 #include "loopback.h"
+#include "run_command.h"
 #include "temp_folder.h"
 
 extern char** environ;
@@ -37,12 +38,9 @@ Output RunOrhost(const TempFolder& folder, const std::string& script) {
     std::string command = std::string("'") + ORHOST_PATH + "' --quiet --config '" + folder.File("config") +
                           "' --plugins '" + PLUGIN_DIR + "' --script '" + folder.File("crane.orhost") + "' 2>&1";
     Output out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
-    int raw = pclose(p);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    CommandRun run = RunCommand(command);
+    out.text = run.output;
+    out.status = run.status;
     std::istringstream lines(out.text);
     for (std::string line; std::getline(lines, line);) {
         size_t eq = line.find(" = ");

@@ -2,6 +2,7 @@
 // the crane simulator sending on loopback UDP, and the viewer's PNG frames.
 #pragma once
 
+#include "run_command.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -93,12 +94,9 @@ inline OrhostRun RunOrhost(const std::string& folder, const std::string& script,
     std::string command = "'" + program + "' --quiet --config '" + (config.empty() ? folder + "/config" : config) +
                           "' --plugins '" + PLUGIN_DIR + "' --script '" + path + "' 2>&1";
     OrhostRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    CommandRun run = RunCommand(command);
+    r.output = run.output;
+    r.status = run.status;
     return r;
 }
 

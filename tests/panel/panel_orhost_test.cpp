@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loopback.h"
+#include "run_command.h"
 #include "temp_folder.h"
 
 namespace {
@@ -42,12 +43,9 @@ Output RunOrhost(const TempFolder& folder, const std::string& script) {
                           folder.File("config") + "' --plugins '" + PLUGIN_DIR + "' --script '" +
                           folder.File("panel.orhost") + "' 2>&1";
     Output out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
-    int raw = pclose(p);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    CommandRun run = RunCommand(command);
+    out.text = run.output;
+    out.status = run.status;
     std::istringstream lines(out.text);
     Panel* panel = nullptr;
     for (std::string line; std::getline(lines, line);) {
