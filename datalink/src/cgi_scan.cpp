@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#  include <intrin.h>
+#endif
+
 #include "verimast/cgi_take.h"
 #include "verimast/wire_format.h"
 
@@ -15,17 +19,34 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Eight ASCII digits at once (little-endian order of the text), SWAR style:
-// a test that all eight are digits, then their value by three multiplies.
-bool EightDigits(const char* p, uint64_t& value) {
+// The byte value of each of eight ASCII characters (little-endian order of
+// the text) less '0', and a mask with the top bit of every byte that is no
+// digit. A borrow or carry runs only towards later characters, so the first
+// flagged byte is the first non-digit.
+uint64_t LoadEight(const char* p) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    uint64_t v = uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
-    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
-    v -= 0x3030303030303030ull;
+    return uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
+}
+
+uint64_t NonDigitMask(uint64_t v) {
+    return ((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull;
+}
+
+int FirstFlaggedByte(uint64_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long bit;
+    _BitScanForward64(&bit, mask);
+    return int(bit >> 3);
+#else
+    return __builtin_ctzll(mask) >> 3;
+#endif
+}
+
+// Eight digit values, first in the low byte, as one number by three multiplies.
+uint64_t EightDigitValue(uint64_t v) {
     v = v * 10 + (v >> 8);
-    value = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-    return true;
+    return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
 }
 
 // The digits at q appended to a mantissa of `digits` digits; digits becomes
@@ -38,11 +59,19 @@ struct SDigits {
 };
 
 inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
-    uint64_t eight;
-    while (end - q >= 8 && EightDigits(q, eight)) {
-        if ((digits += 8) > 19) return {q, mantissa, 20};
-        mantissa = mantissa * 100000000 + eight;
-        q += 8;
+    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    // Up to eight digits a step without a branch per digit: the run's length
+    // from the mask, its value from the word with the digits shifted to the
+    // top (the zeros that come in are leading zeros).
+    while (end - q >= 8) {
+        uint64_t word = LoadEight(q);
+        uint64_t mask = NonDigitMask(word);
+        int n = mask ? FirstFlaggedByte(mask) : 8;
+        if (n == 0) return {q, mantissa, digits};
+        if ((digits += n) > 19) return {q, mantissa, 20};
+        mantissa = mantissa * kPow10[n] + EightDigitValue((word - 0x3030303030303030ull) << (8 * (8 - n)));
+        q += n;
+        if (n < 8) return {q, mantissa, digits};
     }
     for (; q < end && IsDigit(*q); ++q) {
         if (++digits > 19) return {q, mantissa, 20};

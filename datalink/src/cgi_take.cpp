@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include <atomic>
@@ -60,8 +61,9 @@ bool ScanFloat(const char*& p, const char* end, float& value) {
     return ScanPlainFloat(p, end, value) || ScanAnyFloat(p, end, value);
 }
 
-bool Expect(const char*& p, const char* end, const char* literal) {
-    size_t n = std::strlen(literal);
+template <size_t N>
+bool Expect(const char*& p, const char* end, const char (&literal)[N]) {
+    constexpr size_t n = N - 1;
     if (size_t(end - p) < n || std::memcmp(p, literal, n) != 0) return false;
     p += n;
     return true;
@@ -80,24 +82,72 @@ float LoadFloat(const uint8_t* record, int offset) {
     return value;
 }
 
+// One line of the text form; false, with the problem noted, where reading stops.
+bool TakeTextLine(const char* p, const char* lineEnd, bool terminated, size_t line, SCgiTake& take) {
+    take.lastLineUnterminated = !terminated;
+    CgiRecord record;
+    const char* why = nullptr;
+    if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
+    else if (!ParseCgiTextLine(p, lineEnd, record)) why = "does not hold the 13 values of a take line";
+    if (why) {
+        take.badLine = line;
+        take.problem = "line " + std::to_string(line) + " " + why + "; the lines from there on were not read";
+        return false;
+    }
+    take.records.push_back(record);
+    return true;
+}
+
 void ParseText(const char* p, const char* end, SCgiTake& take) {
     take.records.reserve(size_t(end - p) / 64);
     for (size_t line = 1; p < end; ++line) {
         const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = feed ? feed : end;
-        take.lastLineUnterminated = !feed;
-        CgiRecord record;
-        const char* why = nullptr;
-        if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
-        else if (!ParseCgiTextLine(p, lineEnd, record)) why = "does not hold the 13 values of a take line";
-        if (why) {
-            take.badLine = line;
-            take.problem = "line " + std::to_string(line) + " " + why + "; the lines from there on were not read";
-            return;
-        }
-        take.records.push_back(record);
+        if (!TakeTextLine(p, feed ? feed : end, feed != nullptr, line, take)) return;
         p = feed ? feed + 1 : end;
     }
+}
+
+// The text form read chunk by chunk, the lines parsed while the bytes are in
+// the cache, and the file never held whole. False, with nothing decided, at
+// the first byte that makes the file binary: the caller reads it again whole.
+bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
+    constexpr size_t kChunk = 64 * 1024;
+    // Room for an unfinished line of the longest length read before it.
+    std::unique_ptr<char[]> buffer(new char[kChunk + kCgiMaxLine + 1]);
+    char* const base = buffer.get();
+    take.form = ECgiForm::kText;
+    take.records.reserve(size_t(size / 64));
+    size_t line = 1, carry = 0;
+    bool stopped = false, awaitingFeed = false;  // awaiting: a too-long bad line, terminated or not
+    for (size_t n; (n = std::fread(base + carry, 1, kChunk, file)) > 0;) {
+        if (DetectCgiForm(reinterpret_cast<const uint8_t*>(base + carry), n) == ECgiForm::kBinary) return false;
+        if (stopped) {
+            if (awaitingFeed && std::memchr(base, '\n', n)) awaitingFeed = take.lastLineUnterminated = false;
+            continue;
+        }
+        const char* p = base;
+        const char* const end = base + carry + n;
+        for (const char* feed; (feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
+             ++line, p = feed + 1)
+            if (!TakeTextLine(p, feed, true, line, take)) {
+                stopped = true;
+                break;
+            }
+        if (stopped) {
+            carry = 0;
+            continue;
+        }
+        carry = size_t(end - p);
+        if (carry > kCgiMaxLine) {
+            TakeTextLine(p, end, false, line, take);
+            stopped = awaitingFeed = true;
+            carry = 0;
+            continue;
+        }
+        std::memmove(base, p, carry);
+    }
+    if (!stopped && carry) TakeTextLine(base, base + carry, false, line, take);
+    return true;
 }
 
 void SetTail(SCgiTake& take, size_t bytes) {
@@ -263,11 +313,28 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
         error = std::string("cannot open '") + path + "': " + std::strerror(errno);
         return false;
     }
+    std::error_code ec;
+    bool regular = fs::is_regular_file(path, ec);
+    uintmax_t size = regular ? fs::file_size(path, ec) : 0;
+    if (ec) size = 0, regular = false;
+    // A regular file can be read again from its start when it turns out binary.
+    if (regular) {
+        bool text = StreamText(file, size, take);
+        if (text && !std::ferror(file)) {
+            std::fclose(file);
+            return true;
+        }
+        if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
+            int readError = errno;
+            std::fclose(file);
+            take = SCgiTake();
+            error = std::string("cannot read '") + path + "': " + std::strerror(readError);
+            return false;
+        }
+        take = SCgiTake();
+    }
     // Whole records go straight into place, through a buffer small enough to
     // stay in the cache: the binary form costs one copy and no zero-filling.
-    std::error_code ec;
-    uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-    if (ec) size = 0;
     std::vector<CgiRecord> direct;
     direct.reserve(size_t(size / kWirePacketSize) + 2);
     std::vector<uint8_t> rest;  // the bytes after the last whole record
@@ -292,8 +359,10 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
 
     const uint8_t* head = direct.empty() ? nullptr : direct[0].data();
     bool wholeRecords = directBytes % kWirePacketSize == 0 && rest.size() < size_t(kWirePacketSize);
-    if (wholeRecords && (DetectCgiForm(head, directBytes) == ECgiForm::kBinary ||
-                         DetectCgiForm(rest.data(), rest.size()) == ECgiForm::kBinary)) {
+    if (wholeRecords) take.form = DetectCgiForm(head, directBytes) == ECgiForm::kBinary
+                                      ? ECgiForm::kBinary
+                                      : DetectCgiForm(rest.data(), rest.size());
+    if (wholeRecords && take.form == ECgiForm::kBinary) {
         direct.resize(directBytes / kWirePacketSize);
         take.form = ECgiForm::kBinary;
         take.records = std::move(direct);
@@ -306,7 +375,8 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     direct.resize(directBytes / kWirePacketSize + rest.size() / kWirePacketSize + 2);
     uint8_t* text = direct[0].data();
     if (!rest.empty()) std::memcpy(text + directBytes, rest.data(), rest.size());
-    take.form = DetectCgiForm(text, textBytes);
+    // Both parts already scanned are the whole file: no second pass over it.
+    if (!wholeRecords) take.form = DetectCgiForm(text, textBytes);
     if (take.form == ECgiForm::kText) {
         ParseText(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text) + textBytes, take);
         return true;

@@ -242,6 +242,49 @@ TEST(CgiFiles, BinaryTextRoundTrip) {
     EXPECT_EQ(Slurp(txt).substr(Slurp(txt).find('\n') + 1, line.size()), line);
 }
 
+// A file reads as its bytes do in memory, whatever falls on the edges of the
+// pieces the file is read in: lines split over them, an over-long line whose
+// line feed comes pieces later or never, a binary byte long after a bad line.
+TEST(CgiFiles, FileReadsAsItsBytes) {
+    const std::string good = std::string(kSpecLine) + "\n";
+    std::string many;
+    while (many.size() < 300000) many += good;
+    std::string shifted = "R7.00,1,2,3,4,5,6,7,8,9,0,1\n" + many;
+    std::string longLine = "R1.00," + std::string(70000, '1');
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"many lines", many},
+        {"lines shifted over the edges", shifted},
+        {"unterminated last line", many + kSpecLine},
+        {"empty", ""},
+        {"bad line late", many + "R1.00,2\n" + good},
+        {"over-long line terminated pieces later", many + longLine + "\n" + good},
+        {"over-long line never terminated", many + longLine},
+        {"over-long line at the start", longLine + "\n"},
+        {"line feed just past 1023 characters", "R1.00," + std::string(1017, '1') + "\n" + good},
+        {"binary byte late", many + "\x80"},
+        {"binary byte after a bad line", "x\n" + many + "\x90" + std::string(63, 'a')},
+        {"binary with a tail", std::string(64 * 2000, '\x81') + "abc"},
+    };
+    TempFolder folder;
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::string path = folder.File("take.cgi");
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        SCgiTake fromFile, inMemory = Parse(bytes);
+        std::string error;
+        ASSERT_TRUE(ReadCgiTake(path.c_str(), fromFile, error)) << error;
+        EXPECT_EQ(fromFile.form, inMemory.form);
+        EXPECT_EQ(fromFile.records, inMemory.records);
+        EXPECT_EQ(fromFile.badLine, inMemory.badLine);
+        EXPECT_EQ(fromFile.lastLineUnterminated, inMemory.lastLineUnterminated);
+        EXPECT_EQ(fromFile.tailBytes, inMemory.tailBytes);
+        EXPECT_EQ(fromFile.problem, inMemory.problem);
+    }
+}
+
 TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     TempFolder folder;
     SCgiTake take;
