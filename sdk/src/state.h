@@ -31,6 +31,8 @@ struct Library {
 struct HostState {
   // Components in creation order.
   std::vector<FBComponent*> components;
+  // Kept between evaluations for their walks over the components.
+  std::vector<HdlFBPlug> walkBuffer;
   std::unordered_set<const void*> allocated;
   std::unordered_set<const void*> live;
   std::uint64_t generation = 0;
