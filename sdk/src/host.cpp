@@ -71,6 +71,7 @@ class ComponentWalk {
 constexpr int kMaxChannels = 4;
 
 void ApplyCurves(const FBTime& t) {
+  if (!detail::AnyCurveHasKeys()) return;
   for (HdlFBPlug& h : ComponentWalk()) {
     auto* c = static_cast<FBComponent*>(h.GetPlug());
     if (!c || c->IsDeleting()) continue;

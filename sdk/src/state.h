@@ -97,5 +97,8 @@ void ClosePanelOf(FBComponent* pComponent);
 
 std::string ConfigFolderEnsured();
 
+// False while no function curve anywhere holds a key.
+bool AnyCurveHasKeys();
+
 }  // namespace detail
 }  // namespace ORSDK2015
