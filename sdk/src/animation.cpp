@@ -1,6 +1,7 @@
 #include "state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace ORSDK2015 {
@@ -57,6 +58,42 @@ double EvaluateSorted(const std::vector<FBFCurveKey>& k, const FBTime& t) {
 }
 }  // namespace
 
+namespace {
+std::atomic<std::size_t> gCurvesWithKeys{0};
+}  // namespace
+
+namespace detail {
+bool AnyCurveHasKeys() { return gCurvesWithKeys.load(std::memory_order_relaxed) != 0; }
+}  // namespace detail
+
+FBFCurve::FBFCurve(const FBFCurve& pOther) : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth) { Recount(); }
+
+FBFCurve& FBFCurve::operator=(const FBFCurve& pOther) {
+  mKeys = pOther.mKeys;
+  mEditDepth = pOther.mEditDepth;
+  Recount();
+  return *this;
+}
+
+FBFCurve::~FBFCurve() {
+  if (mCounted) gCurvesWithKeys.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void FBFCurve::Recount() {
+  bool has = !mKeys.empty();
+  if (has == mCounted) return;
+  mCounted = has;
+  if (has)
+    gCurvesWithKeys.fetch_add(1, std::memory_order_relaxed);
+  else
+    gCurvesWithKeys.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void FBFCurve::KeyClear() {
+  mKeys.clear();
+  Recount();
+}
+
 void FBFCurve::EditBegin(int pKeyCount) {
   if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
   ++mEditDepth;
@@ -70,7 +107,10 @@ void FBFCurve::EditEnd(int) {
   if (--mEditDepth == 0) Sort();
 }
 
-void FBFCurve::Sort() { mKeys = Ordered(std::move(mKeys)); }
+void FBFCurve::Sort() {
+  mKeys = Ordered(std::move(mKeys));
+  Recount();
+}
 
 int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterpolation, FBTangentMode pTangentMode) {
   if (pTime.IsInfinite() || !std::isfinite(pValue)) {
@@ -80,6 +120,7 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
   FBFCurveKey key{pTime, pValue, pInterpolation, pTangentMode};
   if (mEditDepth > 0) {
     mKeys.push_back(key);
+    Recount();
     return -1;
   }
   auto it = std::lower_bound(mKeys.begin(), mKeys.end(), key, KeyBefore);
@@ -87,12 +128,14 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
     *it = key;
   else
     it = mKeys.insert(it, key);
+  Recount();
   return static_cast<int>(it - mKeys.begin());
 }
 
 bool FBFCurve::KeyRemove(int pIndex) {
   if (pIndex < 0 || pIndex >= KeyGetCount()) return false;
   mKeys.erase(mKeys.begin() + pIndex);
+  Recount();
   return true;
 }
 
@@ -129,6 +172,7 @@ bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const
     if (k.time >= lo && k.time <= hi) out.push_back(k);
   out.insert(out.end(), edges.begin(), edges.end());
   mKeys = Ordered(std::move(out));
+  Recount();
   return true;
 }
 

@@ -44,17 +44,43 @@ std::vector<HdlFBPlug> Snapshot() {
   return out;
 }
 
+// The components at the start of a walk, in a buffer kept from one
+// evaluation to the next so that evaluating does not allocate; a walk begun
+// inside another gets a buffer of its own.
+class ComponentWalk {
+ public:
+  ComponentWalk() {
+    detail::HostState& s = detail::State();
+    mList.swap(s.walkBuffer);
+    for (FBComponent* c : s.components) mList.emplace_back(c);
+  }
+  ~ComponentWalk() {
+    mList.clear();
+    std::vector<HdlFBPlug>& kept = detail::State().walkBuffer;
+    if (mList.capacity() > kept.capacity()) kept.swap(mList);
+  }
+  ComponentWalk(const ComponentWalk&) = delete;
+  ComponentWalk& operator=(const ComponentWalk&) = delete;
+  std::vector<HdlFBPlug>::iterator begin() { return mList.begin(); }
+  std::vector<HdlFBPlug>::iterator end() { return mList.end(); }
+
+ private:
+  std::vector<HdlFBPlug> mList;
+};
+
 constexpr int kMaxChannels = 4;
 
 void ApplyCurves(const FBTime& t) {
-  for (HdlFBPlug& h : Snapshot()) {
+  if (!detail::AnyCurveHasKeys()) return;
+  for (HdlFBPlug& h : ComponentWalk()) {
     auto* c = static_cast<FBComponent*>(h.GetPlug());
     if (!c || c->IsDeleting()) continue;
     for (int i = 0; i < c->PropertyList.GetCount(); ++i) {
       FBProperty* p = c->PropertyList[i];
       FBAnimationNode* node = p->GetAnimationNode();
+      if (!node || node->KeyCount() == 0) continue;
       int n = p->GetDataCount();
-      if (!node || node->KeyCount() == 0 || n > kMaxChannels) continue;
+      if (n > kMaxChannels) continue;
       double v[kMaxChannels];
       if (node->ReadData(v, t)) p->SetDoubles(v, n);
     }
@@ -65,8 +91,11 @@ void ApplyNodes(FBConstraint& c, FBEvaluateInfo& info) {
   detail::HostState& s = detail::State();
   bool disable = BoxAccess::DisableId(c) == info.GetEvaluationId();
   // Only devices that record take keys from the transport.
-  auto* solver = dynamic_cast<FBConstraintSolver*>(&c);
-  bool record = s.recordMode && s.playing && solver && solver->Recording.GetPropertyValue();
+  bool record = s.recordMode && s.playing;
+  if (record) {
+    auto* solver = dynamic_cast<FBConstraintSolver*>(&c);
+    record = solver && solver->Recording.GetPropertyValue();
+  }
   double weight = std::min(100, std::max(0, static_cast<int>(c.Weight))) / 100.0;
   for (int i = 0; i < c.GetNodeCount(); ++i) {
     FBAnimationNode* node = c.GetNode(i);
@@ -99,8 +128,11 @@ bool Evaluate() {
   ++s.evaluations;
   FBEvaluateInfo info(s.localTime, s.systemTime, !s.playing, s.evaluations);
   ApplyCurves(s.localTime);
-  for (HdlFBPlug& h : Snapshot()) {
-    auto* c = dynamic_cast<FBConstraint*>(static_cast<FBComponent*>(h.GetPlug()));
+  for (HdlFBPlug& h : ComponentWalk()) {
+    // The class id first: a cast across libraries compares type names.
+    auto* component = static_cast<FBComponent*>(h.GetPlug());
+    if (!component || !component->Is(FBConstraint::TypeInfo)) continue;
+    auto* c = dynamic_cast<FBConstraint*>(component);
     if (!c || c->IsDeleting() || !c->Active.GetPropertyValue()) continue;
     try {
       c->AnimationNodeNotify(nullptr, &info, nullptr);

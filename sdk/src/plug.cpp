@@ -330,10 +330,6 @@ bool FBPropertyReference::SetText(const char* pText, std::string& pError) {
 
 // ---- Managers -----------------------------------------------------------------
 
-FBProperty* FBPropertyManager::operator[](int pIndex) const {
-  return pIndex >= 0 && pIndex < GetCount() ? mList[pIndex] : nullptr;
-}
-
 FBProperty* FBPropertyManager::Find(const char* pName, bool) const {
   if (!pName) return nullptr;
   for (FBProperty* p : mList)

@@ -31,6 +31,8 @@ struct Library {
 struct HostState {
   // Components in creation order.
   std::vector<FBComponent*> components;
+  // Kept between evaluations for their walks over the components.
+  std::vector<HdlFBPlug> walkBuffer;
   std::unordered_set<const void*> allocated;
   std::unordered_set<const void*> live;
   std::uint64_t generation = 0;
@@ -94,6 +96,9 @@ void DetachComponent(FBComponent* pComponent);
 void ClosePanelOf(FBComponent* pComponent);
 
 std::string ConfigFolderEnsured();
+
+// False while no function curve anywhere holds a key.
+bool AnyCurveHasKeys();
 
 }  // namespace detail
 }  // namespace ORSDK2015

@@ -133,6 +133,45 @@ TEST_F(ConstraintTest, EvaluationAppliesWrittenValuesOverCurves) {
   }
 }
 
+// The host skips its walk over the properties while no curve holds a key:
+// curves that were emptied, copied or destroyed must not leave it skipping
+// a curve that has keys, nor applying one that has none.
+TEST_F(ConstraintTest, EvaluationFollowsCurvesAsTheirKeysComeAndGo) {
+  FBModelNull m("m");
+  ASSERT_TRUE(m.Translation.SetAnimated(true));
+  FBFCurve* x = m.Translation.GetAnimationNode()->Nodes[0]->FCurve;
+  auto evaluatedAt = [&](double seconds) {
+    m.Translation = FBVector3d(-1, 0, 0);
+    host::SetLocalTime(Sec(seconds));
+    host::Evaluate();
+    return X(m);
+  };
+  {
+    FBFCurve copy;
+    copy.KeyAdd(Sec(0), 1);
+    FBFCurve second(copy);
+    second = copy;
+  }
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), -1);  // keys only on curves that are gone
+  x->KeyAdd(Sec(0), 0, kFBInterpolationLinear);
+  x->KeyAdd(Sec(2), 40, kFBInterpolationLinear);
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), 20);
+  {
+    FBFCurve other(*x);
+    other.KeyClear();
+  }
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), 20);
+  x->KeyRemove(1);
+  x->KeyRemove(0);
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), -1);
+  x->EditBegin();
+  x->KeyAdd(Sec(0), 7);
+  x->EditEnd();
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), 7);
+  x->KeyClear();
+  EXPECT_DOUBLE_EQ(evaluatedAt(1), -1);
+}
+
 TEST_F(ConstraintTest, RecordingKeysWrittenValuesWhilePlaying) {
   Probe probe;
   FBModelNull m("m");

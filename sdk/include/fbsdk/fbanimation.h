@@ -34,6 +34,9 @@ struct FBFCurveKey {
 class FBSDK_DLL FBFCurve {
  public:
   FBFCurve() = default;
+  FBFCurve(const FBFCurve& pOther);
+  FBFCurve& operator=(const FBFCurve& pOther);
+  ~FBFCurve();
 
   // Inside an edit bracket keys are collected unsorted and put in order at
   // the outermost EditEnd (a later key at the same time wins).
@@ -46,7 +49,7 @@ class FBSDK_DLL FBFCurve {
   int KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterpolation = kFBInterpolationCubic,
              FBTangentMode pTangentMode = kFBTangentModeAuto);
   bool KeyRemove(int pIndex);
-  void KeyClear() { mKeys.clear(); }
+  void KeyClear();
   int KeyGetCount() const { return static_cast<int>(mKeys.size()); }
   // Null for an index out of range.
   const FBFCurveKey* KeyGet(int pIndex) const;
@@ -63,8 +66,12 @@ class FBSDK_DLL FBFCurve {
 
  private:
   void Sort();
+  // Keeps the host's count of curves with keys, which lets an evaluation
+  // skip its walk over every property when no curve has any.
+  void Recount();
   std::vector<FBFCurveKey> mKeys;
   int mEditDepth = 0;
+  bool mCounted = false;
 };
 
 class FBSDK_DLL FBEvaluateInfo {

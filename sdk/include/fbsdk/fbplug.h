@@ -598,7 +598,10 @@ class FBSDK_DLL FBPropertyReference : public FBProperty {
 class FBSDK_DLL FBPropertyManager {
  public:
   int GetCount() const { return static_cast<int>(mList.size()); }
-  FBProperty* operator[](int pIndex) const;
+  // Inline: the host walks every property of every component per evaluation.
+  FBProperty* operator[](int pIndex) const {
+    return pIndex >= 0 && pIndex < GetCount() ? mList[static_cast<std::size_t>(pIndex)] : nullptr;
+  }
   FBProperty* Find(const char* pName, bool pMultilangLookup = true) const;
 
  private:
