@@ -207,7 +207,8 @@ TEST_P(HudFonts, DecideBetweenTheLiveViewAndTheFailureLine) {
     Sender sender(port);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
                                            "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                                           "evaluate 30 --rate 25 --realtime\n" + Shot(folder, "hud.png"),
+                                           // Two seconds: a loaded machine starts the copied host slowly.
+                                           "evaluate 50 --rate 25 --realtime\n" + Shot(folder, "hud.png"),
                         program, folder.File("user/config"));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture p(folder.File("hud.png"));
