@@ -1,7 +1,8 @@
 // Arbitrary bytes as a CGI take. Properties, not outputs: whatever form the
 // bytes are read as, the records re-formatted in either form read back to the
 // same values, a formatted line is a fixed point of parse-and-format, and a
-// binary take holds exactly the whole records of the input.
+// binary take holds exactly the whole records of the input, and the take
+// reader agrees line by line with the line parser.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,25 @@ void CheckBinaryForm(const std::vector<CgiRecord>& records) {
     Check(take.records == records && take.tailBytes == 0 && take.problem.empty());
 }
 
+// The take reader reads a line's numbers by words where the bytes after the
+// line can be loaded, the line parser only within the line: line by line
+// they must agree on every record and on the line where reading stopped.
+void CheckLineByLine(const uint8_t* data, size_t size, const SCgiTake& take) {
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* const end = p + size;
+    size_t line = 1, read = 0;
+    for (; p < end; ++line, ++read) {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = feed ? feed : end;
+        CgiRecord record;
+        if (size_t(lineEnd - p) > kCgiMaxLine || !ParseCgiTextLine(p, lineEnd, record)) break;
+        Check(read < take.records.size() && take.records[read] == record);
+        p = feed ? feed + 1 : end;
+    }
+    Check(take.records.size() == read);
+    Check(take.badLine == (p < end ? line : 0));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Lines are read up to the first one that is not a take line, and only then.
         Check(take.problem.empty() == (take.badLine == 0));
         Check(take.records.size() <= size / 2 + 1);
+        CheckLineByLine(data, size, take);
     }
     CheckTextForm(take.records);
     CheckBinaryForm(take.records);

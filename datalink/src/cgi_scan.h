@@ -1,6 +1,6 @@
-// Reading the float values of a CGI text line, at the position after the
-// white space and any '+' sign. Both return false, leaving `p`, when no
-// number starts there; otherwise `p` moves past the number.
+// Reading the numbers of a CGI text line, at the position after the white
+// space and any '+' sign. Each returns false, leaving `p`, when no number
+// starts there; otherwise `p` moves past the number.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,17 @@
 
 #include "verimast/wire_format.h"
 
+// The scanners are small and run for every value of every line: a call
+// each, with the position and the value passed through memory, costs more
+// than they do.
+#if defined(__GNUC__) || defined(__clang__)
+#  define VERIMAST_SCAN_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#  define VERIMAST_SCAN_INLINE __forceinline
+#else
+#  define VERIMAST_SCAN_INLINE inline
+#endif
+
 namespace NVerimast {
 
 namespace CgiScanDetail {
@@ -19,20 +30,30 @@ namespace CgiScanDetail {
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// What may not follow a plain number: a letter (an exponent, "0x", "inf",
+// "nan") or a second point. Without branches: it is asked of every value.
+VERIMAST_SCAN_INLINE bool ContinuesNumber(char c) {
+    return (unsigned((unsigned char)c | 0x20) - 'a' < 26u) | (c == '.');
+}
+
 // The byte value of each of eight ASCII characters (little-endian order of
 // the text) less '0', and a mask with the top bit of every byte that is no
 // digit. A borrow or carry runs only towards later characters, so the first
 // flagged byte is the first non-digit.
-inline uint64_t LoadEight(const char* p) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    return uint64_t(LoadWireWord(b)) | uint64_t(LoadWireWord(b + 4)) << 32;
+VERIMAST_SCAN_INLINE uint64_t LoadEight(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);  // one load, where assembled from bytes it may be eight
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
 }
 
-inline uint64_t NonDigitMask(uint64_t v) {
+VERIMAST_SCAN_INLINE uint64_t NonDigitMask(uint64_t v) {
     return ((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull;
 }
 
-inline int FirstFlaggedByte(uint64_t mask) {
+VERIMAST_SCAN_INLINE int FirstFlaggedByte(uint64_t mask) {
 #if defined(_MSC_VER) && !defined(__clang__)
     unsigned long bit;
     _BitScanForward64(&bit, mask);
@@ -43,7 +64,7 @@ inline int FirstFlaggedByte(uint64_t mask) {
 }
 
 // Eight digit values, first in the low byte, as one number by three multiplies.
-inline uint64_t EightDigitValue(uint64_t v) {
+VERIMAST_SCAN_INLINE uint64_t EightDigitValue(uint64_t v) {
     v = v * 10 + (v >> 8);
     return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
@@ -58,7 +79,7 @@ struct SDigits {
     int digits;
 };
 
-inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
+VERIMAST_SCAN_INLINE SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
     static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     // Up to eight digits a step without a branch per digit: the run's length
     // from the mask, its value from the word with the digits shifted to the
@@ -80,6 +101,80 @@ inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int
     return {q, mantissa, digits};
 }
 
+// Powers of ten as the nearest doubles: a product with one is within two
+// units in the last place of the exact quotient.
+inline constexpr double kInversePow10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                           1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                           1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+
+// The float nearest mantissa / 10^exponent (the mantissa exact in a double);
+// false near halfway between two floats (the 29 bits a float drops within a
+// few units of 1 followed by zeros), where the error could cross it.
+VERIMAST_SCAN_INLINE bool RoundToFloat(uint64_t mantissa, int exponent, bool negative, float& value) {
+    double d = double(int64_t(mantissa)) * kInversePow10[exponent];  // below 2^53: signed converts in one step
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int64_t dropped = int64_t(bits & ((uint64_t(1) << 29) - 1)) - (int64_t(1) << 28);
+    if (mantissa != 0 && dropped >= -8 && dropped <= 8) return false;
+    float f = float(d);
+    value = negative ? -f : f;
+    return true;
+}
+
+// The bytes of a word before the first one its non-digit mask flags, as
+// ones; all of it when none is flagged.
+VERIMAST_SCAN_INLINE uint64_t DigitsBeforeFlag(uint64_t mask) { return ((mask & (0 - mask)) >> 7) - 1; }
+
+enum class EShort { kRead, kRefused, kNotShort };
+
+// s: the first digit place after any '-', with 25 loadable bytes there (their
+// values past `end` do not matter). Up to seven whole and fifteen fraction
+// digits from three word loads, the run lengths from masks, so that the
+// branches do not follow how long each number is: the whole digits and the
+// first eight after the point, zero-filled, make an integer over 10^8, and
+// any further fraction digits extend it. kNotShort where the bounded scan
+// must decide.
+VERIMAST_SCAN_INLINE EShort ScanShortFloat(const char*& p, const char* s, const char* end, bool negative,
+                                           float& value) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    const uint64_t a = LoadEight(s);
+    const uint64_t aMask = NonDigitMask(a);
+    if (aMask == 0 || (aMask & 0x80) != 0) return EShort::kNotShort;  // eight whole digits or more, or none
+    const int whole = FirstFlaggedByte(aMask);
+    // Shifted to the top; what a non-digit borrows runs only into the later
+    // bytes, shifted out.
+    const uint64_t wholeValue = EightDigitValue((a - kZeros) << (64 - 8 * whole));
+    const bool point = s[whole] == '.';
+    const char* const f = s + whole + 1;
+    const uint64_t b = LoadEight(f), c = LoadEight(f + 8);
+    const uint64_t bMask = NonDigitMask(b), cMask = NonDigitMask(c);
+    // More than eight fraction digits: the next word too.
+    const bool second = point && bMask == 0 && (cMask & 0x80) == 0;
+    if (second && cMask == 0) return EShort::kNotShort;
+    const uint64_t bKeep = point ? DigitsBeforeFlag(bMask) : 0;
+    uint64_t mantissa = wholeValue * 100000000u + EightDigitValue((b - kZeros) & bKeep);
+    int exponent = 8;
+    const int more = second ? FirstFlaggedByte(cMask) : 0;  // 1 to 7
+    if (second) {
+        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        // Exact in a double only up to 2^53.
+        static constexpr uint64_t kLimit[] = {(uint64_t(1) << 53) / 1,       (uint64_t(1) << 53) / 10,
+                                              (uint64_t(1) << 53) / 100,     (uint64_t(1) << 53) / 1000,
+                                              (uint64_t(1) << 53) / 10000,   (uint64_t(1) << 53) / 100000,
+                                              (uint64_t(1) << 53) / 1000000, (uint64_t(1) << 53) / 10000000};
+        if (mantissa >= kLimit[more]) return EShort::kNotShort;
+        mantissa = mantissa * kPow10[more] + EightDigitValue((c - kZeros) << (64 - 8 * more));
+        exponent += more;
+    }
+    const char* q = s + whole;
+    if (point) q = f + (bMask ? FirstFlaggedByte(bMask) : 8) + more;
+    if (q > end) return EShort::kNotShort;  // digits past the end: the bounded scan
+    if (q < end && ContinuesNumber(*q)) return EShort::kRefused;
+    if (!RoundToFloat(mantissa, exponent, negative, value)) return EShort::kRefused;
+    p = q;
+    return EShort::kRead;
+}
+
 }  // namespace CgiScanDetail
 
 // The usual take value, [-]digits[.digits] with at most 19 digits, in one pass
@@ -90,17 +185,17 @@ inline SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int
 // float unless the product lies that close to halfway between two floats.
 // False for anything else (exponents, hexadecimal, inf and nan, longer digit
 // strings, near-ties), which is left to ScanAnyFloat.
-// Inline: the take reader calls it for every value of every line.
-inline bool ScanPlainFloat(const char*& p, const char* end, float& value) {
-    // Powers of ten as the nearest doubles: the product below is within two
-    // units in the last place of the exact quotient.
-    static constexpr double kInversePow10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
-                                               1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
-                                               1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+// `readable` may lie past `end` where the caller knows the bytes up to it
+// can be loaded; with 25 of them a short number is read by words.
+VERIMAST_SCAN_INLINE bool ScanPlainFloat(const char*& p, const char* end, const char* readable, float& value) {
+    using namespace CgiScanDetail;
     const char* q = p;
     bool negative = q < end && *q == '-';
     if (negative) ++q;
-    using namespace CgiScanDetail;
+    if (readable - q >= 25) {
+        EShort shortRead = ScanShortFloat(p, q, end, negative, value);
+        if (shortRead != EShort::kNotShort) return shortRead == EShort::kRead;
+    }
     SDigits whole = ScanDigits(q, end, 0, 0);
     if (whole.digits == 0 || whole.digits > 19) return false;
     SDigits all = whole;
@@ -109,19 +204,43 @@ inline bool ScanPlainFloat(const char*& p, const char* end, float& value) {
         if (all.digits > 19) return false;
     }
     q = all.end;
-    const uint64_t mantissa = all.mantissa;
-    const int fraction = all.digits - whole.digits;
     if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
-    if (mantissa > (uint64_t(1) << 53)) return false;
-    double d = double(mantissa) * kInversePow10[fraction];
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    // Near halfway between two floats (the 29 bits a float drops within a few
-    // units of 1 followed by zeros), the error could cross it: the full scan.
-    const int64_t dropped = int64_t(bits & ((uint64_t(1) << 29) - 1)) - (int64_t(1) << 28);
-    if (mantissa != 0 && dropped >= -8 && dropped <= 8) return false;
-    float f = float(d);
-    value = negative ? -f : f;
+    if (all.mantissa > (uint64_t(1) << 53)) return false;
+    if (!RoundToFloat(all.mantissa, all.digits - whole.digits, negative, value)) return false;
+    p = q;
+    return true;
+}
+
+VERIMAST_SCAN_INLINE bool ScanPlainFloat(const char*& p, const char* end, float& value) {
+    return ScanPlainFloat(p, end, end, value);
+}
+
+// "%d"'s decimal after white space and sign handling as std::from_chars reads
+// it into a long long, for up to fifteen digits by two word loads; false
+// where from_chars must decide. Needs 17 loadable bytes at p.
+VERIMAST_SCAN_INLINE bool ScanShortInt(const char*& p, const char* end, long long& value) {
+    using namespace CgiScanDetail;
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    const bool negative = *p == '-';
+    const char* const s = p + negative;
+    const uint64_t a = LoadEight(s), b = LoadEight(s + 8);
+    const uint64_t aMask = NonDigitMask(a), bMask = NonDigitMask(b);
+    if ((aMask & 0x80) != 0 || (aMask == 0 && bMask == 0)) return false;  // no digit, or sixteen or more
+    uint64_t v;
+    const char* q;
+    if (aMask) {
+        const int n = FirstFlaggedByte(aMask);
+        v = EightDigitValue((a - kZeros) << (64 - 8 * n));
+        q = s + n;
+    } else {
+        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        const int n = FirstFlaggedByte(bMask);
+        v = EightDigitValue(a - kZeros);
+        if (n) v = v * kPow10[n] + EightDigitValue((b - kZeros) << (64 - 8 * n));
+        q = s + 8 + n;
+    }
+    if (q > end) return false;
+    value = negative ? -(long long)v : (long long)v;
     p = q;
     return true;
 }

@@ -34,21 +34,35 @@ namespace {
 constexpr int kTextFloatWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWireTilt,
                                    kWireRoll, kWireZoom, kWireFocus, kWireIris};
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// How far a line's reading may look. kLine: to the end given, the line's
+// own. kText: to the end of all the text held, past line feeds, which then
+// end white space; no other reading steps over one (digits, signs, points,
+// exponents and the commas never do), so a line reads as it would within
+// its own bounds, and where its reading stops shows where its line feed is.
+enum class EBound { kLine, kText };
 
-const char* SkipSpace(const char* p, const char* end) {
-    while (p < end && IsSpace(*p)) ++p;
+template <EBound kBound>
+VERIMAST_SCAN_INLINE bool IsSpace(char c) {
+    if (kBound == EBound::kText && c == '\n') return false;
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+template <EBound kBound>
+VERIMAST_SCAN_INLINE const char* SkipSpace(const char* p, const char* end) {
+    while (p < end && IsSpace<kBound>(*p)) ++p;
     return p;
 }
 
 // A sign the way scanf takes it: from_chars knows only '-'.
-const char* SkipPlus(const char* p, const char* end) {
+VERIMAST_SCAN_INLINE const char* SkipPlus(const char* p, const char* end) {
     return (p + 1 < end && *p == '+' && p[1] != '-' && p[1] != '+') ? p + 1 : p;
 }
 
-// "%d": white space, then a decimal integer.
-bool ScanInt(const char*& p, const char* end, long long& value) {
-    p = SkipPlus(SkipSpace(p, end), end);
+// "%d": white space, then a decimal integer. `readable`: see ScanPlainFloat.
+template <EBound kBound>
+VERIMAST_SCAN_INLINE bool ScanInt(const char*& p, const char* end, const char* readable, long long& value) {
+    p = SkipPlus(SkipSpace<kBound>(p, end), end);
+    if (readable - p >= 17 && ScanShortInt(p, end, value)) return true;
     auto [next, ec] = std::from_chars(p, end, value);
     if (ec != std::errc()) return false;
     p = next;
@@ -56,9 +70,11 @@ bool ScanInt(const char*& p, const char* end, long long& value) {
 }
 
 // "%f": white space, then a float.
-bool ScanFloat(const char*& p, const char* end, float& value) {
-    p = SkipPlus(SkipSpace(p, end), end);
-    return ScanPlainFloat(p, end, value) || ScanAnyFloat(p, end, value);
+template <EBound kBound>
+VERIMAST_SCAN_INLINE bool ScanFloat(const char*& p, const char* end, const char* readable, float& value) {
+    // A value usually starts at once, with a digit or a minus.
+    if (p >= end || (unsigned((unsigned char)*p - '0') > 9u && *p != '-')) p = SkipPlus(SkipSpace<kBound>(p, end), end);
+    return ScanPlainFloat(p, end, readable, value) || ScanAnyFloat(p, end, value);
 }
 
 template <size_t N>
@@ -82,29 +98,76 @@ float LoadFloat(const uint8_t* record, int offset) {
     return value;
 }
 
-// One line of the text form; false, with the problem noted, where reading stops.
-bool TakeTextLine(const char* p, const char* lineEnd, bool terminated, size_t line, SCgiTake& take) {
-    take.lastLineUnterminated = !terminated;
-    CgiRecord record;
-    const char* why = nullptr;
-    if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
-    else if (!ParseCgiTextLine(p, lineEnd, record)) why = "does not hold the 13 values of a take line";
-    if (why) {
-        take.badLine = line;
-        take.problem = "line " + std::to_string(line) + " " + why + "; the lines from there on were not read";
+// The rule of ParseCgiTextLine, from p as far as kBound allows. `readable`
+// may lie past `end` where the bytes up to it can be loaded: then short
+// numbers are read by words. `after`: where reading stopped, past the track.
+template <EBound kBound>
+bool ParseTextLine(const char* p, const char* end, const char* readable, CgiRecord& record, const char*& after) {
+    if (p >= end) return false;
+    if (kBound == EBound::kText && *p == '\n') return false;  // an empty line: no type letter
+    ++p;  // the type letter: any character, not used
+    long long frame = 0, unused = 0;
+    if (!ScanInt<kBound>(p, end, readable, frame) || frame < INT32_MIN || frame > UINT32_MAX ||
+        !Expect(p, end, ".00,"))
         return false;
-    }
-    take.records.push_back(record);
+    float values[9];
+    for (float& v : values)
+        if (!ScanFloat<kBound>(p, end, readable, v) || !Expect(p, end, ",")) return false;
+    float track = 0;
+    if (!ScanInt<kBound>(p, end, readable, unused) || !Expect(p, end, ",") ||
+        !ScanFloat<kBound>(p, end, readable, track))
+        return false;
+    after = p;
+
+    record.fill(0);
+    StoreWireWord(record.data() + kWireFrame, uint32_t(frame));
+    for (int i = 0; i < 9; ++i) StoreFloat(record.data(), kTextFloatWords[i], values[i]);
+    StoreFloat(record.data(), kWireTrack, track);
+    // A correct checksum, so that a take read from text can be sent to a receiver.
+    StoreWireWord(record.data() + kWireChecksum, ComputeChecksum(record.data()));
     return true;
 }
 
-void ParseText(const char* p, const char* end, SCgiTake& take) {
-    take.records.reserve(size_t(end - p) / 64);
-    for (size_t line = 1; p < end; ++line) {
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!TakeTextLine(p, feed ? feed : end, feed != nullptr, line, take)) return;
-        p = feed ? feed + 1 : end;
+enum class ELine { kRead, kStop, kUnfinished };
+
+// The line at p of the text held up to `end`: its record appended and `next`
+// set past its line feed (kRead); or, with the problem noted, kStop where
+// reading stops; or kUnfinished when no line feed follows it and `more` text
+// may. The line is read before its end is known, so that its bytes are
+// passed over once.
+ELine TakeTextLine(const char* p, const char* end, const char* readable, bool more, size_t line, SCgiTake& take,
+                   const char*& next) {
+    CgiRecord& record = take.records.emplace_back();
+    const char* after = p;
+    const bool read = ParseTextLine<EBound::kText>(p, end, readable, record, after);
+    const char* from = read ? after : p;
+    const char* feed = from < end && *from == '\n'
+                           ? from
+                           : static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+    if (!feed && more) {
+        take.records.pop_back();
+        return ELine::kUnfinished;
     }
+    const char* lineEnd = feed ? feed : end;
+    take.lastLineUnterminated = !feed;
+    const char* why = nullptr;
+    if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
+    else if (!read) why = "does not hold the 13 values of a take line";
+    if (why) {
+        take.records.pop_back();
+        take.badLine = line;
+        take.problem = "line " + std::to_string(line) + " " + why + "; the lines from there on were not read";
+        return ELine::kStop;
+    }
+    next = feed ? feed + 1 : end;
+    return ELine::kRead;
+}
+
+// `readable`: see ParseTextLine.
+void ParseText(const char* p, const char* end, const char* readable, SCgiTake& take) {
+    take.records.reserve(size_t(end - p) / 64);
+    for (size_t line = 1; p < end; ++line)
+        if (TakeTextLine(p, end, readable, false, line, take, p) != ELine::kRead) return;
 }
 
 // The text form read chunk by chunk, the lines parsed while the bytes are in
@@ -112,9 +175,13 @@ void ParseText(const char* p, const char* end, SCgiTake& take) {
 // the first byte that makes the file binary: the caller reads it again whole.
 bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
     constexpr size_t kChunk = 64 * 1024;
-    // Room for an unfinished line of the longest length read before it.
-    std::unique_ptr<char[]> buffer(new char[kChunk + kCgiMaxLine + 1]);
+    // Room for an unfinished line of the longest length read before it, and
+    // loadable bytes past the data for reading numbers by words (zeroed once,
+    // so that none is ever uninitialised).
+    constexpr size_t kCapacity = kChunk + kCgiMaxLine + 1 + 32;
+    std::unique_ptr<char[]> buffer(new char[kCapacity]());
     char* const base = buffer.get();
+    const char* const readable = base + kCapacity;
     take.form = ECgiForm::kText;
     take.records.reserve(size_t(size / 64));
     size_t line = 1, carry = 0;
@@ -127,26 +194,24 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
         }
         const char* p = base;
         const char* const end = base + carry + n;
-        for (const char* feed; (feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
-             ++line, p = feed + 1)
-            if (!TakeTextLine(p, feed, true, line, take)) {
-                stopped = true;
-                break;
-            }
-        if (stopped) {
+        ELine result = ELine::kRead;
+        while (p < end && (result = TakeTextLine(p, end, readable, true, line, take, p)) == ELine::kRead) ++line;
+        if (result == ELine::kStop) {
+            stopped = true;
             carry = 0;
             continue;
         }
         carry = size_t(end - p);
         if (carry > kCgiMaxLine) {
-            TakeTextLine(p, end, false, line, take);
+            TakeTextLine(p, end, readable, false, line, take, p);  // too long: stops
             stopped = awaitingFeed = true;
             carry = 0;
             continue;
         }
         std::memmove(base, p, carry);
     }
-    if (!stopped && carry) TakeTextLine(base, base + carry, false, line, take);
+    const char* next = nullptr;
+    if (!stopped && carry) TakeTextLine(base, base + carry, readable, false, line, take, next);
     return true;
 }
 
@@ -265,23 +330,8 @@ ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
 }
 
 bool ParseCgiTextLine(const char* p, const char* end, CgiRecord& record) {
-    if (p >= end) return false;
-    ++p;  // the type letter: any character, not used
-    long long frame = 0, unused = 0;
-    if (!ScanInt(p, end, frame) || frame < INT32_MIN || frame > UINT32_MAX || !Expect(p, end, ".00,")) return false;
-    float values[9];
-    for (float& v : values)
-        if (!ScanFloat(p, end, v) || !Expect(p, end, ",")) return false;
-    float track = 0;
-    if (!ScanInt(p, end, unused) || !Expect(p, end, ",") || !ScanFloat(p, end, track)) return false;
-
-    record.fill(0);
-    StoreWireWord(record.data() + kWireFrame, uint32_t(frame));
-    for (int i = 0; i < 9; ++i) StoreFloat(record.data(), kTextFloatWords[i], values[i]);
-    StoreFloat(record.data(), kWireTrack, track);
-    // A correct checksum, so that a take read from text can be sent to a receiver.
-    StoreWireWord(record.data() + kWireChecksum, ComputeChecksum(record.data()));
-    return true;
+    const char* after = p;
+    return ParseTextLine<EBound::kLine>(p, end, end, record, after);
 }
 
 size_t FormatCgiTextLine(const uint8_t* r, char* out) {
@@ -297,7 +347,8 @@ void ParseCgiTake(const uint8_t* data, size_t size, SCgiTake& take) {
     take = SCgiTake();
     take.form = DetectCgiForm(data, size);
     if (take.form == ECgiForm::kText) {
-        ParseText(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size, take);
+        const char* text = reinterpret_cast<const char*>(data);
+        ParseText(text, text + size, text + size, take);
         return;
     }
     size_t whole = size / kWirePacketSize;
@@ -378,7 +429,9 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     // Both parts already scanned are the whole file: no second pass over it.
     if (!wholeRecords) take.form = DetectCgiForm(text, textBytes);
     if (take.form == ECgiForm::kText) {
-        ParseText(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text) + textBytes, take);
+        // The records' room past the text is loadable.
+        const char* chars = reinterpret_cast<const char*>(text);
+        ParseText(chars, chars + textBytes, chars + direct.size() * kWirePacketSize, take);
         return true;
     }
     ParseCgiTake(text, textBytes, take);

@@ -30,6 +30,19 @@ bool ParseLine(const std::string& line, CgiRecord& record) {
     return ParseCgiTextLine(line.data(), line.data() + line.size(), record);
 }
 
+// A line is read within its bounds by the line parser, and by words where a
+// take has bytes after it: both readings must give the same record.
+bool ParseLineBothWays(const std::string& line, CgiRecord& record) {
+    bool ok = ParseLine(line, record);
+    SCgiTake take;
+    std::string twice = line + "\n" + line + "\n";
+    ParseCgiTake(reinterpret_cast<const uint8_t*>(twice.data()), twice.size(), take);
+    EXPECT_EQ(take.badLine, ok ? 0u : 1u) << line;
+    EXPECT_EQ(take.records.size(), ok ? 2u : 0u) << line;
+    if (ok && !take.records.empty()) EXPECT_EQ(take.records[0], record) << line;
+    return ok;
+}
+
 SCgiTake Parse(const std::string& bytes) {
     SCgiTake take;
     ParseCgiTake(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), take);
@@ -116,17 +129,26 @@ TEST(CgiText, AcceptsWhatTheFormatAccepts) {
         {"R4294967296.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", false, 0},  // beyond the frame word
         {"R", false, 0},
         {"", false, 0},
+        {",100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", true, 1.25f},  // a comma for the letter
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,123456789012345678,1.25", true, 1.25f},
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,12345678901234567890,1.25", false, 0},  // beyond a long long
+        {"R-2147483648.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", true, 1.25f},
+        {"R0000000000000001.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25", true, 1.25f},
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25.5", true, 1.25f},  // read up to a second point
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,-", false, 0},
+        {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,.5", true, 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         CgiRecord r;
-        ASSERT_EQ(ParseLine(c.line, r), c.ok);
+        ASSERT_EQ(ParseLineBothWays(c.line, r), c.ok);
         if (c.ok) {
             EXPECT_EQ(DecodeWireFields(r.data()).track, c.track);
         }
         // The C library's own reading of the format agrees (its %d cannot
-        // refuse a frame beyond the word, so that case is ours alone).
-        if (std::strstr(c.line, "4294967296")) continue;
+        // refuse a frame beyond the word or a number beyond a long long, so
+        // those cases are ours alone).
+        if (std::strstr(c.line, "4294967296") || std::strstr(c.line, "12345678901234567890")) continue;
         char type;
         int frame, unused;
         float v[10];
@@ -157,13 +179,30 @@ TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
         {"1e39", std::numeric_limits<float>::infinity()},
         {"1e-50", 0.0f},
         {"00000000000000000000000000002.5", 2.5f},
+        // Around the lengths a reading by words changes at: seven and eight
+        // whole digits, eight, nine, fifteen and sixteen after the point.
+        {"1234567.5", 1234567.5f},
+        {"12345678.5", 12345678.0f},
+        {"0.12345678", 0.12345678f},
+        {"0.123456789", 0.123456789f},
+        {"0.000000000000001", 1e-15f},
+        {"0.0000000000000001", 1e-16f},
+        {"9.99999999999999", 10.0f},
+        {"-24.0000038", -24.0000038f},
+        {"0.00299999956", 0.00299999956f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        CgiRecord r;
-        ASSERT_TRUE(ParseLine(std::string("R1.00,0,0,0,0,0,0,0,0,0,0,") + c.text, r));
-        float track = DecodeWireFields(r.data()).track;
-        EXPECT_EQ(std::memcmp(&track, &c.value, sizeof track), 0) << track;
+        // As the last value and as one followed by others.
+        for (bool last : {true, false}) {
+            std::string line = last ? std::string("R1.00,0,0,0,0,0,0,0,0,0,0,") + c.text
+                                    : std::string("R1.00,") + c.text + ",0,0,0,0,0,0,0,0,0,0";
+            CgiRecord r;
+            ASSERT_TRUE(ParseLineBothWays(line, r));
+            WireFields f = DecodeWireFields(r.data());
+            float value = last ? f.track : f.x;
+            EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0) << value;
+        }
     }
 }
 
