@@ -90,6 +90,7 @@ void CheckLineByLine(const uint8_t* data, size_t size, const SCgiTake& take) {
         CgiRecord record;
         if (size_t(lineEnd - p) > kCgiMaxLine || !ParseCgiTextLine(p, lineEnd, record)) break;
         Check(read < take.records.size() && take.records[read] == record);
+        Check(LoadWireWord(record.data() + kWireChecksum) == ComputeChecksum(record.data()));
         p = feed ? feed + 1 : end;
     }
     Check(take.records.size() == read);

@@ -114,10 +114,14 @@ VERIMAST_SCAN_INLINE bool RoundToFloat(uint64_t mantissa, int exponent, bool neg
     double d = double(int64_t(mantissa)) * kInversePow10[exponent];  // below 2^53: signed converts in one step
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
+    // (Zero is far from any: its dropped bits are all clear.)
     const int64_t dropped = int64_t(bits & ((uint64_t(1) << 29) - 1)) - (int64_t(1) << 28);
-    if (mantissa != 0 && dropped >= -8 && dropped <= 8) return false;
-    float f = float(d);
-    value = negative ? -f : f;
+    if (dropped >= -8 && dropped <= 8) return false;
+    const float f = float(d);
+    uint32_t word;
+    std::memcpy(&word, &f, sizeof word);
+    word |= uint32_t(negative) << 31;  // -f, zero included
+    std::memcpy(&value, &word, sizeof value);
     return true;
 }
 
@@ -146,28 +150,30 @@ VERIMAST_SCAN_INLINE EShort ScanShortFloat(const char*& p, const char* s, const 
     const uint64_t wholeValue = EightDigitValue((a - kZeros) << (64 - 8 * whole));
     const bool point = s[whole] == '.';
     const char* const f = s + whole + 1;
-    const uint64_t b = LoadEight(f), c = LoadEight(f + 8);
-    const uint64_t bMask = NonDigitMask(b), cMask = NonDigitMask(c);
-    // More than eight fraction digits: the next word too.
-    const bool second = point && bMask == 0 && (cMask & 0x80) == 0;
-    if (second && cMask == 0) return EShort::kNotShort;
+    const uint64_t b = LoadEight(f);
+    const uint64_t bMask = NonDigitMask(b);
     const uint64_t bKeep = point ? DigitsBeforeFlag(bMask) : 0;
     uint64_t mantissa = wholeValue * 100000000u + EightDigitValue((b - kZeros) & bKeep);
     int exponent = 8;
-    const int more = second ? FirstFlaggedByte(cMask) : 0;  // 1 to 7
-    if (second) {
-        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-        // Exact in a double only up to 2^53.
-        static constexpr uint64_t kLimit[] = {(uint64_t(1) << 53) / 1,       (uint64_t(1) << 53) / 10,
-                                              (uint64_t(1) << 53) / 100,     (uint64_t(1) << 53) / 1000,
-                                              (uint64_t(1) << 53) / 10000,   (uint64_t(1) << 53) / 100000,
-                                              (uint64_t(1) << 53) / 1000000, (uint64_t(1) << 53) / 10000000};
-        if (mantissa >= kLimit[more]) return EShort::kNotShort;
-        mantissa = mantissa * kPow10[more] + EightDigitValue((c - kZeros) << (64 - 8 * more));
-        exponent += more;
+    const char* q = point ? f + FirstFlaggedByte(bMask | (uint64_t(1) << 63)) : s + whole;
+    if (point && bMask == 0) {  // eight fraction digits, and maybe more in the next word
+        const uint64_t c = LoadEight(f + 8);
+        const uint64_t cMask = NonDigitMask(c);
+        if (cMask == 0) return EShort::kNotShort;
+        const int more = FirstFlaggedByte(cMask);
+        if (more) {
+            static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            // Exact in a double only up to 2^53.
+            static constexpr uint64_t kLimit[] = {(uint64_t(1) << 53) / 1,       (uint64_t(1) << 53) / 10,
+                                                  (uint64_t(1) << 53) / 100,     (uint64_t(1) << 53) / 1000,
+                                                  (uint64_t(1) << 53) / 10000,   (uint64_t(1) << 53) / 100000,
+                                                  (uint64_t(1) << 53) / 1000000, (uint64_t(1) << 53) / 10000000};
+            if (mantissa >= kLimit[more]) return EShort::kNotShort;
+            mantissa = mantissa * kPow10[more] + EightDigitValue((c - kZeros) << (64 - 8 * more));
+            exponent += more;
+        }
+        q = f + 8 + more;
     }
-    const char* q = s + whole;
-    if (point) q = f + (bMask ? FirstFlaggedByte(bMask) : 8) + more;
     if (q > end) return EShort::kNotShort;  // digits past the end: the bounded scan
     if (q < end && ContinuesNumber(*q)) return EShort::kRefused;
     if (!RoundToFloat(mantissa, exponent, negative, value)) return EShort::kRefused;

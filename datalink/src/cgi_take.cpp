@@ -85,10 +85,12 @@ bool Expect(const char*& p, const char* end, const char (&literal)[N]) {
     return true;
 }
 
-void StoreFloat(uint8_t* record, int offset, float value) {
+// Returns the word stored.
+uint32_t StoreFloat(uint8_t* record, int offset, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     StoreWireWord(record + offset, bits);
+    return bits;
 }
 
 float LoadFloat(const uint8_t* record, int offset) {
@@ -120,11 +122,14 @@ bool ParseTextLine(const char* p, const char* end, const char* readable, CgiReco
     after = p;
 
     record.fill(0);
+    // A correct checksum, so that a take read from text can be sent to a
+    // receiver: the sum of the words set here, the others being zero. Summed
+    // as they are stored; read back, each would wait on its own store.
+    uint32_t checksum = uint32_t(frame);
     StoreWireWord(record.data() + kWireFrame, uint32_t(frame));
-    for (int i = 0; i < 9; ++i) StoreFloat(record.data(), kTextFloatWords[i], values[i]);
-    StoreFloat(record.data(), kWireTrack, track);
-    // A correct checksum, so that a take read from text can be sent to a receiver.
-    StoreWireWord(record.data() + kWireChecksum, ComputeChecksum(record.data()));
+    for (int i = 0; i < 9; ++i) checksum += StoreFloat(record.data(), kTextFloatWords[i], values[i]);
+    checksum += StoreFloat(record.data(), kWireTrack, track);
+    StoreWireWord(record.data() + kWireChecksum, checksum);
     return true;
 }
 
@@ -311,18 +316,19 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
 }  // namespace
 
 ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
-    // Eight bytes a word, 256 a block without an early exit: a few
-    // instructions for every 64 bytes of a long take.
+    // Eight bytes a word, four words side by side so that the ORs do not
+    // wait on each other, 256 bytes a block without an early exit.
     constexpr size_t kBlock = 256;
     size_t i = 0;
     for (; i + kBlock <= size; i += kBlock) {
-        uint64_t any = 0;
-        for (size_t k = 0; k < kBlock; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + i + k, sizeof word);
-            any |= word;
-        }
-        if (any & 0x8080808080808080ull) return ECgiForm::kBinary;
+        uint64_t any[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < kBlock; k += 32)
+            for (int lane = 0; lane < 4; ++lane) {
+                uint64_t word;
+                std::memcpy(&word, data + i + k + 8 * lane, sizeof word);
+                any[lane] |= word;
+            }
+        if ((any[0] | any[1] | any[2] | any[3]) & 0x8080808080808080ull) return ECgiForm::kBinary;
     }
     for (; i < size; ++i)
         if (data[i] >= 0x80) return ECgiForm::kBinary;

@@ -39,7 +39,9 @@ bool ParseLineBothWays(const std::string& line, CgiRecord& record) {
     ParseCgiTake(reinterpret_cast<const uint8_t*>(twice.data()), twice.size(), take);
     EXPECT_EQ(take.badLine, ok ? 0u : 1u) << line;
     EXPECT_EQ(take.records.size(), ok ? 2u : 0u) << line;
-    if (ok && !take.records.empty()) EXPECT_EQ(take.records[0], record) << line;
+    if (ok && !take.records.empty()) {
+        EXPECT_EQ(take.records[0], record) << line;
+    }
     return ok;
 }
 
@@ -290,7 +292,22 @@ TEST(CgiFiles, FileReadsAsItsBytes) {
     while (many.size() < 300000) many += good;
     std::string shifted = "R7.00,1,2,3,4,5,6,7,8,9,0,1\n" + many;
     std::string longLine = "R1.00," + std::string(70000, '1');
+    // Lines as the recorder writes them, of many lengths, so that the reads'
+    // edges cut numbers at every place.
+    std::string written;
+    for (uint32_t n = 0; written.size() < 300000; ++n) {
+        WireFields f;
+        f.frameWord = VerimastWire::TimeCodeWord(n / 90000, n / 1500 % 60, n / 25 % 60, n % 25);
+        f.x = 0.001f * float(n * n % 9973), f.y = -float(n) / 7.0f, f.z = 1.0f / float(n + 1);
+        f.pan = 1e-6f * float(n), f.tilt = float(n % 360) - 180.0f, f.roll = 0.5f;
+        f.zoom = -float(n % 97) / 3.0f, f.focus = 1e9f / float(n + 1), f.iris = 2.8f, f.track = float(n) / 1024.0f;
+        char line[kCgiMaxLine + 1];
+        CgiRecord r = Encoded(f);
+        written.append(line, FormatCgiTextLine(r.data(), line)).push_back('\n');
+    }
     const std::vector<std::pair<const char*, std::string>> cases = {
+        {"written lines", written},
+        {"written lines shifted", "R1.00,0,0,0,0,0,0,0,0,0,0,0\n" + written},
         {"many lines", many},
         {"lines shifted over the edges", shifted},
         {"unterminated last line", many + kSpecLine},
@@ -321,6 +338,17 @@ TEST(CgiFiles, FileReadsAsItsBytes) {
         EXPECT_EQ(fromFile.lastLineUnterminated, inMemory.lastLineUnterminated);
         EXPECT_EQ(fromFile.tailBytes, inMemory.tailBytes);
         EXPECT_EQ(fromFile.problem, inMemory.problem);
+        if (bytes == written) {  // and as the line parser reads each line within its bounds
+            EXPECT_TRUE(inMemory.problem.empty()) << inMemory.problem;
+            size_t at = 0, index = 0;
+            for (size_t feed; (feed = bytes.find('\n', at)) != std::string::npos; at = feed + 1, ++index) {
+                CgiRecord r;
+                ASSERT_TRUE(ParseLine(bytes.substr(at, feed - at), r));
+                ASSERT_LT(index, fromFile.records.size());
+                ASSERT_EQ(fromFile.records[index], r) << bytes.substr(at, feed - at);
+            }
+            EXPECT_EQ(index, fromFile.records.size());
+        }
     }
 }
 
