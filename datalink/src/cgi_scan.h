@@ -147,7 +147,13 @@ VERIMAST_SCAN_INLINE EShort ScanShortFloat(const char*& p, const char* s, const 
     const int whole = FirstFlaggedByte(aMask);
     // Shifted to the top; what a non-digit borrows runs only into the later
     // bytes, shifted out.
-    const uint64_t wholeValue = EightDigitValue((a - kZeros) << (64 - 8 * whole));
+    // Most values have one whole digit, and the columns of a line keep their
+    // lengths: a branch the processor follows, and three multiplies saved.
+    uint64_t wholeValue;
+    if (whole == 1)
+        wholeValue = (a - kZeros) & 0xF;
+    else
+        wholeValue = EightDigitValue((a - kZeros) << (64 - 8 * whole));
     const bool point = s[whole] == '.';
     const char* const f = s + whole + 1;
     const uint64_t b = LoadEight(f);

@@ -23,6 +23,9 @@
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
+#if defined(__linux__)
+#  include <sys/mman.h>
+#endif
 
 namespace NVerimast {
 
@@ -100,9 +103,10 @@ float LoadFloat(const uint8_t* record, int offset) {
     return value;
 }
 
-// The rule of ParseCgiTextLine, from p as far as kBound allows. `readable`
-// may lie past `end` where the bytes up to it can be loaded: then short
-// numbers are read by words. `after`: where reading stopped, past the track.
+// The rule of ParseCgiTextLine, from p as far as kBound allows, into a
+// zeroed record. `readable` may lie past `end` where the bytes up to it can
+// be loaded: then short numbers are read by words. `after`: where reading
+// stopped, past the track.
 template <EBound kBound>
 bool ParseTextLine(const char* p, const char* end, const char* readable, CgiRecord& record, const char*& after) {
     if (p >= end) return false;
@@ -121,8 +125,7 @@ bool ParseTextLine(const char* p, const char* end, const char* readable, CgiReco
         return false;
     after = p;
 
-    record.fill(0);
-    // A correct checksum, so that a take read from text can be sent to a
+    // The record comes zeroed. A correct checksum, so that a take read from text can be sent to a
     // receiver: the sum of the words set here, the others being zero. Summed
     // as they are stored; read back, each would wait on its own store.
     uint32_t checksum = uint32_t(frame);
@@ -131,6 +134,20 @@ bool ParseTextLine(const char* p, const char* end, const char* readable, CgiReco
     checksum += StoreFloat(record.data(), kWireTrack, track);
     StoreWireWord(record.data() + kWireChecksum, checksum);
     return true;
+}
+
+// Room for `count` records. An hour's take is tens of
+// megabytes of records: where the system gives 2 MiB pages on request, their
+// first touches cost a few dozen page faults rather than thousands.
+void ReserveRecords(std::vector<CgiRecord>& records, size_t count) {
+    records.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(records.data()) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(records.data() + records.capacity()) & ~(kPage - 1);
+    if (end > begin && end - begin >= (uintptr_t(4) << 20))
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: refused, nothing changes
+#endif
 }
 
 enum class ELine { kRead, kStop, kUnfinished };
@@ -142,7 +159,7 @@ enum class ELine { kRead, kStop, kUnfinished };
 // passed over once.
 ELine TakeTextLine(const char* p, const char* end, const char* readable, bool more, size_t line, SCgiTake& take,
                    const char*& next) {
-    CgiRecord& record = take.records.emplace_back();
+    CgiRecord& record = take.records.emplace_back();  // zeroed
     const char* after = p;
     const bool read = ParseTextLine<EBound::kText>(p, end, readable, record, after);
     const char* from = read ? after : p;
@@ -170,7 +187,7 @@ ELine TakeTextLine(const char* p, const char* end, const char* readable, bool mo
 
 // `readable`: see ParseTextLine.
 void ParseText(const char* p, const char* end, const char* readable, SCgiTake& take) {
-    take.records.reserve(size_t(end - p) / 64);
+    ReserveRecords(take.records, size_t(end - p) / 64);
     for (size_t line = 1; p < end; ++line)
         if (TakeTextLine(p, end, readable, false, line, take, p) != ELine::kRead) return;
 }
@@ -188,7 +205,7 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
     char* const base = buffer.get();
     const char* const readable = base + kCapacity;
     take.form = ECgiForm::kText;
-    take.records.reserve(size_t(size / 64));
+    ReserveRecords(take.records, size_t(size / 64));
     size_t line = 1, carry = 0;
     bool stopped = false, awaitingFeed = false;  // awaiting: a too-long bad line, terminated or not
     for (size_t n; (n = std::fread(base + carry, 1, kChunk, file)) > 0;) {
@@ -337,7 +354,10 @@ ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
 
 bool ParseCgiTextLine(const char* p, const char* end, CgiRecord& record) {
     const char* after = p;
-    return ParseTextLine<EBound::kLine>(p, end, end, record, after);
+    CgiRecord read{};
+    if (!ParseTextLine<EBound::kLine>(p, end, end, read, after)) return false;
+    record = read;
+    return true;
 }
 
 size_t FormatCgiTextLine(const uint8_t* r, char* out) {
@@ -393,7 +413,7 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     // Whole records go straight into place, through a buffer small enough to
     // stay in the cache: the binary form costs one copy and no zero-filling.
     std::vector<CgiRecord> direct;
-    direct.reserve(size_t(size / kWirePacketSize) + 2);
+    ReserveRecords(direct, size_t(size / kWirePacketSize) + 2);
     std::vector<uint8_t> rest;  // the bytes after the last whole record
     CgiRecord chunk[1024];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
