@@ -24,7 +24,7 @@ using VerimastWire::WireFields;
 
 namespace {
 
-const char kSpecLine[] = "R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25";
+const char kTakeLine[] = "R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25";
 
 bool ParseLine(const std::string& line, CgiRecord& record) {
     return ParseCgiTextLine(line.data(), line.data() + line.size(), record);
@@ -92,7 +92,7 @@ std::string Slurp(const std::string& path) {
 
 TEST(CgiText, LineReadsAsItsFields) {
     CgiRecord r;
-    ASSERT_TRUE(ParseLine(kSpecLine, r));
+    ASSERT_TRUE(ParseLine(kTakeLine, r));
     WireFields f = DecodeWireFields(r.data());
     EXPECT_EQ(f.frameWord, 100u);
     EXPECT_EQ(f.x, 1.5f);
@@ -209,7 +209,7 @@ TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
 }
 
 TEST(CgiText, MalformedLineIsReportedByNumber) {
-    std::string good = std::string(kSpecLine) + "\n";
+    std::string good = std::string(kTakeLine) + "\n";
     SCgiTake take = Parse(good + good + "R100.00,1.5\n" + good);
     EXPECT_EQ(take.form, ECgiForm::kText);
     EXPECT_EQ(take.records.size(), 2u);
@@ -221,7 +221,7 @@ TEST(CgiText, MalformedLineIsReportedByNumber) {
     EXPECT_EQ(take.badLine, 2u);
     EXPECT_NE(take.problem.find("1023"), std::string::npos) << take.problem;
 
-    take = Parse(good + kSpecLine);  // no line feed after the last line: read, and said
+    take = Parse(good + kTakeLine);  // no line feed after the last line: read, and said
     EXPECT_EQ(take.records.size(), 2u);
     EXPECT_TRUE(take.lastLineUnterminated);
     EXPECT_TRUE(take.problem.empty());
@@ -245,7 +245,7 @@ TEST(CgiBinary, ShortTailIsReportedNotRead) {
         EXPECT_EQ(take.problem.empty(), tail == 0);
     }
     // One byte of 0x80 anywhere makes a file binary.
-    std::string text = std::string(kSpecLine) + "\n" + std::string(kSpecLine) + "\n";
+    std::string text = std::string(kTakeLine) + "\n" + std::string(kTakeLine) + "\n";
     EXPECT_EQ(Parse(text).form, ECgiForm::kText);
     text.back() = '\x80';
     EXPECT_EQ(Parse(text).form, ECgiForm::kBinary);
@@ -287,7 +287,7 @@ TEST(CgiFiles, BinaryTextRoundTrip) {
 // pieces the file is read in: lines split over them, an over-long line whose
 // line feed comes pieces later or never, a binary byte long after a bad line.
 TEST(CgiFiles, FileReadsAsItsBytes) {
-    const std::string good = std::string(kSpecLine) + "\n";
+    const std::string good = std::string(kTakeLine) + "\n";
     std::string many;
     while (many.size() < 300000) many += good;
     std::string shifted = "R7.00,1,2,3,4,5,6,7,8,9,0,1\n" + many;
@@ -310,7 +310,7 @@ TEST(CgiFiles, FileReadsAsItsBytes) {
         {"written lines shifted", "R1.00,0,0,0,0,0,0,0,0,0,0,0\n" + written},
         {"many lines", many},
         {"lines shifted over the edges", shifted},
-        {"unterminated last line", many + kSpecLine},
+        {"unterminated last line", many + kTakeLine},
         {"empty", ""},
         {"bad line late", many + "R1.00,2\n" + good},
         {"over-long line terminated pieces later", many + longLine + "\n" + good},
