@@ -8,6 +8,8 @@
 #include <Eigen/Dense>
 #include <tinyxml.h>
 
+#include "xml_file.h"
+
 using rig::Vec3;
 
 bool FitSphere(const std::vector<Vec3>& points, Vec3& centre) {
@@ -82,7 +84,7 @@ bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std:
 
 EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets) {
     TiXmlDocument doc;
-    if (!doc.LoadFile(path.c_str())) return EOffsetsLoad::kUnreadable;
+    if (!LoadXmlFile(doc, path)) return EOffsetsLoad::kUnreadable;
     const TiXmlElement* root = doc.FirstChildElement("CraneOffsets");
     if (!root) return EOffsetsLoad::kWrongFormat;
     Vec3 read[4];

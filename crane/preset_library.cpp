@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include "xml_file.h"
+
 CranePreset::CranePreset()
     : columnsCount(0), beamsCount(0), maxTilt(55.0f), tracksSupport(0), heightOnGround(0.0f),
       heightOnTracks(0.0f), cameraPivotOffset{0.0f, 0.0f, 0.0f} {
@@ -112,8 +114,8 @@ void LoadPresets(PresetLibrary& library, const std::string& path, PresetTrace tr
         Trace(trace, "[ERROR] while loading presets file - %s\n", "Verimast presets file is not found!");
         return;
     }
-    TiXmlDocument doc(path.c_str());
-    if (!doc.LoadFile()) {
+    TiXmlDocument doc;
+    if (!LoadXmlFile(doc, path)) {
         Trace(trace, "[ERROR] while loading presets file - %s\n", doc.ErrorDesc());
         return;
     }
