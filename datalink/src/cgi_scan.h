@@ -3,6 +3,7 @@
 // starts there; otherwise `p` moves past the number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -28,7 +29,6 @@ namespace NVerimast {
 namespace CgiScanDetail {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // What may not follow a plain number: a letter (an exponent, "0x", "inf",
 // "nan") or a second point. Without branches: it is asked of every value.
@@ -70,6 +70,15 @@ VERIMAST_SCAN_INLINE uint64_t EightDigitValue(uint64_t v) {
             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
 }
 
+inline constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of the first n (1 to 8) characters of a word, all digits: they
+// are shifted to the top, so what a non-digit after them borrows runs only
+// into the bytes shifted out, and the zeros that come in lead.
+VERIMAST_SCAN_INLINE uint64_t LeadingDigits(uint64_t word, int n) {
+    return EightDigitValue((word - 0x3030303030303030ull) << (8 * (8 - n)));
+}
+
 // The digits at q appended to a mantissa of `digits` digits; digits becomes
 // 20 (too many to be sure of) past 19. Locals, so that the loop stays in
 // registers.
@@ -80,17 +89,15 @@ struct SDigits {
 };
 
 VERIMAST_SCAN_INLINE SDigits ScanDigits(const char* q, const char* end, uint64_t mantissa, int digits) {
-    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     // Up to eight digits a step without a branch per digit: the run's length
-    // from the mask, its value from the word with the digits shifted to the
-    // top (the zeros that come in are leading zeros).
+    // from the mask.
     while (end - q >= 8) {
         uint64_t word = LoadEight(q);
         uint64_t mask = NonDigitMask(word);
         int n = mask ? FirstFlaggedByte(mask) : 8;
         if (n == 0) return {q, mantissa, digits};
         if ((digits += n) > 19) return {q, mantissa, 20};
-        mantissa = mantissa * kPow10[n] + EightDigitValue((word - 0x3030303030303030ull) << (8 * (8 - n)));
+        mantissa = mantissa * kPow10[n] + LeadingDigits(word, n);
         q += n;
         if (n < 8) return {q, mantissa, digits};
     }
@@ -129,6 +136,13 @@ VERIMAST_SCAN_INLINE bool RoundToFloat(uint64_t mantissa, int exponent, bool neg
 // ones; all of it when none is flagged.
 VERIMAST_SCAN_INLINE uint64_t DigitsBeforeFlag(uint64_t mask) { return ((mask & (0 - mask)) >> 7) - 1; }
 
+// The mantissas that times 10^n stay exact in a double (up to 2^53) are those below kExactBelow[n].
+inline constexpr auto kExactBelow = [] {
+    std::array<uint64_t, 9> below{};
+    for (int n = 0; n < 9; ++n) below[n] = (uint64_t(1) << 53) / kPow10[n];
+    return below;
+}();
+
 enum class EShort { kRead, kRefused, kNotShort };
 
 // s: the first digit place after any '-', with 25 loadable bytes there (their
@@ -145,15 +159,13 @@ VERIMAST_SCAN_INLINE EShort ScanShortFloat(const char*& p, const char* s, const 
     const uint64_t aMask = NonDigitMask(a);
     if (aMask == 0 || (aMask & 0x80) != 0) return EShort::kNotShort;  // eight whole digits or more, or none
     const int whole = FirstFlaggedByte(aMask);
-    // Shifted to the top; what a non-digit borrows runs only into the later
-    // bytes, shifted out.
     // Most values have one whole digit, and the columns of a line keep their
     // lengths: a branch the processor follows, and three multiplies saved.
     uint64_t wholeValue;
     if (whole == 1)
-        wholeValue = (a - kZeros) & 0xF;
+        wholeValue = a & 0xF;  // the digit's low four bits are its value
     else
-        wholeValue = EightDigitValue((a - kZeros) << (64 - 8 * whole));
+        wholeValue = LeadingDigits(a, whole);
     const bool point = s[whole] == '.';
     const char* const f = s + whole + 1;
     const uint64_t b = LoadEight(f);
@@ -168,14 +180,8 @@ VERIMAST_SCAN_INLINE EShort ScanShortFloat(const char*& p, const char* s, const 
         if (cMask == 0) return EShort::kNotShort;
         const int more = FirstFlaggedByte(cMask);
         if (more) {
-            static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-            // Exact in a double only up to 2^53.
-            static constexpr uint64_t kLimit[] = {(uint64_t(1) << 53) / 1,       (uint64_t(1) << 53) / 10,
-                                                  (uint64_t(1) << 53) / 100,     (uint64_t(1) << 53) / 1000,
-                                                  (uint64_t(1) << 53) / 10000,   (uint64_t(1) << 53) / 100000,
-                                                  (uint64_t(1) << 53) / 1000000, (uint64_t(1) << 53) / 10000000};
-            if (mantissa >= kLimit[more]) return EShort::kNotShort;
-            mantissa = mantissa * kPow10[more] + EightDigitValue((c - kZeros) << (64 - 8 * more));
+            if (mantissa >= kExactBelow[more]) return EShort::kNotShort;
+            mantissa = mantissa * kPow10[more] + LeadingDigits(c, more);
             exponent += more;
         }
         q = f + 8 + more;
@@ -216,7 +222,7 @@ VERIMAST_SCAN_INLINE bool ScanPlainFloat(const char*& p, const char* end, const 
         if (all.digits > 19) return false;
     }
     q = all.end;
-    if (q < end && (IsAlpha(*q) || *q == '.')) return false;  // an exponent, "0x", a second point
+    if (q < end && ContinuesNumber(*q)) return false;
     if (all.mantissa > (uint64_t(1) << 53)) return false;
     if (!RoundToFloat(all.mantissa, all.digits - whole.digits, negative, value)) return false;
     p = q;
@@ -232,7 +238,6 @@ VERIMAST_SCAN_INLINE bool ScanPlainFloat(const char*& p, const char* end, float&
 // where from_chars must decide. Needs 17 loadable bytes at p.
 VERIMAST_SCAN_INLINE bool ScanShortInt(const char*& p, const char* end, long long& value) {
     using namespace CgiScanDetail;
-    constexpr uint64_t kZeros = 0x3030303030303030ull;
     const bool negative = *p == '-';
     const char* const s = p + negative;
     const uint64_t a = LoadEight(s), b = LoadEight(s + 8);
@@ -242,13 +247,12 @@ VERIMAST_SCAN_INLINE bool ScanShortInt(const char*& p, const char* end, long lon
     const char* q;
     if (aMask) {
         const int n = FirstFlaggedByte(aMask);
-        v = EightDigitValue((a - kZeros) << (64 - 8 * n));
+        v = LeadingDigits(a, n);
         q = s + n;
     } else {
-        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
         const int n = FirstFlaggedByte(bMask);
-        v = EightDigitValue(a - kZeros);
-        if (n) v = v * kPow10[n] + EightDigitValue((b - kZeros) << (64 - 8 * n));
+        v = LeadingDigits(a, 8);
+        if (n) v = v * kPow10[n] + LeadingDigits(b, n);
         q = s + 8 + n;
     }
     if (q > end) return false;

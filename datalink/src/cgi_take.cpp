@@ -76,7 +76,7 @@ VERIMAST_SCAN_INLINE bool ScanInt(const char*& p, const char* end, const char* r
 template <EBound kBound>
 VERIMAST_SCAN_INLINE bool ScanFloat(const char*& p, const char* end, const char* readable, float& value) {
     // A value usually starts at once, with a digit or a minus.
-    if (p >= end || (unsigned((unsigned char)*p - '0') > 9u && *p != '-')) p = SkipPlus(SkipSpace<kBound>(p, end), end);
+    if (p >= end || (!CgiScanDetail::IsDigit(*p) && *p != '-')) p = SkipPlus(SkipSpace<kBound>(p, end), end);
     return ScanPlainFloat(p, end, readable, value) || ScanAnyFloat(p, end, value);
 }
 
@@ -125,7 +125,7 @@ bool ParseTextLine(const char* p, const char* end, const char* readable, CgiReco
         return false;
     after = p;
 
-    // The record comes zeroed. A correct checksum, so that a take read from text can be sent to a
+    // A correct checksum, so that a take read from text can be sent to a
     // receiver: the sum of the words set here, the others being zero. Summed
     // as they are stored; read back, each would wait on its own store.
     uint32_t checksum = uint32_t(frame);
