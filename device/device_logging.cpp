@@ -1,8 +1,5 @@
 #include "device_logging.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +13,6 @@
 
 using namespace ORSDK2015;
 
-extern char** environ;
-
 namespace {
 
 // Folder of Storage Path + prefix + the time of day as a time string + ".txt",
@@ -25,7 +20,11 @@ namespace {
 std::string LogFileName(const std::string& folder, const char* prefix) {
     std::time_t t = std::time(nullptr);
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     FBTime now;
     now.SetSecondDouble(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec);
     std::string stamp = now.GetTimeString(kFBTimeModeDefault, 0).str();
@@ -65,22 +64,6 @@ void WriteCommLine(void* file, const char* text, int /*level*/) {
 }  // namespace
 
 void LinkLogLine(const char* text, int /*level*/) { FBTrace("%s\n", text); }
-
-void RevealFolderOf(const char* fileName) {
-    std::string name = fileName ? fileName : "";
-    if (name.empty()) return;
-    size_t cut = name.find_last_of("/\\");
-    std::string folder = cut == std::string::npos ? name : name.substr(0, cut);
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display && *display) || (wayland && *wayland)) {
-        char opener[] = "xdg-open";
-        char* argv[] = {opener, folder.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) return;
-    }
-    FBTrace("Verimast: log folder %s\n", folder.c_str());
-}
 
 void VerimastSolver::StartCommunicationLogs() {
     StopCommunicationLogs();

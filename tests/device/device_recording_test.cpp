@@ -288,7 +288,11 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         TempFolder folder;
         std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
         if (c.fullDisk) {
+#if defined(_WIN32)
+            continue;  // needs a symbolic link to /dev/full
+#else
             ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
+#endif
         }
         g_save = SceneSave();
         g_save.works = c.sceneSaverWorks;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace fb = ORSDK2015;
 
@@ -27,14 +28,14 @@ protected:
         fb::host::SetTraceToStderr(false);
         fb::host::SetTraceFile("");
         fb::host::SetConfigFolder(config.Path());
-        setenv("VERIMAST_COM_DIR", ports.Path().c_str(), 1);
+        SetEnvironmentValue("VERIMAST_COM_DIR", ports.Path().c_str());
         fb::host::TakeNewTraceLines();
         HudClear();
     }
     void TearDown() override {
         fb::host::DeleteAllComponents();
         fb::host::ResetState();
-        unsetenv("VERIMAST_COM_DIR");
+        ClearEnvironmentValue("VERIMAST_COM_DIR");
     }
 
     fb::FBComponent* NewDevice(const char* name = "dev") {

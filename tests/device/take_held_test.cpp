@@ -101,7 +101,11 @@ TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
         std::string cgi = storage.File("10_00_00_00.cgi");
         std::remove(cgi.c_str());
         if (c.fullDisk) {
+#if defined(_WIN32)
+            continue;  // needs a symbolic link to /dev/full
+#else
             ASSERT_EQ(symlink("/dev/full", cgi.c_str()), 0);
+#endif
         }
         Take(4);
         Feed(3);

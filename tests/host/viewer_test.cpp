@@ -312,7 +312,7 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(mFolder)) left.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(mFolder)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"dir"});
 
   Picture p;

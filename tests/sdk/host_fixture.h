@@ -5,17 +5,19 @@
 #include <fbsdk/fbhost.h>
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fbsdk-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    mFolder = made;
+    mTemp = std::make_unique<TempFolder>();
+    ASSERT_FALSE(mTemp->Path().empty());
+    mFolder = mTemp->Path();
     ORSDK2015::host::SetConfigFolder(mFolder);
     ORSDK2015::host::SetTraceFile("");
     ORSDK2015::host::SetTraceToStderr(false);
@@ -23,8 +25,8 @@ class HostFixture : public ::testing::Test {
   }
   void TearDown() override {
     ORSDK2015::host::ResetState();
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
+    mTemp.reset();
   }
+  std::unique_ptr<TempFolder> mTemp;
   std::string mFolder;
 };
