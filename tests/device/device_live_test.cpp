@@ -196,6 +196,7 @@ TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
 }
 
+#if !defined(_WIN32)  // the serial ports of a folder (VERIMAST_COM_DIR) are the POSIX port list
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     // A missing serial port.
     FBComponent* serial = NewDevice("serial");
@@ -223,6 +224,7 @@ TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect on port UDP " + std::to_string(port)});
 }
+#endif
 
 #if !defined(_WIN32)
 TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
@@ -254,6 +256,7 @@ TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
 }
 #endif
 
+#if !defined(_WIN32)  // the serial ports of a folder (VERIMAST_COM_DIR) are the POSIX port list
 TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
     ports.Write("COM5", "");
     ports.Write("COM9", "");
@@ -266,6 +269,7 @@ TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
     EXPECT_EQ(Get(d, "Avaliable Ports"), "COM9");
     EXPECT_EQ(Prop(d, "Avaliable Ports")->AsInt(), 2);
 }
+#endif
 
 #if !defined(_WIN32)
 TEST_F(Live, SilentSerialLineAsksAboutTheCableOnce) {

@@ -305,7 +305,7 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         std::vector<std::string> hud;
         for (const std::string& l : trace)
             if (l.rfind("[HUD] ", 0) == 0) hud.push_back(l.substr(6, l.find_last_not_of('\n') - 5));
-        std::string base = storagePath.empty() ? std::string() : storagePath + "/";
+        std::string base = storagePath.empty() ? std::string() : storagePath + kPathSeparator;
         for (const auto& [what, ext, saved] : {std::tuple<std::string, std::string, bool>{"FBX Camera", ".fbx", c.fbxSaved},
                                               {"Doroza CGI", ".cgi", c.cgiSaved}}) {
             std::string path = base + "10_00_00_00" + ext;

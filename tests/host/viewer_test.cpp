@@ -303,7 +303,11 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
     const char* error;
   } cases[] = {
       {mFolder + "/missing/x.png", "No such file or directory"},
+#if defined(_WIN32)
+      {mFolder + "/dir", "denied"},  // Windows will not put a file in a folder's place
+#else
       {mFolder + "/dir", "Is a directory"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -12,6 +12,13 @@
 #include <dlfcn.h>
 #endif
 
+// The separator the plug-in joins its Storage Path with.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
 inline void SetEnvironmentValue(const char* pName, const char* pValue) {
 #if defined(_WIN32)
     _putenv_s(pName, pValue);

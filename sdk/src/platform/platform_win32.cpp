@@ -79,9 +79,15 @@ bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& p
                            std::vector<std::string>& pNames, std::string& pError) {
   IMAGE_DOS_HEADER dos;
   IMAGE_NT_HEADERS64 nt;
-  if (!Read(pImage, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
-      !Read(pImage, static_cast<std::uint64_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE ||
-      nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+  if (!Read(pImage, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
+    pError = pPath + " is not a 64-bit Windows library";
+    return false;
+  }
+  if (dos.e_lfanew < 0 || !Read(pImage, static_cast<std::uint64_t>(dos.e_lfanew), nt)) {
+    pError = pPath + ": damaged headers";
+    return false;
+  }
+  if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
     pError = pPath + " is not a 64-bit Windows library";
     return false;
   }
