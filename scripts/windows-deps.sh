@@ -148,7 +148,7 @@ objects_to_lib() {  # lib compiler flags... -- sources...
   while [ "$1" != "--" ]; do flags+=("$1"); shift; done; shift
   files=("$@"); mkdir -p "$o"
   printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'f="$1"; shift; exec "$@" -c "$f" -o "'"$o"'/$(basename "$f").o"' _ {} "$compiler" -O2 "${flags[@]}"
+    'f="$1"; shift; exec "$@" -w -c "$f" -o "'"$o"'/$(basename "$f").o"' _ {} "$compiler" -O2 "${flags[@]}"
   $triple-ar rcs "$lib" "$o"/*.o
 }
 
