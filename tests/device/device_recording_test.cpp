@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "full_disk.h"
 #include "host_fixture.h"
 #include "loopback.h"
 #include "verimast/cgi_take.h"
@@ -272,7 +273,7 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
     struct Case {
         const char* name;
         std::string folder;     // relative to the private folder; "-" for an empty Storage Path
-        bool fullDisk;          // the take's CGI name is a link to /dev/full
+        bool fullDisk;          // no file can grow while the take saves
         bool sceneSaverWorks;
         bool fbxSaved;
         bool cgiSaved;
@@ -287,16 +288,16 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
-        if (c.fullDisk) {
-            ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
-        }
         g_save = SceneSave();
         g_save.works = c.sceneSaverWorks;
         FBConstraint* d = LiveDevice(storagePath);
         if (storagePath.empty()) Set(d, "Storage Path", "");
         RecordTake(1, 3);
         HudClear();
-        Step();
+        {
+            std::unique_ptr<FullDisk> full(c.fullDisk ? new FullDisk : nullptr);
+            Step();
+        }
         std::vector<std::string> trace = host::TakeNewTraceLines();
         std::vector<std::string> hud;
         for (const std::string& l : trace)
