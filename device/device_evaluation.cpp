@@ -93,6 +93,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
     }
 
+    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);

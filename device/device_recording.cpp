@@ -3,6 +3,7 @@
 // scene of the camera and a CGI take file of its packets.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -79,6 +80,9 @@ void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
         m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
                                       kFBTimeModeDefault);
         m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
+        m_state.takeHostStart = m_state.takeHostEnd = FBSystem::TheOne().LocalTime.GetData();
+        m_state.takeCraneKeyTimes.clear();
+        m_state.takeCraneKeyTimes.reserve(4096);
         BeginTake();
         break;
     case ERecordEvent::kStopped:
@@ -134,7 +138,38 @@ void VerimastSolver::ResolveTakeStart() {
 FBTime VerimastSolver::LiveTakeKeyTime(const SVerimast_Packet& sample, int packets) {
     FBTime t = m_state.liveTakeClock.Next(FrameWordOf(sample), packets);
     if (RecordRelativeTime.GetData()) t = t - m_state.recordStart + m_state.recordOffset;
+    m_state.takeCraneKeyTimes.push_back(t);
     return t;
+}
+
+// Of the keys the take left on the crane's joints, only those at packet times
+// stay: the host's own keys of the take, at its evaluation times, would lie
+// beside them (hours away, without relative time).
+void VerimastSolver::SettleCraneTakeKeys() {
+    std::vector<FBTime>& ours = m_state.takeCraneKeyTimes;
+    if (ours.empty()) return;
+    std::sort(ours.begin(), ours.end());
+    const FBTime from = m_state.takeHostStart, to = m_state.takeHostEnd;
+    auto settle = [&](FBFCurve* curve) {
+        if (!curve) return;
+        FBFCurve kept;
+        kept.EditBegin(curve->KeyGetCount());
+        for (int k = 0; k < curve->KeyGetCount(); ++k) {
+            const FBFCurveKey* key = curve->KeyGet(k);
+            const bool hosts = key->time >= from && key->time <= to &&
+                               !std::binary_search(ours.begin(), ours.end(), key->time);
+            if (!hosts) kept.KeyAdd(key->time, key->value, key->interpolation, key->tangentMode);
+        }
+        kept.EditEnd(curve->KeyGetCount());
+        curve->KeyReplaceBy(kept, FBTime::MinusInfinity, FBTime::Infinity, true, true);
+    };
+    for (FBAnimationNode* node : m_state.craneNodes) {
+        FBAnimationNode* record = node ? node->GetAnimationToRecord() : nullptr;
+        if (!record) continue;
+        settle(record->FCurve);
+        for (int i = 0; i < record->Nodes.GetCount(); ++i) settle(record->Nodes[i]->FCurve);
+    }
+    ours.clear();
 }
 
 // Keys in time order build every curve in one pass; the whole time line is
@@ -204,6 +239,7 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
     if (!Active.GetData()) return;
     ResolveTakeStart();
+    SettleCraneTakeKeys();
     if (RecordPacketsFromCache.GetData()) KeysFromCache();
     if (!AutoSave.GetData() || !m_state.streamCamera) return;
 

@@ -41,6 +41,11 @@ struct DeviceState {
     bool takeStartFromFirstPacket = false;
     TakeTiming takeTiming;
     LiveTakeClock liveTakeClock;
+    // The host keys a recording device's outputs at its own time; the take's
+    // crane keys lie at their packets' times, made between these host times.
+    ORSDK2015::FBTime takeHostStart;
+    ORSDK2015::FBTime takeHostEnd;
+    std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
     ORSDK2015::FBAnimationNode* nodes[9] = {};
     ORSDK2015::FBAnimationNode* craneNodes[33] = {};
     int unitsCache = 0;
@@ -166,6 +171,7 @@ public:
     int TakePacketCount() const;
     TakeTiming CurrentTakeTiming() const;
     void ResolveTakeStart();
+    void SettleCraneTakeKeys();
     ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);
     void BeginTake();
     void EndTake();

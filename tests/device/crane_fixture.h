@@ -53,6 +53,7 @@ protected:
     static Bytes PacketAt(uint32_t number, rig::Vec3 p, float pan = 15, float tilt = -5) {
         VerimastWire::WireFields f;
         f.packetNumber = number;
+        f.frameWord = number;  // a running frame number, as a crane without time code sends
         f.x = float(-p.z / 100), f.y = float(-p.x / 100), f.z = float(p.y / 100);
         f.pan = pan, f.tilt = tilt, f.roll = 0;
         f.zoom = -35, f.focus = -0.5f, f.iris = -2.8f, f.track = 0;

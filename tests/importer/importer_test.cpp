@@ -87,7 +87,7 @@ TEST_F(Importer, TakeFilesOfBothForms) {
         {"twelve values after a good line", line + "\nR101.00,1,2,3,4,5,6,7,8,9,1\n" + line + "\n", 1,
          "loadCGI ERROR: Parse error for line ...", false},
         {"binary with stray bytes", hundred + std::string(10, '\x7f'), 100, nullptr, true},
-        {"empty", "", 0, nullptr, false},
+        {"empty", "", 0, "not a CGI take", false},
         {"missing", "", 0, "loadCGI ERROR: Cannot open file to read CGI data.", false},
     };
     for (const Case& c : cases) {
