@@ -75,6 +75,7 @@ void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
         m_state.takeStartFromFirstPacket =
             !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
         m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
+        m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
         m_state.takeTiming = CurrentTakeTiming();
         m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
         m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
@@ -136,6 +137,13 @@ void VerimastSolver::ResolveTakeStart() {
 // The crane's joints are keyed live at their packet's time, as the rebuild
 // keys the camera, so that both line up whether or not the take is relative.
 FBTime VerimastSolver::LiveTakeKeyTime(const SVerimast_Packet& sample, int packets) {
+    if (m_state.takeStartFromFirstPacket && !m_state.takeStartKnown && TakePacketCount() > 0) {
+        // The take started without a current sample: it starts at its first packet.
+        m_state.takeStartWord = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(0)) + kWireFrame);
+        m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
+        m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
+        m_state.takeStartKnown = true;
+    }
     FBTime t = m_state.liveTakeClock.Next(FrameWordOf(sample), packets);
     if (RecordRelativeTime.GetData()) t = t - m_state.recordStart + m_state.recordOffset;
     m_state.takeCraneKeyTimes.push_back(t);

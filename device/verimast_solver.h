@@ -39,6 +39,7 @@ struct DeviceState {
     // end, once the take tells its time code's rate.
     uint32_t takeStartWord = 0;
     bool takeStartFromFirstPacket = false;
+    bool takeStartKnown = false;
     TakeTiming takeTiming;
     LiveTakeClock liveTakeClock;
     // The host keys a recording device's outputs at its own time; the take's

@@ -26,6 +26,9 @@ float RecordFloat(const uint8_t* record, int offset) {
     return f;
 }
 
+// "1 record" / "3 records".
+std::string Count(size_t n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+
 void TraceNote(const std::string& text) { FBTrace("Verimast Importer: %s\n", text.c_str()); }
 
 // The values a record keys, all of which must be numbers.
@@ -177,13 +180,13 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
         return true;
     }
     if (badChecksums)
-        TraceNote(std::to_string(badChecksums) + " of " + std::to_string(take.records.size()) +
-                  " records were skipped: their checksum does not hold");
+        TraceNote(std::to_string(badChecksums) + " of " + Count(take.records.size(), "record") +
+                  " skipped: the checksum does not hold");
     if (notNumbers)
-        TraceNote(std::to_string(notNumbers) + (text ? " lines were" : " records were") +
-                  " skipped: they hold values that are not finite numbers (the first is " +
-                  (text ? "line " : "record ") + std::to_string(firstNotNumber) + ")");
-    if (zeroTail) TraceNote(std::to_string(zeroTail) + " all-zero records at the end were not keyed");
+        TraceNote(Count(notNumbers, text ? "line" : "record") +
+                  " skipped for values that are not finite numbers (the first is " + (text ? "line " : "record ") +
+                  std::to_string(firstNotNumber) + ")");
+    if (zeroTail) TraceNote(Count(zeroTail, "all-zero record") + " at the end not keyed");
 
     const TakeTiming timing = ImportTiming(words);
     std::vector<FBTime> times = TakeKeyTimes(words, timing, nullptr);
