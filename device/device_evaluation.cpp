@@ -120,12 +120,12 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
 
     const SVerimast_Packet& last = m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
-    m_state.linkFlags[0] = m_link.GetCameraOn();
-    m_state.linkFlags[1] = m_link.GetRunning();
-    m_state.linkFlags[2] = m_link.HasTimeCode();
-    m_state.linkFlags[3] = m_link.IsZoomCalibrated();
-    m_state.linkFlags[4] = m_link.IsFocusCalibrated();
-    m_state.linkFlags[5] = m_link.IsIrisCalibrated();
+    m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
+    m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
+    m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();
+    m_state.linkFlags[kFlagZoomCalibrated] = m_link.IsZoomCalibrated();
+    m_state.linkFlags[kFlagFocusCalibrated] = m_link.IsFocusCalibrated();
+    m_state.linkFlags[kFlagIrisCalibrated] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
         if (!m_state.haveSample) return;

@@ -33,8 +33,8 @@ int GetTotalCharsRead(HIObject o) { return int(Device(o).State().statusCopy.tota
 int GetTotalCheckSumErrors(HIObject o) { return int(Device(o).State().statusCopy.checkSumErrors); }
 int GetTotalMissedSyncs(HIObject o) { return int(Device(o).State().statusCopy.missedSyncs); }
 int GetCompletePackets(HIObject o) { return int(Device(o).State().statusCopy.completePackets); }
-bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[2]; }
-bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[3]; }
+bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }
+bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[kFlagZoomCalibrated]; }
 
 // ---- set callbacks ----
 void OnNewCamera(HIObject o, bool) {

@@ -23,6 +23,32 @@ enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
 enum ECraneEnum { kCraneNone = 0 };
 enum EPortsEnum { kPortsNone = 0 };
 
+// Channel indices of DeviceState::nodes, in user-id order from 565.
+enum ECameraNode {
+    kNodeTranslation = 0,
+    kNodeRotation,
+    kNodeFieldOfView,
+    kNodeZoom,
+    kNodeFocus,
+    kNodeIris,
+    kNodeTrackPosition,
+    kNodeTimeCode,
+    kNodePacketNumber,
+    kCameraNodeCount
+};
+constexpr int kFirstNodeId = 565;
+
+// The link's flags of the newest sample, as DeviceState::linkFlags keeps them.
+enum ELinkFlag {
+    kFlagCameraOn = 0,
+    kFlagRunning,
+    kFlagTimeCode,
+    kFlagZoomCalibrated,
+    kFlagFocusCalibrated,
+    kFlagIrisCalibrated,
+    kLinkFlagCount
+};
+
 // Shared by the device's connection, evaluation, recording and camera units.
 struct DeviceState {
     int cameraGroup = -1;
@@ -47,10 +73,10 @@ struct DeviceState {
     ORSDK2015::FBTime takeHostStart;
     ORSDK2015::FBTime takeHostEnd;
     std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
-    ORSDK2015::FBAnimationNode* nodes[9] = {};
-    ORSDK2015::FBAnimationNode* craneNodes[33] = {};
+    ORSDK2015::FBAnimationNode* nodes[kCameraNodeCount] = {};
+    ORSDK2015::FBAnimationNode* craneNodes[kCraneJointCount] = {};
     int unitsCache = 0;
-    bool linkFlags[6] = {};  // camera on, running, time code, zoom/focus/iris calibrated
+    bool linkFlags[kLinkFlagCount] = {};
     NVerimast::dataReceptionStatus statusCopy{};
     double timeCodeRate = 0.0;
     double measuredRate = 0.0;
@@ -97,20 +123,6 @@ struct DeviceState {
 // What the evaluation's transport watch reports, record-mode change first.
 enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
-// Channel indices of DeviceState::nodes, in user-id order from 565.
-enum ECameraNode {
-    kNodeTranslation = 0,
-    kNodeRotation,
-    kNodeFieldOfView,
-    kNodeZoom,
-    kNodeFocus,
-    kNodeIris,
-    kNodeTrackPosition,
-    kNodeTimeCode,
-    kNodePacketNumber,
-    kCameraNodeCount
-};
-constexpr int kFirstNodeId = 565;
 
 class VerimastSolver : public ORSDK2015::FBConstraintSolver {
     FBSDK_DECLARE_CLASS(VerimastSolver, ORSDK2015::FBConstraintSolver)
