@@ -19,12 +19,13 @@ ARROWS = {
     "host": {"sdk"},
     "tools": {"datalink"},
     "hudqueue": {"sdk", "datalink"},
+    "desktop": {"sdk"},
     "crane": {"sdk", "datalink"},
-    "device": {"crane", "hudqueue", "sdk", "datalink"},
-    "overlay": {"device", "crane", "hudqueue", "sdk", "datalink"},
-    "panel": {"device", "crane", "hudqueue", "sdk", "datalink"},
-    "importer": {"device", "crane", "hudqueue", "sdk", "datalink"},
-    "plugin": {"overlay", "panel", "importer", "device", "crane", "hudqueue", "sdk", "datalink"},
+    "device": {"crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "overlay": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "panel": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "importer": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "plugin": {"overlay", "panel", "importer", "device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
 }
 
 # Folders whose headers outside include/ are private to them: another folder

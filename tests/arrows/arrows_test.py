@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 checker = sys.argv[1]
-FOLDERS = ["datalink", "sdk", "host", "tools", "hudqueue", "crane", "device", "overlay", "panel", "importer", "plugin"]
+FOLDERS = ["datalink", "sdk", "host", "tools", "hudqueue", "desktop", "crane", "device", "overlay", "panel", "importer", "plugin"]
 BASE = {
     "datalink/include/verimast/datalink.h": "",
     "datalink/src/framer.h": "",

@@ -238,7 +238,7 @@ TEST(PanelInOrhost, ButtonsRunTheDevicesOperations) {
         << out.text;
 
     // The port list enumerated again, the storage folder and the log's folder revealed, the two boxes.
-    const std::string reveals = "[Init] Begin\n[Init] No ports has been found\nVerimast: log folder " + logs +
+    const std::string reveals = "[Init] Begin\n[Init] No ports has been found\nVerimast: folder " + logs +
                                 "\nVerimast: log folder " + logs + "\n[host] message box \"Verimast Tracker\": ";
     size_t at = out.text.find(reveals);
     ASSERT_NE(at, std::string::npos) << out.text;
@@ -260,6 +260,7 @@ TEST(PanelInOrhost, RevealWithoutAStoragePathRevealsNothing) {
                                        "trace\n");
     ASSERT_EQ(out.status, 0) << out.text;
     EXPECT_EQ(out.text.find("log folder"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("Verimast: folder"), std::string::npos) << out.text;
 }
 
 // An edit through the panel leaves the device as a set of the same value does.
