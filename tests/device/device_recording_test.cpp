@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "verimast/cgi_take.h"
 #include "verimast/datalink.h"
