@@ -82,6 +82,8 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
+    const double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
+    m_state.evaluationTime = now;
     if (recordMode != m_state.previousRecordMode) {
         m_state.previousRecordMode = recordMode;
         OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
@@ -91,6 +93,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
     }
 
+    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
@@ -98,10 +101,16 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
             m_state.haveSample = true;
+            m_state.lastSampleAt = now;
+            m_state.streamTimeCodeRate.Add(FrameWordOf(s));
         }
         if (m_state.craneSelected && n >= 1) {
             DriveCraneLive(s, info);
-            if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
+            if (KeysCraneNow(player, recordMode, info)) {
+                // A take's live keys carry their packet's time; plotting walks the host's.
+                const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
+                KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
+            }
         }
     } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
         DriveCraneFromCamera(info);
@@ -139,7 +148,6 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     WriteCraneJoints(info);
     AnimationNodesOutDisableIfNotWritten(info);
 
-    double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
     if (m_state.rateWindowStart == 0.0) {
         m_state.rateWindowStart = now;
         m_state.rateWindowCount = m_state.sampleCounter;

@@ -14,7 +14,9 @@
 
 #include "crane_rig.h"
 #include "preset_library.h"
+#include "take_times.h"
 #include "verimast/datalink.h"
+#include "verimast/timecode.h"
 
 enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
 enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
@@ -31,6 +33,20 @@ struct DeviceState {
     bool recordingActive = false;
     ORSDK2015::FBTime recordStart;
     ORSDK2015::FBTime recordOffset;
+    // The take's start as the crane's frame word: the sample held when playing
+    // started, or, with no sample of the current stream then, the take's first
+    // packet (takeStartFromFirstPacket). Its time is worked out at the take's
+    // end, once the take tells its time code's rate.
+    uint32_t takeStartWord = 0;
+    bool takeStartFromFirstPacket = false;
+    bool takeStartKnown = false;
+    TakeTiming takeTiming;
+    LiveTakeClock liveTakeClock;
+    // The host keys a recording device's outputs at its own time; the take's
+    // crane keys lie at their packets' times, made between these host times.
+    ORSDK2015::FBTime takeHostStart;
+    ORSDK2015::FBTime takeHostEnd;
+    std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
     ORSDK2015::FBAnimationNode* nodes[9] = {};
     ORSDK2015::FBAnimationNode* craneNodes[33] = {};
     int unitsCache = 0;
@@ -58,6 +74,11 @@ struct DeviceState {
     NVerimast::SVerimast_Packet lastSample;
     // lastSample is this activation's: until then the camera is left alone.
     bool haveSample = false;
+    // Whether this activation's stream has shown a whole second of time code,
+    // so that the link's time-code rate can be believed.
+    NVerimast::CTimeCodeRate streamTimeCodeRate;
+    double lastSampleAt = 0.0;    // the evaluation's system time when it arrived
+    double evaluationTime = 0.0;  // the system time of the evaluation under way
     bool rateCheckArmed = true;
     ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
@@ -149,6 +170,10 @@ public:
     void AutoSaveJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     void KeysFromCache();
     int TakePacketCount() const;
+    TakeTiming CurrentTakeTiming() const;
+    void ResolveTakeStart();
+    void SettleCraneTakeKeys();
+    ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);
     void BeginTake();
     void EndTake();
     // Each returns why the file was not written, or empty when it was.
