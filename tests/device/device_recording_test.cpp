@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "full_disk.h"
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "verimast/cgi_take.h"
 #include "verimast/datalink.h"

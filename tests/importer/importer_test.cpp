@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
 
