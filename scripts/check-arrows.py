@@ -100,6 +100,9 @@ def check_includes(top, headers, problems, used_known):
                     continue  # a system header that shares a project header's name
                 else:
                     targets = by_suffix.get(name, [])
+                    # A public header named by its include path is that header.
+                    public = [t for t in targets if t.endswith("/include/" + name)]
+                    targets = public or targets
                 owners = sorted({t.split("/")[0] for t in targets})
                 if len(owners) > 1:
                     problems.append(f"{path}:{line}: {name} names headers in {', '.join(owners)}")
