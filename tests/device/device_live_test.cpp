@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #if !defined(_WIN32)  // pseudo-terminals as serial lines: POSIX only
 #include "pty_port.h"

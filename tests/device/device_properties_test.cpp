@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 
 using namespace ORSDK2015;
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "full_disk.h"
 #include "loopback.h"
 #include "temp_folder.h"
 #include "verimast_solver.h"
@@ -94,19 +96,12 @@ TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fullDisk && !FullDisk::kAvailable) continue;  // no file size limit to make one
         TearDown();
         SetUp();
         Activate(c.packetLog);
         Feed(1);
-        std::string cgi = storage.File("10_00_00_00.cgi");
-        std::remove(cgi.c_str());
-        if (c.fullDisk) {
-#if defined(_WIN32)
-            continue;  // needs a symbolic link to /dev/full
-#else
-            ASSERT_EQ(symlink("/dev/full", cgi.c_str()), 0);
-#endif
-        }
+        std::unique_ptr<FullDisk> full(c.fullDisk ? new FullDisk : nullptr);
         Take(4);
         Feed(3);
         EXPECT_EQ(device->Link().GetNumberOfRecordedPackets(), c.afterwards);

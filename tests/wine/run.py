@@ -90,7 +90,8 @@ PROGRAMS = [
     ("files_tests.exe", []),
     ("importer_tests.exe", []),
     ("importer_lifecycle_tests.exe", []),
-    ("overlay_tests.exe", []),
+    ("hudqueue_tests.exe", []),
+    ("desktop_tests.exe", []),
     ("hud_renderer_tests.exe", []),
 ]
 
@@ -133,6 +134,8 @@ def main(build_dir, linux_build_dir):
             args.append("--gtest_filter=-" + ":".join(left_out))
             print("   left to Linux: %s (%s)" % (", ".join(left_out), PORT_FOLDER_REASON), flush=True)
         rc = subprocess.run(args, env=env).returncode
+        if rc != 0:
+            print("FAILED: %s (status %d)" % (exe, rc), flush=True)
         failed += rc != 0
         passed += rc == 0
     for ok in (tool_round_trip(wine, build_dir, env),
