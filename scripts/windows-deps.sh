@@ -15,7 +15,7 @@ triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 cxx=$triple-g++-posix
 # Bump when the way the prefix is built changes: a new key, a new prefix.
-recipe=1
+recipe=2
 
 # name of the source package and the Linux package whose version it follows
 sources=("tinyxml libtinyxml-dev" "imgui libimgui-dev" "minizip libminizip-dev"
@@ -128,7 +128,14 @@ for s in "${sources[@]}"; do
   built+="$1 $(dpkg-parsechangelog -l "${dir[$1]}/debian/changelog" -S Version)"$'\n'
 done
 
+# Some of Assimp's files need well over a gigabyte to compile: no more
+# compilers at once than the free memory holds at two gigabytes each.
 jobs=$(nproc)
+mem_jobs=$(awk '/^MemAvailable:/ {print int($2 / 2097152)}' /proc/meminfo)
+[ "${mem_jobs:-1}" -lt "$jobs" ] && jobs=$mem_jobs
+[ "$jobs" -ge 1 ] || jobs=1
+# The libraries find each other (Assimp finds minizip) here, never the Linux ones.
+export PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig PKG_CONFIG_PATH=
 cmake_cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
              -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx -DCMAKE_RC_COMPILER=$triple-windres
              "-DCMAKE_FIND_ROOT_PATH=/usr/$triple;$stage" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
@@ -140,7 +147,7 @@ zlib_a=/usr/$triple/lib/libz.a
 
 pc() {  # name version cflags libs [requires]
   printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: %s\nDescription: %s for Windows\nVersion: %s\nRequires: %s\nLibs: %s\nCflags: %s\n' \
-    "$prefix" "$1" "$1" "$2" "${5:-}" "$4" "$3" >"$stage/lib/pkgconfig/$1.pc"
+    "$stage" "$1" "$1" "$2" "${5:-}" "$4" "$3" >"$stage/lib/pkgconfig/$1.pc"
 }
 objects_to_lib() {  # lib compiler flags... -- sources...
   local lib=$1 compiler=$2; shift 2
@@ -183,8 +190,9 @@ pc minizip 1.1 "-I\${includedir}/minizip -I\${includedir}" "-L\${libdir} -lminiz
 
 # libpng.
 cmake -S "${dir[libpng1.6]}" -B "$work/b-png" "${cmake_cross[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-  -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$zlib_a" -DZLIB_INCLUDE_DIR=/usr/$triple/include >/dev/null
-cmake --build "$work/b-png" -j "$jobs" >/dev/null
+  -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$zlib_a" -DZLIB_INCLUDE_DIR=/usr/$triple/include >"$work/png.log" 2>&1 \
+  || { tail -30 "$work/png.log" >&2; exit 1; }
+cmake --build "$work/b-png" -j "$jobs" >>"$work/png.log" 2>&1 || { tail -30 "$work/png.log" >&2; exit 1; }
 cmake --install "$work/b-png" >/dev/null
 
 # Assimp: static, importers only. Debian's draco patch moves the glTF importer
@@ -209,5 +217,5 @@ rm -rf "$prefix"
 mv "$stage" "$prefix"
 # The .pc files and CMake configs name the final place.
 grep -rl "$stage" "$prefix" 2>/dev/null | xargs -r sed -i "s|$stage|$prefix|g"
-echo "windows-deps: done in $((SECONDS - start)) s" >&2
+echo "windows-deps: done in $((SECONDS - start)) s ($jobs compilers at once)" >&2
 echo "$prefix"

@@ -78,6 +78,30 @@ TEST_F(FilesTest, AbsolutePathsAreTheSystemsOwn) {
 #endif
 }
 
+TEST_F(FilesTest, AFileDialogAnswerSplitsAtTheLastSeparator) {
+  struct Case {
+    const char* answer;
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/takes/day 1/a.cgi", "/takes/day 1", "a.cgi"},
+      {"a.cgi", "", "a.cgi"},
+#if defined(_WIN32)
+      {"C:\\takes\\a.cgi", "C:\\takes", "a.cgi"},
+      {"C:\\takes/day 1\\a.cgi", "C:\\takes/day 1", "a.cgi"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    host::QueueFilePopupAnswer(c.answer);
+    FBFilePopup popup;
+    ASSERT_TRUE(popup.Execute());
+    EXPECT_EQ(popup.Path.str(), c.path);
+    EXPECT_EQ(popup.FileName.str(), c.name);
+    EXPECT_EQ(popup.FullFilename.str(), c.answer);
+  }
+}
+
 #if defined(_WIN32)
 TEST(WindowsPlaces, TheConfigurationFolderIsUnderAppData) {
   // A process that chose no folder: the user's roaming application data.
@@ -88,6 +112,14 @@ TEST(WindowsPlaces, TheConfigurationFolderIsUnderAppData) {
   EXPECT_EQ(host::GetConfigFolder(), std::string(appData) + "\\orhost");
   EXPECT_TRUE(std::filesystem::is_directory(host::GetConfigFolder()));
   EXPECT_EQ(host::SystemFontFolder(), std::string(std::getenv("WINDIR")) + "\\Fonts");
+}
+
+TEST(WindowsPlaces, TheProgramAndTemporaryFoldersAreTheSystemsOwn) {
+  const std::string program = FBSystem::TheOne().ApplicationPath.GetData().str();
+  EXPECT_TRUE(std::filesystem::is_regular_file(program + "\\sdk_tests.exe")) << program;
+  const std::string temp = FBSystem::TheOne().TempPath.GetData().str();
+  EXPECT_TRUE(std::filesystem::is_directory(temp)) << temp;
+  EXPECT_NE(temp.back(), '\\');
 }
 #endif
 

@@ -140,8 +140,7 @@ def main():
         shutil.rmtree(d, ignore_errors=True)
     os.mkdir(storage)
     storage_win, config_win = "C:\\verimast-takes", "C:\\verimast-config\\user"
-    # The panel's text face: Wine's Windows folder has no Roboto.
-    env["ORHOST_FONT"] = windows_path("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
+    env.pop("ORHOST_FONT", None)  # the panel finds its face beside orhost.exe
 
     print("== take 1 under orhost.exe", flush=True)
     rc, out = take(wine, orhost, plugins, config_win, env, verimast, storage_win, "10:00:00:00")
