@@ -145,7 +145,7 @@ def main(build_dir, linux_build_dir):
         passed += ok
     print("Left to Linux: the orhost tests that drive it through a POSIX shell (script, panel, HUD view, "
           "crane and scene scripts: end_to_end.py drives orhost.exe instead), pseudo-terminal serial lines, "
-          "symbolic links to /dev/full, Blender.")
+          "a file size limit as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender.")
     print("wine: %d passed, %d failed" % (passed, failed))
     stop.set()
     thread.join()

@@ -15,7 +15,8 @@
 
 #define ORHOST_GL_LATE(name, type, params, args)                                              \
   inline void name params {                                                                 \
-    static type entry = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
+    static type entry = nullptr;                                                            \
+    if (!entry) entry = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
     if (entry) entry args;                                                                  \
   }
 namespace orhost_gl {
