@@ -147,3 +147,16 @@ void VerimastSolver::RefreshPortList() {
     }
     AvaliablePorts.NotifyEnumStringListChanged();
 }
+
+// ---- Streaming statistics ------------------------------------------------------
+
+void VerimastSolver::ResetShownStatistics() {
+    m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.statsBase = m_state.statusCopy;
+}
+
+uint32_t VerimastSolver::ShownCount(uint32_t current, uint32_t base) {
+    // The link's counters run from 0 to 444444 and wrap: count across the wrap.
+    constexpr uint32_t kCounterValues = 444445;
+    return current >= base ? current - base : current + (kCounterValues - base);
+}

@@ -29,10 +29,14 @@ const char* const kTitle = "Verimast Tracker";
 // ---- get callbacks: values computed from the device state on read ----
 double GetTimeCodeFrameRate(HIObject o) { return Device(o).State().timeCodeRate; }
 double GetStreamingRate(HIObject o) { return Device(o).State().measuredRate; }
-int GetTotalCharsRead(HIObject o) { return int(Device(o).State().statusCopy.totalCharsRead); }
-int GetTotalCheckSumErrors(HIObject o) { return int(Device(o).State().statusCopy.checkSumErrors); }
-int GetTotalMissedSyncs(HIObject o) { return int(Device(o).State().statusCopy.missedSyncs); }
-int GetCompletePackets(HIObject o) { return int(Device(o).State().statusCopy.completePackets); }
+int Shown(HIObject o, uint32_t dataReceptionStatus::*counter) {
+    const DeviceState& s = Device(o).State();
+    return int(VerimastSolver::ShownCount(s.statusCopy.*counter, s.statsBase.*counter));
+}
+int GetTotalCharsRead(HIObject o) { return Shown(o, &dataReceptionStatus::totalCharsRead); }
+int GetTotalCheckSumErrors(HIObject o) { return Shown(o, &dataReceptionStatus::checkSumErrors); }
+int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::missedSyncs); }
+int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
 bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[2]; }
 bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[3]; }
 
@@ -52,7 +56,7 @@ void OnRefresh(HIObject o, bool) { Device(o).ReinitLink(); }
 void OnPlotCraneAnimation(HIObject o, bool) {
     FBSystem::TheOne().OnUIIdle.Add(&Device(o), static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
 }
-void OnClearStats(HIObject, bool) {}
+void OnClearStats(HIObject o, bool) { Device(o).ResetShownStatistics(); }
 
 void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
 void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsFilename.GetData()); }

@@ -36,6 +36,9 @@ struct DeviceState {
     int unitsCache = 0;
     bool linkFlags[6] = {};  // camera on, running, time code, zoom/focus/iris calibrated
     NVerimast::dataReceptionStatus statusCopy{};
+    // The link's counters when "Clear Stats" was last pressed: the statistics
+    // show what came since, and the link's own counters stay as they are.
+    NVerimast::dataReceptionStatus statsBase{};
     double timeCodeRate = 0.0;
     double measuredRate = 0.0;
     uint32_t sampleCounter = 0;
@@ -176,6 +179,11 @@ public:
     void CollectCalibrationPosition(ORSDK2015::FBEvaluateInfo* info);
     void CalibrationSave();
     void CalibrationLoad();
+
+    // "Clear Stats": the shown statistics count from now on.
+    void ResetShownStatistics();
+    // A reception counter as the statistics show it: counted since the last "Clear Stats".
+    static uint32_t ShownCount(uint32_t current, uint32_t base);
 
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);

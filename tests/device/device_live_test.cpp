@@ -194,6 +194,31 @@ TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
 }
 
+TEST_F(Live, ClearStatsCountsFromThePress) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto stats = [&] {
+        return Get(d, "Total Chars Read") + " " + Get(d, "Total Check Sum Errors") + " " +
+               Get(d, "Total Missed Syncs") + " " + Get(d, "Complete Packets");
+    };
+    Bytes damaged = Packet(9, 0);
+    damaged[20] ^= 0x40;
+    for (const Bytes& b : {Packet(1, 0), Packet(2, 0), damaged, Packet(3, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "256 1 0 3");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(stats(), "0 0 0 0");
+    Run(2);
+    EXPECT_EQ(stats(), "0 0 0 0");
+    for (const Bytes& b : {Packet(4, 0), Packet(5, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "128 0 0 2");
+}
+
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     // A missing serial port.
     FBComponent* serial = NewDevice("serial");
