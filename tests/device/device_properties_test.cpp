@@ -200,6 +200,52 @@ TEST_F(Device, StoredSettingsAreReadAndSurviveCreation) {
     EXPECT_NEAR(std::stod(Get(d, "Sensor Width")), w * 25.4, 1e-6);
 }
 
+TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWhere) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        const char* property;
+        const char* got;
+    };
+    const Case cases[] = {
+        {"Settings", "Camera Frame Rate", "nan", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "0", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "-25", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "1e308", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "25fps", "Camera Frame Rate", "25"},
+        {"Settings", "Sensor Width", "inf", "Sensor Width", "23.7744"},
+        {"Settings", "Show HUD Message Duration", "-2", "Show HUD Message Duration", "3s"},
+        {"Settings", "Show HUD Message Duration", "1e300", "Show HUD Message Duration", "3s"},
+        {"Network", "Port", "99999999999", "Network Port", "15246"},
+        {"Network", "Port", "80 or so", "Network Port", "15246"},
+        {"Crane Preview", "Amount Of Tracks", "two", "Amount Of Tracks", "1"},
+        {"Settings", "Show HUD", "nan", "Show HUD", "true"},
+        {"Settings", "Units System", "Furlongs", "Units", "Metric System"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        WriteConfig(std::string("[") + c.section + "]\n" + c.key + " = " + c.stored + "\n");
+        host::TakeNewTraceLines();
+        FBComponent* d = NewDevice();
+        EXPECT_EQ(Get(d, c.property), c.got);
+        std::string said;
+        for (const std::string& line : host::TakeNewTraceLines())
+            if (line.find(c.key) != std::string::npos) said += line;
+        EXPECT_NE(said.find(config.File("VerimastTracker.txt")), std::string::npos) << said;
+        EXPECT_NE(said.find(c.stored), std::string::npos) << said;
+        d->FBDelete();
+    }
+    // What a device writes reads back, limits applied as to a typed value.
+    WriteConfig("[Settings]\nCamera Frame Rate = 29.970000\nShow HUD Message Duration = 0.5\n"
+                "[Crane Preview]\nAmount Of Tracks = 12\n");
+    host::TakeNewTraceLines();
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
+    EXPECT_EQ(Get(d, "Amount Of Tracks"), "6");
+    for (const std::string& line : host::TakeNewTraceLines()) EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
+}
+
 TEST_F(Device, StoredPortThatIsNotListedChangesNothing) {
     ports.Write("COM3", "");
     ports.Write("COM5", "");
