@@ -144,6 +144,7 @@ void VerimastSolver::PublishProperties() {
     add(StreamingRate.CreateInternal(this, "Streaming Rate", GetStreamingRate));
     add(CameraFrameRate.CreateInternal(this, "Camera Frame Rate"));
     add(CameraRatePresets.CreateInternal(this, "Camera Rate Presets"));
+    add(TrackingDelay.CreateInternal(this, "Tracking Delay"));
 
     add(RecordPacketsFromCache.CreateInternal(this, "Record Packets From Cache"));
     add(RecordRelativeTime.CreateInternal(this, "Record Relative Time"));
@@ -238,6 +239,8 @@ bool VerimastSolver::FBCreate() {
     Units.SetPropertyValue(kUnitsMetric);
     UseTimeCodeFrameRate.SetPropertyValue(true);
     CameraFrameRate.SetPropertyValue(25.0);
+    TrackingDelay.SetPropertyValue(0);
+    TrackingDelay.SetMinMax(0, 50, true, true);
     RecordRelativeTime.SetPropertyValue(true);
     AmountOfTracks.SetPropertyValue(1);
     AmountOfTracks.SetMinMax(0, 6, true, true);
@@ -348,7 +351,7 @@ void VerimastSolver::AddPropertyViews() {
                                   "Network Bind Any Address", "Network Broadcast", "Use Packed Raw Data"});
     folder("Camera Options", {"Units", "Sensor Width", "Sensor Height"});
     folder("Sampling Options", {"Use TimeCode Frame Rate", "TimeCode Frame Rate", "Streaming Rate",
-                                "Camera Frame Rate", "Camera Rate Presets"});
+                                "Camera Frame Rate", "Camera Rate Presets", "Tracking Delay"});
     folder("Recording Options", {"Record Packets From Cache", "Record Relative Time", "Use Absolute Time Range"});
     folder("Crane Options", {"Camera Crane Presets", "Amount Of Tracks", "Plot Crane Animation"});
     folder("Auto Save Options", {"Storage Path", "Auto Save"});

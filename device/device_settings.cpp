@@ -199,6 +199,11 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
             ShowHUDMessageDuration.SetPropertyValue(t);
         }
     }
+    // Written once it is used, so a file that never had it stays as it was.
+    if (row(TrackingDelay) && (!write || TrackingDelay.GetData() != 0 ||
+                               file.Get("Settings", "Tracking Delay", nullptr)))
+        intRow("Settings", "Tracking Delay", TrackingDelay,
+               "Frames of Camera Frame Rate the live camera and crane wait, to meet later video");
 }
 
 void VerimastSolver::WriteSettingFor(FBProperty* property) {

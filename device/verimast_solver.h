@@ -14,6 +14,7 @@
 
 #include "crane_rig.h"
 #include "preset_library.h"
+#include "sample_delay.h"
 #include "verimast/datalink.h"
 
 enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
@@ -146,6 +147,9 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+    // The sample the live camera and crane show: the newest, or with a
+    // "Tracking Delay" the one that many frames older; null while none is.
+    const NVerimast::SVerimast_Packet* ShownSample() const;
 
     // ---- Recording ----
     void OnRecordStateChanged(ERecordEvent event);
@@ -227,6 +231,7 @@ public:
     ORSDK2015::FBPropertyDouble StreamingRate;
     ORSDK2015::FBPropertyDouble CameraFrameRate;
     ORSDK2015::FBPropertyBaseEnum<ECameraFrameRate> CameraRatePresets;
+    ORSDK2015::FBPropertyInt TrackingDelay;  // "Tracking Delay": frames of "Camera Frame Rate"
 
     ORSDK2015::FBPropertyBool RecordPacketsFromCache;
     ORSDK2015::FBPropertyBool RecordRelativeTime;
@@ -296,6 +301,7 @@ private:
     std::unique_ptr<CraneRig> m_rig{new CraneRig};
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
+    SampleDelay m_delay;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;

@@ -194,6 +194,37 @@ TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
 }
 
+TEST_F(Live, TrackingDelayShowsTheSampleThatManyFramesBeforeTheNewest) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Tracking Delay", "3");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    const std::string untouched = Get(camera, "Lcl Translation");
+    UdpSender tx(port);
+    for (uint32_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(tx.Send(Packet(n, VerimastWire::TimeCodeWord(1, 0, 0, n), float(n))));
+        Settle();
+        Run(1);
+        if (n <= 3) {
+            EXPECT_EQ(Get(camera, "Lcl Translation"), untouched);  // nothing that old has arrived
+        } else {
+            EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{double(n - 3)});
+            EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100.0 * (n - 3)}));
+            EXPECT_EQ(Numbers(camera, "TimeCode"), (std::vector<double>{1, 0, 0, double(n - 3)}));
+        }
+        // The statistics count the newest.
+        EXPECT_EQ(Get(d, "Complete Packets"), std::to_string(n));
+    }
+    // Nothing new: the delayed sample stays; back to 0 shows the newest at once.
+    Run(2);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{5});
+    Set(d, "Tracking Delay", "0");
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
 TEST_F(Live, ClearStatsCountsFromThePress) {
     int port = FreeUdpPort();
     FBConstraint* d = UdpDevice(port);

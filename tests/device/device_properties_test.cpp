@@ -45,6 +45,7 @@ const Expected kProperties[] = {
     {"Streaming Rate", kFBPT_double, nullptr, kNotSavable | kReadOnly},
     {"Camera Frame Rate", kFBPT_double, "25", 0},
     {"Camera Rate Presets", kFBPT_enum, nullptr, kNotSavable},
+    {"Tracking Delay", kFBPT_int, "0", 0},
     {"Record Packets From Cache", kFBPT_bool, "true", 0},
     {"Record Relative Time", kFBPT_bool, "true", 0},
     {"Use Absolute Time Range", kFBPT_bool, "true", 0},
@@ -88,7 +89,7 @@ const Expected kProperties[] = {
     {"Help", kFBPT_Action, nullptr, kNotSavable},
     {"About", kFBPT_Action, nullptr, kNotSavable},
 };
-static_assert(sizeof kProperties / sizeof kProperties[0] == 65, "the device publishes 65 properties");
+static_assert(sizeof kProperties / sizeof kProperties[0] == 66, "the device publishes 66 properties");
 
 class Device : public HostTest {};
 
@@ -102,8 +103,9 @@ TEST_F(Device, PublishesEveryPropertyWithTypeValueAndFlags) {
     for (int i = 0; i < d->PropertyList.GetCount(); ++i)
         if (std::string(d->PropertyList[i]->GetName()) == "Stream Camera") first = i;
     ASSERT_GE(first, 0);
-    ASSERT_EQ(d->PropertyList.GetCount() - first, 65);
-    for (size_t i = 0; i < 65; ++i) {
+    constexpr size_t kCount = sizeof kProperties / sizeof kProperties[0];
+    ASSERT_EQ(d->PropertyList.GetCount() - first, int(kCount));
+    for (size_t i = 0; i < kCount; ++i) {
         const Expected& e = kProperties[i];
         SCOPED_TRACE(e.name);
         FBProperty* p = d->PropertyList[first + int(i)];
@@ -244,6 +246,31 @@ TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWher
     EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
     EXPECT_EQ(Get(d, "Amount Of Tracks"), "6");
     for (const std::string& line : host::TakeNewTraceLines()) EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
+}
+
+TEST_F(Device, TrackingDelayIsKeptOnceUsedAndAFileWithoutItStaysAsItWas) {
+    FBComponent* first = NewDevice("first");
+    first->FBDelete();
+    const std::string untouched = ConfigText();
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(untouched.find("Tracking Delay"), std::string::npos);
+    FBComponent* second = NewDevice("second");
+    EXPECT_EQ(Get(second, "Tracking Delay"), "0");
+    second->FBDelete();
+    EXPECT_EQ(ConfigText(), untouched);
+
+    FBComponent* d = NewDevice("third");
+    for (auto [typed, got] : {std::pair<const char*, const char*>{"3", "3"}, {"-1", "0"}, {"51", "50"}}) {
+        Set(d, "Tracking Delay", typed);
+        EXPECT_EQ(Get(d, "Tracking Delay"), got);
+    }
+    Set(d, "Tracking Delay", "3");
+    EXPECT_NE(ConfigText().find("Tracking Delay = 3"), std::string::npos);
+    Set(d, "Tracking Delay", "0");  // once there, the key follows the value
+    EXPECT_NE(ConfigText().find("Tracking Delay = 0"), std::string::npos);
+    d->FBDelete();
+    WriteConfig("[Settings]\nTracking Delay = 7\n");
+    EXPECT_EQ(Get(NewDevice("fourth"), "Tracking Delay"), "7");
 }
 
 TEST_F(Device, StoredPortThatIsNotListedChangesNothing) {

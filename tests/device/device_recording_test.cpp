@@ -200,6 +200,22 @@ TEST_F(Takes, RecordedTakeIsRebuiltFromItsPacketsAndSaved) {
     }
 }
 
+TEST_F(Takes, ATrackingDelayLeavesTheTakesKeysAtTheirTimeCodes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Record Relative Time", "false");
+    Set(d, "Tracking Delay", "3");
+    RecordTake(1, 10);
+    Step();
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 10));
+    FBFCurve* curve = Curve(Camera(), "Packet Number");
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyGetCount(), 10);
+    for (uint32_t n = 1; n <= 10; ++n) {
+        EXPECT_EQ(curve->KeyGet(int(n - 1))->time, TakeTime(n)) << n;
+        EXPECT_EQ(curve->KeyGet(int(n - 1))->value, double(n)) << n;
+    }
+}
+
 TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
     LiveDevice(storage.Path());
     FBPlayerControl::TheOne().Play();
