@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -326,6 +328,11 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
             if (!saved) {
                 EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
             }
+        }
+        // The system's own word for a take that did not fit.
+        if (c.fullDisk) {
+            EXPECT_TRUE(Has(hud, "Doroza CGI Save FAILED - " + base + "10_00_00_00.cgi (cannot write: " +
+                                     std::strerror(ENOSPC) + ")"));
         }
         fb::host::DeleteAllComponents();
     }
