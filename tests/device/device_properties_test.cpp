@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <vector>
 
+#include "full_folder.h"
 #include "host_fixture.h"
 
 using namespace ORSDK2015;
@@ -271,6 +273,29 @@ TEST_F(Device, TrackingDelayIsKeptOnceUsedAndAFileWithoutItStaysAsItWas) {
     d->FBDelete();
     WriteConfig("[Settings]\nTracking Delay = 7\n");
     EXPECT_EQ(Get(NewDevice("fourth"), "Tracking Delay"), "7");
+}
+
+TEST_F(Device, ASettingsSaveOnAFullDiskLeavesTheFileAndNoCopyBehind) {
+    FullFolder disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small full filesystem here";
+    disk.Write("VerimastTracker.txt", "[Network]\nPort = 20000\n");
+    host::SetConfigFolder(disk.Path());
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Network Port"), "20000");
+    disk.Fill();
+    host::TakeNewTraceLines();
+    Set(d, "Network Port", "20001");
+    Set(d, "Show HUD", "false");
+    d->FBDelete();
+    EXPECT_FALSE(std::filesystem::exists(disk.File("VerimastTracker.txt.tmp")));
+    std::ifstream in(disk.File("VerimastTracker.txt"));
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "[Network]\nPort = 20000\n");
+    std::string said;
+    for (const std::string& line : host::TakeNewTraceLines()) said += line;
+    EXPECT_NE(said.find("cannot write the configuration file"), std::string::npos) << said;
+    host::SetConfigFolder(config.Path());
 }
 
 TEST_F(Device, StoredPortThatIsNotListedChangesNothing) {
