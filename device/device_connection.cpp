@@ -36,6 +36,7 @@ void VerimastSolver::OnActiveChanged() {
         RefreshPortList();
         m_state.cableQuestionAsked = false;
         m_state.haveSample = false;
+        m_state.offForLostLink = false;
         m_delay.Clear();
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
@@ -73,7 +74,7 @@ void VerimastSolver::OnLiveChanged() {
         m_link.StopDataStream();
         PostHudMessage(("FAILED to connect on port " + SelectedPortName()).c_str());
         Live = false;
-        Active = false;
+        SwitchOffForLostLink();
         return;
     }
     Recording = true;
@@ -147,6 +148,19 @@ void VerimastSolver::RefreshPortList() {
         }
     }
     AvaliablePorts.NotifyEnumStringListChanged();
+}
+
+// A take must not vanish with the line that fed it: the packets recorded so
+// far are saved as the take once record mode is off. A user who switches
+// "Active" off keeps the take unsaved, as ever.
+void VerimastSolver::SwitchOffForLostLink() {
+    m_state.offForLostLink = true;
+    if (m_state.recordingActive) {
+        // Switched off, the device sees no more of the transport: the take ends here.
+        EndTake();
+        PostHudMessage("Link lost during a take: the packets recorded so far are saved as the take");
+    }
+    Active = false;
 }
 
 // ---- Streaming statistics ------------------------------------------------------

@@ -201,7 +201,7 @@ void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
     if (FBMessageBox("Verimast Tracker", question, "Yes", "No") == 1) {
         QueueReconnect();
     } else {
-        Active = false;
         PostHudMessage(question);
+        SwitchOffForLostLink();
     }
 }

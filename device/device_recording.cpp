@@ -169,7 +169,7 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     // A take is saved once record mode is off; until then the job stays queued.
     if (FBPlayerControl::TheOne().IsRecording.GetData()) return;
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
-    if (!Active.GetData()) return;
+    if (!Active.GetData() && !m_state.offForLostLink) return;
     if (RecordPacketsFromCache.GetData()) KeysFromCache();
     if (!AutoSave.GetData() || !m_state.streamCamera) return;
 

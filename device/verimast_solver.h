@@ -72,6 +72,9 @@ struct DeviceState {
     // The link's recording is shared by takes and the packet log: a take's
     // packets are its first takePackets (-1 while it records), held until
     // saved or a new take starts; the log has written the first packetsLogged.
+    // The device switched itself off because its link was lost or would not
+    // open again: the take it was recording or saving is still saved.
+    bool offForLostLink = false;
     bool takeHeld = false;
     int takePackets = -1;
     int packetsLogged = 0;
@@ -191,6 +194,8 @@ public:
 
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    // "Active" off because the link is gone; a take under way ends and is saved.
+    void SwitchOffForLostLink();
 
     // ---- Logging ----
     void StartCommunicationLogs();
