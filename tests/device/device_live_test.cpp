@@ -96,6 +96,33 @@ TEST_F(Live, ActivationCreatesAndBindsTheCamera) {
     EXPECT_STREQ(Prop(camera, "TimeCode")->GetPropertyTypeName(), "Vector4D");
 }
 
+TEST_F(Live, BoundAndCreatedCamerasTakeTheDevicesSensor) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    auto film = [](FBComponent* camera) {
+        return std::vector<double>{std::stod(Get(camera, "FilmWidth")), std::stod(Get(camera, "FilmHeight")),
+                                   std::stod(Get(camera, "FilmAspectRatio"))};
+    };
+    auto expectSensor = [&](FBComponent* camera, double widthMm, double heightMm) {
+        const std::vector<double> got = film(camera);
+        EXPECT_NEAR(got[0], widthMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[1], heightMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[2], widthMm / heightMm, 1e-9);
+    };
+    // Created at activation.
+    FBComponent* created = GoLive(d);
+    ASSERT_NE(created, nullptr);
+    expectSensor(created, 23.7744, 13.3604);
+    // A camera of the user's, bound by hand, after the sensor changed.
+    Set(d, "Sensor Width", "36");
+    Set(d, "Sensor Height", "24");
+    auto* own = new FBCamera("Own Camera");
+    EXPECT_NEAR(film(own)[2], 4.0 / 3.0, 1e-9);  // the host's film back until bound
+    auto& camera = *static_cast<FBPropertyListObject*>(Prop(d, "Camera"));
+    FBDisconnect(camera.GetAt(0), &camera);
+    FBConnect(own, &camera);
+    expectSensor(own, 36, 24);
+}
+
 TEST_F(Live, CameraChannelsFollowTheSamples) {
     int port = FreeUdpPort();
     FBConstraint* d = UdpDevice(port);
