@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace orhost {
 namespace fbx {
@@ -65,8 +66,25 @@ class Writer {
   void Array(std::string& o, const std::vector<T>& v);
   void Prop(std::string& o, const fbx::Prop& p);
 
+  // An array with the same bytes as a recent one (the curves of a take share
+  // their key times) takes a copy of its compressed bytes: deflate gives the
+  // same bytes for the same input, so the file is as it would be.
+  struct Packed {
+    const void* raw = nullptr;
+    std::size_t rawBytes = 0;
+    std::size_t at = 0;  // where its compressed bytes are in the output
+    std::size_t packed = 0;
+  };
+  const Packed* Recent(const void* pRaw, std::size_t pBytes) const {
+    for (const Packed& r : mRecent)
+      if (r.rawBytes == pBytes && r.raw && std::memcmp(r.raw, pRaw, pBytes) == 0) return &r;
+    return nullptr;
+  }
+
   bool mZlib;
   std::unique_ptr<libdeflate_compressor, CompressorFree> mDeflate{mZlib ? nullptr : libdeflate_alloc_compressor(kDeflateLevel)};
+  Packed mRecent[4];
+  std::size_t mNextRecent = 0;
 };
 
 template <class T>
@@ -77,6 +95,14 @@ void Writer::Array(std::string& o, const std::vector<T>& v) {
     PutLE<std::uint32_t>(o, 0);
     PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(raw));
     PutBytes(o, v.data(), raw);
+    return;
+  }
+  if (const Packed* same = mZlib ? nullptr : Recent(v.data(), raw)) {
+    PutLE<std::uint32_t>(o, 1);
+    PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(same->packed));
+    std::size_t end = o.size();
+    o.resize(end + same->packed);
+    std::memcpy(&o[end], &o[same->at], same->packed);
     return;
   }
   // A zlib stream (header and Adler-32), as every reader of the format expects.
@@ -96,6 +122,7 @@ void Writer::Array(std::string& o, const std::vector<T>& v) {
   }
   o.resize(at + 8 + packed);
   PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
+  if (!mZlib) mRecent[mNextRecent++ % 4] = {v.data(), raw, at + 8, packed};
 }
 
 void Writer::Prop(std::string& o, const fbx::Prop& p) {
@@ -265,6 +292,11 @@ class Reader {
       if (raw > stored * kMaxInflateRatio + 64)
         return Fail(start, where, "array length " + std::to_string(count) + " too long for its " + std::to_string(stored) + " compressed bytes");
       out.resize(count);
+      if (const void* same = raw ? Recent(mB + at, stored, raw) : nullptr) {
+        std::memcpy(out.data(), same, raw);
+        at += stored;
+        return true;
+      }
       std::size_t got = 0;
       libdeflate_result rc = libdeflate_zlib_decompress(mInflate.get(), mB + at, stored, out.data(), raw, &got);
       if (rc != LIBDEFLATE_SUCCESS || got != raw)
@@ -273,6 +305,7 @@ class Reader {
                                        : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? std::string("more bytes than its length")
                                                                              : std::string("damaged data")) +
                                       ")");
+      if (raw) mRecent[mNextRecent++ % 4] = {mB + at, stored, out.data(), raw};
     } else {
       return Fail(start, where, "unknown array encoding " + std::to_string(encoding));
     }
@@ -315,9 +348,30 @@ class Reader {
     }
   }
 
+  // The last few arrays inflated. One stored in the same compressed bytes
+  // (the curves of a take share their key times) is copied from the first,
+  // whose memory stays where it is: the tree's vectors only ever move.
+  struct Inflated {
+    const unsigned char* stored = nullptr;
+    std::size_t storedBytes = 0;
+    const void* raw = nullptr;
+    std::size_t rawBytes = 0;
+  };
+  static_assert(std::is_nothrow_move_constructible<Node>::value && std::is_nothrow_move_constructible<Prop>::value,
+                "arrays read keep their memory while the tree grows");
+  const void* Recent(const unsigned char* pStored, std::size_t pStoredBytes, std::size_t pRawBytes) const {
+    for (const Inflated& r : mRecent)
+      if (r.storedBytes == pStoredBytes && r.rawBytes == pRawBytes && r.stored &&
+          std::memcmp(r.stored, pStored, pStoredBytes) == 0)
+        return r.raw;
+    return nullptr;
+  }
+
   const unsigned char* mB;
   std::size_t mSize;
   bool mWide;
+  Inflated mRecent[4];
+  std::size_t mNextRecent = 0;
   // Raw bytes of every array so far, against what the file may declare.
   std::uint64_t mArrayBudget;
   std::uint64_t mArrayBytes = 0;

@@ -11,9 +11,10 @@ namespace fbx {
 
 constexpr std::uint32_t kWriteVersion = 7400;
 
-// How arrays are compressed; both write zlib streams. kZlib is zlib's
-// deflate at its fastest level, as saves were made before libdeflate, kept
-// as the measure a save's speed is held to.
+// How arrays are compressed; both write zlib streams. kZlib deflates every
+// array by zlib at its fastest level, as saves were made before libdeflate
+// (and before an array repeating a recent one took a copy of its bytes),
+// kept as the measure a save's speed is held to.
 enum class Deflater { kLibdeflate, kZlib };
 
 // The whole file of the top-level nodes; false with pError when a record

@@ -14,8 +14,9 @@ constexpr std::int64_t kFileDen = 117600;
 
 // pValue * pNum / pDen rounded half away from zero, saturating, in 64 bits:
 // the whole quotients of pDen scale exactly and only the remainder, below
-// pDen * pNum (< 2^40), is divided.
-std::int64_t Rescale(std::int64_t pValue, std::int64_t pNum, std::int64_t pDen) {
+// pDen * pNum (< 2^40), is divided; by constants, which compile to multiplies.
+template <std::int64_t pNum, std::int64_t pDen>
+std::int64_t Rescale(std::int64_t pValue) {
   const std::int64_t whole = pValue / pDen, rest = pValue % pDen;
   std::int64_t scaled;
   if (__builtin_mul_overflow(whole, pNum, &scaled)) return pValue < 0 ? INT64_MIN : INT64_MAX;
@@ -53,8 +54,8 @@ double FieldOfViewOf(double pFocalLength, double pFilmWidthInches) {
   return 2.0 * std::atan(pFilmWidthInches * kMillimetresPerInch / 2.0 / pFocalLength) * 180.0 / kPi;
 }
 
-std::int64_t ToFileTime(const FBTime& pTime) { return Rescale(pTime.Get(), kFileNum, kFileDen); }
-FBTime FromFileTime(std::int64_t pTime) { return FBTime(Rescale(pTime, kFileDen, kFileNum)); }
+std::int64_t ToFileTime(const FBTime& pTime) { return Rescale<kFileNum, kFileDen>(pTime.Get()); }
+FBTime FromFileTime(std::int64_t pTime) { return FBTime(Rescale<kFileDen, kFileNum>(pTime)); }
 
 std::int32_t KeyFlags(const FBFCurveKey& pKey) {
   switch (pKey.interpolation) {

@@ -78,11 +78,15 @@ namespace detail {
 bool AnyCurveHasKeys() { return gCurvesWithKeys.load(std::memory_order_relaxed) != 0; }
 }  // namespace detail
 
-FBFCurve::FBFCurve(const FBFCurve& pOther) : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth) { Recount(); }
+FBFCurve::FBFCurve(const FBFCurve& pOther)
+    : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth), mInOrder(pOther.mInOrder) {
+  Recount();
+}
 
 FBFCurve& FBFCurve::operator=(const FBFCurve& pOther) {
   mKeys = pOther.mKeys;
   mEditDepth = pOther.mEditDepth;
+  mInOrder = pOther.mInOrder;
   Recount();
   return *this;
 }
@@ -108,7 +112,7 @@ void FBFCurve::KeyClear() {
 
 void FBFCurve::EditBegin(int pKeyCount) {
   if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
-  ++mEditDepth;
+  if (mEditDepth++ == 0) mInOrder = true;
 }
 
 void FBFCurve::EditEnd(int) {
@@ -120,7 +124,8 @@ void FBFCurve::EditEnd(int) {
 }
 
 void FBFCurve::Sort() {
-  Order(mKeys);
+  if (!mInOrder) Order(mKeys);
+  mInOrder = true;
   Recount();
 }
 
@@ -131,8 +136,10 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
   }
   FBFCurveKey key{pTime, pValue, pInterpolation, pTangentMode};
   if (mEditDepth > 0) {
+    // Keys added in time order (recorded takes, files) need no sort at the end.
+    if (!mKeys.empty() && !(mKeys.back().time < pTime)) mInOrder = false;
     mKeys.push_back(key);
-    Recount();
+    if (!mCounted) Recount();
     return -1;
   }
   auto it = std::lower_bound(mKeys.begin(), mKeys.end(), key, KeyBefore);

@@ -126,6 +126,21 @@ TEST_F(TimeTest, KeyReplaceByReplacesInsideTheSpan) {
   }
 }
 
+TEST_F(TimeTest, ACurveCopiedInsideItsEditBracketSortsAtItsEnd) {
+  FBFCurve curve;
+  curve.EditBegin(-1);
+  curve.KeyAdd(Sec(2), 2.0);
+  curve.KeyAdd(Sec(1), 1.0);
+  FBFCurve copy(curve), assigned;
+  assigned = curve;
+  curve.EditEnd();
+  for (FBFCurve* c : {&copy, &assigned}) {
+    c->EditEnd();
+    ASSERT_EQ(c->KeyGetCount(), 2);
+    EXPECT_EQ(c->KeyGet(0)->time, Sec(1));
+  }
+}
+
 TEST_F(TimeTest, KeyReplaceByTakesASourceStillEditedOrItselfAndAOnePointSpan) {
   auto keyed = [] {
     FBFCurve c;
