@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 
 using namespace ORSDK2015;
 
