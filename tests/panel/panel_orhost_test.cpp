@@ -176,8 +176,11 @@ TEST(PanelInOrhost, OpeningTheSettingsMakesRoomForThemAndClosingGivesItBack) {
     EXPECT_EQ(out.panels[2]["MainLayout/Arrow/content/Ports"],
               "19,151 255x24  edit  \"Serial Ports:\"  -> dev \"Avaliable Ports\" = No ports avaliable");
 
+    // Closed again: where it was built, the whole header showing, in line with "Help" and "About".
     Rect closed = RectOf(out.panels[3], "MainLayout/Arrow");
-    EXPECT_EQ(closed.y, innerBottom - 25);
+    EXPECT_EQ(closed.y, innerBottom - 29);
+    EXPECT_EQ(closed.h, 24);
+    EXPECT_EQ(out.panels[3]["MainLayout/Arrow"], out.panels[0]["MainLayout/Arrow"]);
     EXPECT_EQ(RectOf(out.panels[3], "MainLayout/Main").h, closed.y - 5 - 56);
     // The arrow's handlers leave the process's output to the host.
     EXPECT_EQ(out.text.find("refresh\n"), std::string::npos) << out.text;
@@ -343,5 +346,44 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
             if (p[0] == kField[0] && p[1] == kField[1] && p[2] == kField[2]) first = x;
         }
         EXPECT_EQ(first, r.x + c.captionWidth + 1);  // one pixel of frame
+    }
+}
+
+// Each of the settings' three switches shows its state: the picture with one
+// switched on differs from the one with all off inside that switch's region only.
+TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
+    const char* switches[][2] = {{"Alternative", "Use UDP Communication"},
+                                 {"LogEnable", "Log Communicate Enable"},
+                                 {"LogPackets", "Log Packets Enable"}};
+    TempFolder folder;
+    std::string script = std::string(kOpen) + "click dev \"Settings\"\nidle\npanel dev\npanel dev --png " +
+                         folder.File("off.png") + "\n";
+    for (auto& s : switches)
+        script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " + folder.File(std::string(s[0]) + ".png") +
+                  "\nset dev \"" + s[1] + "\" false\n";
+    Output out = RunOrhost(folder, script);
+    ASSERT_EQ(out.status, 0) << out.text;
+    ASSERT_EQ(out.panels.size(), 2u) << out.text;
+    int w = 0, h = 0;
+    std::vector<uint8_t> off, on;
+    std::string why;
+    ASSERT_TRUE(orhost::ReadPngRgb(folder.File("off.png"), w, h, off, why)) << why;
+    for (auto& s : switches) {
+        SCOPED_TRACE(s[0]);
+        int w2 = 0, h2 = 0;
+        ASSERT_TRUE(orhost::ReadPngRgb(folder.File(std::string(s[0]) + ".png"), w2, h2, on, why)) << why;
+        ASSERT_EQ(w2 * h2, w * h);
+        Rect r = RectOf(out.panels[1], std::string("MainLayout/Arrow/content/") + s[0]);
+        ASSERT_GT(r.w, 0) << out.text;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = (size_t(y) * w + x) * 3;
+                bool same = off[i] == on[i] && off[i + 1] == on[i + 1] && off[i + 2] == on[i + 2];
+                bool in = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                (in ? inside : outside) += !same;
+            }
+        EXPECT_GT(inside, 8) << "the tick";
+        EXPECT_EQ(outside, 0);
     }
 }
