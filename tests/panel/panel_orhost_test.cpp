@@ -387,3 +387,52 @@ TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
         EXPECT_EQ(outside, 0);
     }
 }
+
+// Opened without a size, the panel takes the size its layout needs in each
+// mode: no control over another, none past the panel's frame, the title
+// image at least at its own size; laid out smaller, the same panel still works.
+TEST(PanelInOrhost, WithoutASizeThePanelOpensAtTheSizeItsLayoutNeeds) {
+    TempFolder folder;
+    const char* create =
+        "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\nset dev \"Auto Connect\" false\nidle\n";
+    Output out = RunOrhost(folder, std::string(create) +
+                                       "panel dev\n"
+                                       "click dev \"Camera Setup >\"\npanel dev\n"
+                                       "click dev \"Close Setup <\"\nclick dev \"Crane Setup >\"\npanel dev\n"
+                                       "click dev \"Close Setup <\"\nclick dev \"Settings\"\nidle\npanel dev\n"
+                                       "panel dev 400 200\nclick dev \"Settings\"\nidle\npanel dev\n");
+    ASSERT_EQ(out.status, 0) << out.text;
+    ASSERT_EQ(out.panels.size(), 6u) << out.text;
+    const char* modes[] = {"main", "camera setup", "crane setup", "settings open"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const Panel& panel = out.panels[i];
+        Rect frame = RectOf(panel, "MainLayout");
+        std::vector<std::pair<std::string, Rect>> shown;
+        for (const auto& [path, text] : panel) {
+            if (path == "MainLayout" || text.find("  empty") != std::string::npos ||
+                text.find("  layout") != std::string::npos)
+                continue;
+            Rect r = RectOf(panel, path);
+            EXPECT_GE(r.x, frame.x) << path;
+            EXPECT_LE(r.x + r.w, frame.x + frame.w) << path;
+            EXPECT_LE(r.y + r.h, frame.y + frame.h) << path;
+            shown.emplace_back(path, r);
+        }
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b) {
+                const std::string &p = shown[a].first, &q = shown[b].first;
+                if (q.rfind(p + "/", 0) == 0 || p.rfind(q + "/", 0) == 0) continue;  // an arrow and its content
+                const Rect &r = shown[a].second, &s = shown[b].second;
+                bool overlap = r.x < s.x + s.w && s.x < r.x + r.w && r.y < s.y + s.h && s.y < r.y + r.h;
+                EXPECT_FALSE(overlap) << p << " and " << q;
+            }
+        Rect title = RectOf(panel, "MainLayout/Main");
+        EXPECT_GE(title.h, 128) << "the title image at its own height";
+    }
+    Rect units = RectOf(out.panels[1], "MainLayout/Units");
+    EXPECT_GT(units.x + units.w, 1050) << "the camera row needs about 1100 pixels";
+    // A size given sticks: the settings closed again at 400 x 200.
+    EXPECT_NE(out.text.find("panel dev VerimastSolverLayout 400x200\n"), std::string::npos) << out.text;
+    EXPECT_EQ(out.panels[5]["MainLayout/Arrow"], "14,162 205x24  arrow  \"Settings\"  closed height 25");
+}
