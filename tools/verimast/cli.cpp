@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "reading_serial.h"
+#include "verimast/serial_line.h"
 
 #if defined(_WIN32)
 #  include <io.h>
@@ -107,12 +107,9 @@ extern "C" void OnStopSignal(int) { g_stop = 1; }
 
 std::string g_lastLinkProblem;
 bool g_printLinkLog = false;
-int g_boundPort = 0;
 
 void LinkLog(const char* text, int level) {
     if (g_printLinkLog) std::fprintf(stderr, "  link[%d] %s\n", level, text);
-    // The link names the port it bound only in its log.
-    std::sscanf(text, "UDP: Receiving port used : %d", &g_boundPort);
     // The transport's own reason comes before the facade's summary lines.
     if (level >= kLogError && std::strncmp(text, "[Open]", 6) != 0) g_lastLinkProblem = text;
 }
@@ -182,12 +179,11 @@ bool OpenLink(CVerimast_Hardware& link, LinkChoice& choice, const char* command)
     g_printLinkLog = choice.log;
     SetLogCallback(LinkLog);
     g_lastLinkProblem.clear();
-    g_boundPort = 0;
     link.ClearLastError();
     link.Init(false, false, choice.convert);
     SOptions o = ToOptions(choice);
     if (link.Open(o) && link.StartDataStream()) {
-        if (choice.udp && choice.port == 0 && g_boundPort > 0) choice.port = g_boundPort;
+        if (choice.udp && choice.port == 0) choice.port = link.GetBoundUdpPort();
         return true;
     }
     std::string why = g_lastLinkProblem.empty() ? "" : " (" + g_lastLinkProblem + ")";

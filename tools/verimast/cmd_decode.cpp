@@ -7,7 +7,7 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "reading_memory.h"
+#include "verimast/byte_stream.h"
 #include "verimast/datalink.h"
 
 using namespace NVerimast;
@@ -27,6 +27,19 @@ void PrintSample(const SVerimast_Packet& s) {
                 s.position[0], s.position[1], s.position[2], s.rotation[0], s.rotation[1], s.rotation[2],
                 s.zoom, s.zoomCalibrated ? "c" : " ", s.focus, s.focusCalibrated ? "c" : " ", s.iris,
                 s.irisCalibrated ? "c" : " ", s.trackPosition);
+}
+
+struct Decoding {
+    bool packed = false, convert = false, quiet = false;
+    unsigned long samples = 0;
+    SVerimast_Packet sample;
+};
+
+void DecodeOne(void* context, const uint8_t* packet) {
+    Decoding& d = *static_cast<Decoding*>(context);
+    UnPackData(d.sample, 0.0, packet, d.packed, d.convert);
+    ++d.samples;
+    if (!d.quiet) PrintSample(d.sample);
 }
 
 }  // namespace
@@ -62,24 +75,16 @@ int CmdDecode(int argc, char** argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (log) SetLogCallback(PrintLog);
 
-    // One chunk per call, so the 30-slot cache never overflows.
-    CReadingMemory stream(bytes.data(), bytes.size());
-    stream.SetChunking(CStreamReading::kMaxChunk, 1);
-    SVerimast_Packet sample;
-    unsigned long samples = 0;
-    while (stream.Remaining() > 0) {
-        stream.ProcessStream();
-        for (uint64_t i = 0; i < stream.GetWaitingCount(); ++i) {
-            UnPackData(sample, 0.0, stream.GetCachedPacket(int(i)), packed, convert);
-            ++samples;
-            if (!quiet) PrintSample(sample);
-        }
-        stream.ClearWaiting();
-    }
+    Decoding decoding;
+    decoding.packed = packed;
+    decoding.convert = convert;
+    decoding.quiet = quiet;
+    CByteStreamFramer framer;
+    framer.Feed(bytes.data(), bytes.size(), DecodeOne, &decoding);
     SetLogCallback(nullptr);
 
-    const dataReceptionStatus& st = stream.GetReceptionStatus();
+    const dataReceptionStatus& st = framer.GetReceptionStatus();
     std::printf("bytes %u  packets %u  checksum errors %u  missed syncs %u  samples decoded %lu\n",
-                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, samples);
+                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, decoding.samples);
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "reading_serial.h"
+#include "verimast/serial_line.h"
 
 using namespace NVerimast;
 

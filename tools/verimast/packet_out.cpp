@@ -5,20 +5,39 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "socket_shim.h"
+#include "verimast/serial_line.h"
 
 #if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <winsock2.h>
+#  include <ws2tcpip.h>
 #  include <windows.h>
 #else
+#  include <arpa/inet.h>
 #  include <fcntl.h>
+#  include <netinet/in.h>
+#  include <sys/socket.h>
 #  include <sys/stat.h>
-#  include <termios.h>
 #  include <unistd.h>
 #endif
 
 using namespace NVerimast;
 
 namespace {
+
+#if defined(_WIN32)
+using SocketHandle = SOCKET;
+int LastSocketError() { return WSAGetLastError(); }
+void CloseSocket(SocketHandle s) { closesocket(s); }
+bool IsValidSocket(SocketHandle s) { return s != INVALID_SOCKET; }
+#else
+using SocketHandle = int;
+int LastSocketError() { return errno; }
+void CloseSocket(SocketHandle s) { close(s); }
+bool IsValidSocket(SocketHandle s) { return s >= 0; }
+#endif
 
 std::string SystemText(int code) {
 #if defined(_WIN32)
@@ -153,18 +172,13 @@ std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& 
     }
 #endif
     SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (!IsValidSocket(s)) {
+        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
 #if defined(_WIN32)
-    if (s == INVALID_SOCKET) {
-        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
         WSACleanup();
-        return nullptr;
-    }
-#else
-    if (s < 0) {
-        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
-        return nullptr;
-    }
 #endif
+        return nullptr;
+    }
     // A broadcast address needs the option; it does no harm otherwise.
     int on = 1;
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
@@ -186,14 +200,7 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
         error = NotALine(path);
         return nullptr;
     }
-    dcb = DCB{};
-    dcb.DCBlength = sizeof dcb;
-    dcb.BaudRate = CBR_115200;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    SetCommState(h, &dcb);
+    ConfigureSerialLine(h);
     return std::make_unique<SerialOut>(h);
 #else
     // Some devices act on a mere open (a tape rewinds): look before opening.
@@ -212,20 +219,12 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
         error = "cannot open '" + path + "': " + std::strerror(errno) + " — is it the tty the receiver reads?";
         return nullptr;
     }
-    termios t;
-    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    if (!isatty(fd) || !ConfigureSerialLine(fd)) {
         close(fd);
         error = NotALine(path);
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // The crane's line settings, no translation.
-    cfmakeraw(&t);
-    cfsetispeed(&t, B115200);
-    cfsetospeed(&t, B115200);
-    t.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
-    t.c_cflag |= CS8 | CLOCAL;
-    tcsetattr(fd, TCSANOW, &t);
     return std::make_unique<FdOut>(fd);
 #endif
 }
