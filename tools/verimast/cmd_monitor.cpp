@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -9,22 +10,6 @@
 using namespace NVerimast;
 
 namespace {
-
-const char kHelp[] =
-    "usage: verimast monitor [--udp PORT | --com N] [options]\n"
-    "  Opens the link the way the device does and shows, a few times a second, what\n"
-    "  arrives: reception counters, measured rate, time-code rate, time code, zoom,\n"
-    "  focus and iris, position and angles. Runs until Ctrl-C unless told otherwise.\n";
-const char kMoreHelp[] =
-    "  --convert        position and rotation in host space (cm, Y up)\n"
-    "  --once           wait for the first packet (up to --seconds, default 3), show it\n"
-    "                   (no rates: one packet makes none), exit\n"
-    "  --seconds S      run for S seconds, then show the last state and exit\n"
-    "  --zoom-range MIN:MAX   lens range for raw zoom readings, mm (default 24:70)\n"
-    "  --focus-range MIN:MAX  lens range for raw focus readings, m (default 0.5:10)\n"
-    "  --iris-range MIN:MAX   lens range for raw iris readings, f-number (default 1.4:22)\n"
-    "exit status: 0 when packets arrived, 1 when none did or the link did not open,\n"
-    "2 bad usage\n";
 
 constexpr double kFetchPeriod = 0.005;  // well inside the 30-packet cache at any crane rate
 constexpr double kRefreshPeriod = 0.25;
@@ -92,31 +77,22 @@ void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, doubl
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int CmdMonitor(int argc, char** argv) {
-    OptionReader args("monitor", argc, argv);
+struct MonitorOptions {
     LinkChoice choice;
     Ranges ranges;
     bool once = false;
     double seconds = 0;
-    while (args.Next()) {
-        bool ok = true;
-        if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
-        if (ReadLinkOption(args, choice, ok)) {
-        } else if (args.Is("--convert")) choice.convert = true;
-        else if (args.Is("--once")) once = true;
-        else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
-        else if (args.Is("--zoom-range")) ok = args.Range(ranges.zoom[0], ranges.zoom[1]);
-        else if (args.Is("--focus-range")) ok = args.Range(ranges.focus[0], ranges.focus[1]);
-        else if (args.Is("--iris-range")) ok = args.Range(ranges.iris[0], ranges.iris[1]);
-        else return args.Unknown();
-        if (!ok) return kExitUsage;
-    }
+};
+
+int RunMonitor(MonitorOptions& o) {
+    LinkChoice& choice = o.choice;
+    const Ranges& ranges = o.ranges;
+    const bool once = o.once;
+    double seconds = o.seconds;
     if (once && seconds == 0) seconds = 3;
 
     CVerimast_Hardware link;
-    const bool anyPort = choice.udp && choice.port == 0;
+    const bool anyPort = choice.udp && choice.endpoint.port == 0;
     if (!OpenLink(link, choice, "monitor")) return kExitFailure;
     // The sender needs to know where to send before the first refresh.
     if (anyPort) std::fprintf(stderr, "verimast monitor: listening on %s\n", LinkName(choice).c_str());
@@ -155,4 +131,30 @@ int CmdMonitor(int argc, char** argv) {
         return kExitFailure;
     }
     return 0;
+}
+
+}  // namespace
+
+void AddMonitor(CLI::App& tool) {
+    auto o = std::make_shared<MonitorOptions>();
+    CLI::App* app = AddCommand(
+        tool, "monitor", "open the link like the device and show what arrives, live", "[--udp [HOST:]PORT | --com N] [options]",
+        "  Opens the link the way the device does and shows, a few times a second, what\n"
+        "  arrives: reception counters, lost, repeated and reordered packets, measured\n"
+        "  rate, arrival intervals, time code, zoom, focus and iris, position and angles.\n"
+        "  Runs until Ctrl-C unless told otherwise.\n",
+        "exit status: 0 when packets arrived, 1 when none did or the link did not open,\n"
+        "2 bad usage",
+        [o] { return RunMonitor(*o); });
+    AddLinkOptions(app, o->choice);
+    app->add_flag("--convert", o->choice.convert, "position and rotation in host space (cm, Y up)");
+    app->add_flag("--once", o->once,
+                  "wait for the first packet (up to --seconds, default 3), show it\n(no rates: one packet makes none), exit");
+    AddNumber(app, "--seconds", o->seconds, 0.01, 1e9, "run for S seconds, then show the last state and exit", "S");
+    AddRange(app, "--zoom-range", o->ranges.zoom[0], o->ranges.zoom[1], "lens range for raw zoom readings, mm (default 24:70)",
+             "MIN:MAX");
+    AddRange(app, "--focus-range", o->ranges.focus[0], o->ranges.focus[1],
+             "lens range for raw focus readings, m (default 0.5:10)", "MIN:MAX");
+    AddRange(app, "--iris-range", o->ranges.iris[0], o->ranges.iris[1],
+             "lens range for raw iris readings, f-number (default 1.4:22)", "MIN:MAX");
 }

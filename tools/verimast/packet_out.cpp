@@ -132,38 +132,11 @@ private:
 
 }  // namespace
 
-namespace {
-
-bool ParseUdpTarget(const std::string& hostPort, sockaddr_in& to, std::string& error) {
-    size_t colon = hostPort.rfind(':');
-    std::string host = colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
-    std::string portText = colon == std::string::npos ? "" : hostPort.substr(colon + 1);
-    char* end = nullptr;
-    long port = std::strtol(portText.c_str(), &end, 10);
-    if (portText.empty() || *end || port < 1 || port > 65535) {
-        error = "--udp needs HOST:PORT with a port from 1 to 65535, e.g. 127.0.0.1:15246, not '" + hostPort + "'";
-        return false;
-    }
-    if (host == "localhost") host = "127.0.0.1";
+std::unique_ptr<PacketOut> OpenUdpOut(uint32_t address, int port, const std::string& name, std::string& error) {
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
-    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
-        error = "'" + host + "' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool IsUdpTarget(const std::string& hostPort, std::string& error) {
-    sockaddr_in to{};
-    return ParseUdpTarget(hostPort, to, error);
-}
-
-std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error) {
-    sockaddr_in to{};
-    if (!ParseUdpTarget(hostPort, to, error)) return nullptr;
+    to.sin_addr.s_addr = address;
 #if defined(_WIN32)
     WSADATA data;
     if (int code = WSAStartup(MAKEWORD(2, 2), &data)) {
@@ -173,7 +146,7 @@ std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& 
 #endif
     SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (!IsValidSocket(s)) {
-        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
+        error = "cannot create a UDP socket for " + name + ": " + SystemText(LastSocketError());
 #if defined(_WIN32)
         WSACleanup();
 #endif
