@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -6,14 +7,18 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "arrival_meter.h"
+#include "verimast/timecode.h"
 
 using namespace NVerimast;
 
 namespace {
 
-constexpr double kFetchPeriod = 0.005;  // well inside the 30-packet cache at any crane rate
+// Arrival intervals are measured to one fetch: a millisecond, well inside the
+// 30-packet cache at any crane rate.
+constexpr double kFetchPeriod = 0.001;
 constexpr double kRefreshPeriod = 0.25;
-constexpr int kLines = 4;
+constexpr int kLines = 6;
 
 struct Ranges {
     double zoom[2] = {24, 70}, focus[2] = {0.5, 10}, iris[2] = {1.4, 22};
@@ -42,38 +47,94 @@ std::string Lens(const char* name, bool calibrated, float value, const char* uni
     return text;
 }
 
+// The frame word the sample was decoded from.
+uint32_t FrameWord(const SVerimast_Packet& s) {
+    if (!s.HasTimeCode()) return s.frames & ~kTimeCodeFlag;
+    STimeCode tc;
+    tc.hours = s.hours;
+    tc.minutes = s.minutes;
+    tc.seconds = s.seconds;
+    tc.frames = s.frames;
+    return EncodeTimeCode(tc);
+}
+
+std::string Milliseconds(double seconds) {
+    if (std::isnan(seconds)) return "—";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
+    return text;
+}
+
+std::string ArrivalLine(const ArrivalFigures& f, bool once) {
+    if (once) return "arrivals   one packet tells no interval";
+    if (std::isnan(f.median)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "arrivals   too few in the last %g s to tell (%zu intervals)",
+                      ArrivalMeter::kWindow, f.intervals);
+        return text;
+    }
+    std::string line = "arrivals   every " + Milliseconds(f.median) + " (median), p99 " + Milliseconds(f.p99) +
+                       ", max " + Milliseconds(f.max) + " over the last " +
+                       std::to_string(int(ArrivalMeter::kWindow)) + " s";
+    if (f.fps > 0 && !std::isnan(f.implied)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "; time code %s a packet at %g fps", Milliseconds(f.implied).c_str(), f.fps);
+        line += text;
+    }
+    if (!std::isnan(f.drift)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "; drift %+.1f ms in %.0f s", f.drift * 1000.0, f.driftOver);
+        line += text;
+    }
+    return line;
+}
+
 // `rate` below 0: no rate to show.
-void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate, const Ranges& r,
-          const LinkChoice& choice, bool inPlace) {
+void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate, const ArrivalMeter& arrivals,
+          const Ranges& r, const LinkChoice& choice, bool inPlace) {
     const dataReceptionStatus& st = link.GetDataReceptionStatus();
+    const SPacketSequenceStatus seq = link.GetPacketSequenceStatus();
+    const ArrivalFigures f = arrivals.Figures();
     if (inPlace) std::printf("\x1b[%dF", kLines);
     const char* clear = inPlace ? "\x1b[K" : "";
     char rates[64] = "";
-    if (rate >= 0) std::snprintf(rates, sizeof rates, "  %6.2f packets/s  tc rate %g", rate, link.GetTimeCodeRate());
+    if (rate >= 0) {
+        char tc[32] = "—";
+        if (f.fps > 0) std::snprintf(tc, sizeof tc, "%g fps", f.fps);
+        std::snprintf(rates, sizeof rates, "  %6.2f packets/s  tc rate %s", rate, tc);
+    }
     std::printf("%s%s%s  packets %ld  (complete %u, checksum errors %u, missed syncs %u, bytes %u)\n", clear,
                 LinkName(choice).c_str(), rates, total, st.completePackets, st.checkSumErrors, st.missedSyncs,
                 st.totalCharsRead);
     if (total == 0) {
-        std::printf("%swaiting for packets%s\n%s\n%s\n", clear, link.IsReady() ? "" : " (reopening the link)", clear,
-                    clear);
-    } else {
-        if (s.HasTimeCode())
-            std::printf("%sTC %02u:%02u:%02u:%02u   packet #%.0f\n", clear, s.hours, s.minutes, s.seconds, s.frames,
-                        s.packetNumber);
-        else
-            std::printf("%sframe %u   packet #%.0f\n", clear, s.frames, s.packetNumber);
-        float zoom, focus, iris;
-        bool zc = link.GetZoom(zoom, float(r.zoom[0]), float(r.zoom[1]));
-        bool fc = link.GetFocus(focus, float(r.focus[0]), float(r.focus[1]));
-        bool ic = link.GetIris(iris, float(r.iris[0]), float(r.iris[1]));
-        std::printf("%s%s   %s   %s\n", clear, Lens("zoom", zc, zoom, "mm").c_str(), Lens("focus", fc, focus, "m").c_str(),
-                    Lens("iris", ic, iris, "f").c_str());
-        float pan, tilt, roll;
-        link.GetRawRotation(pan, tilt, roll);
-        std::printf("%sposition %s %9.3f %9.3f %9.3f   pan %8.3f  tilt %8.3f  roll %8.3f   track %8.3f\n", clear,
-                    choice.convert ? "(host cm)" : "(y z x m)", s.position[0], s.position[1], s.position[2], s.rawPan,
-                    s.rawTilt, s.rawRoll, s.trackPosition);
+        std::printf("%swaiting for packets%s\n", clear, link.IsReady() ? "" : " (reopening the link)");
+        for (int i = 2; i < kLines; ++i) std::printf("%s\n", clear);
+        std::fflush(stdout);
+        return;
     }
+    std::printf("%ssequence   lost %llu, duplicated %llu, out of order %llu, sender restarts %u\n", clear,
+                (unsigned long long)seq.lost, (unsigned long long)seq.duplicated,
+                (unsigned long long)seq.outOfOrder, seq.runs > 0 ? seq.runs - 1 : 0);
+    std::printf("%s%s\n", clear, ArrivalLine(f, rate < 0).c_str());
+    if (s.HasTimeCode())
+        std::printf("%sTC %02u:%02u:%02u:%02u   packet #%u\n", clear, s.hours, s.minutes, s.seconds, s.frames,
+                    seq.lastNumber);
+    else
+        std::printf("%sframe %u   packet #%u\n", clear, s.frames, seq.lastNumber);
+    float zoom, focus, iris;
+    bool zc = link.GetZoom(zoom, float(r.zoom[0]), float(r.zoom[1]));
+    bool fc = link.GetFocus(focus, float(r.focus[0]), float(r.focus[1]));
+    bool ic = link.GetIris(iris, float(r.iris[0]), float(r.iris[1]));
+    std::printf("%s%s   %s   %s\n", clear, Lens("zoom", zc, zoom, "mm").c_str(), Lens("focus", fc, focus, "m").c_str(),
+                Lens("iris", ic, iris, "f").c_str());
+    // The sample holds the wire's (y, z, x), or host X, Y, Z when converted.
+    if (choice.convert)
+        std::printf("%sposition  X %9.3f  Y %9.3f  Z %9.3f cm (host)", clear, s.position[0], s.position[1],
+                    s.position[2]);
+    else
+        std::printf("%sposition  x %9.3f  y %9.3f  z %9.3f m", clear, s.position[2], s.position[0], s.position[1]);
+    std::printf("   pan %8.3f  tilt %8.3f  roll %8.3f   track %8.3f\n", s.rawPan, s.rawTilt, s.rawRoll,
+                s.trackPosition);
     std::fflush(stdout);
 }
 
@@ -103,25 +164,28 @@ int RunMonitor(MonitorOptions& o) {
 
     SVerimast_Packet sample;
     RateMeter meter;
+    ArrivalMeter arrivals;
     long total = 0;
     const double start = NowSeconds();
     double nextShow = start + kRefreshPeriod;
     while (!StopRequested()) {
         uint64_t count = 0;
-        total += link.FetchDataPacket(sample, 0, count, false);
+        const int fetched = link.FetchDataPacket(sample, 0, count, false);
+        total += fetched;
         double now = NowSeconds();
+        arrivals.Add(now, fetched, FrameWord(sample));
         meter.Add(now, total);
         if (once && total > 0) break;
         if (seconds > 0 && now - start >= seconds) break;
         if (!once && now >= nextShow) {
             // Off a terminal, one block a second is plenty for a log.
-            if (inPlace || now - start >= 1.0) Show(link, sample, total, meter.Rate(), ranges, choice, inPlace);
+            if (inPlace || now - start >= 1.0) Show(link, sample, total, meter.Rate(), arrivals, ranges, choice, inPlace);
             nextShow = now + (inPlace ? kRefreshPeriod : 1.0);
         }
         KeepLinkOpen(link, choice);
         SleepSeconds(kFetchPeriod);
     }
-    Show(link, sample, total, once ? -1.0 : meter.Rate(), ranges, choice, inPlace);
+    Show(link, sample, total, once ? -1.0 : meter.Rate(), arrivals, ranges, choice, inPlace);
     link.StopDataStream();
     link.Close();
     SetLogCallback(nullptr);

@@ -224,8 +224,11 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         plwind(xLow, xHigh, yLow, yHigh);
         plcol0(kGrid);
         plbox("g", 0, 0, "g", 0, 0);
-        Marks(gaps, kGapMark, yLow, yHigh);
-        Marks(jumps, kJumpMark, yLow, yHigh);
+        // A lost packet usually steps the time code too: gaps mark the upper
+        // half of a panel, jumps the lower, so both show at one place.
+        const double middle = 0.5 * (yLow + yHigh);
+        Marks(gaps, kGapMark, middle, yHigh);
+        Marks(jumps, kJumpMark, yLow, middle);
         for (size_t s = 0; s < panel.series.size(); ++s) {
             plcol0(kFirst + int(s));
             plwidth(2);
@@ -239,9 +242,10 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         pllab(xLabel.c_str(), panel.unit.c_str(), "");
         plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
         if (p == 0) {
-            char marks[160];
-            std::snprintf(marks, sizeof marks, "%s: %zu records; gaps %zu (red), time-code jumps %zu (violet)",
-                          takeName, n, facts.gaps.size(), facts.jumps.size());
+            const char* slash = std::strrchr(takeName, '/');
+            char marks[200];
+            std::snprintf(marks, sizeof marks, "%.60s, %zu records: gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
+                          slash ? slash + 1 : takeName, n, facts.gaps.size(), facts.jumps.size());
             plmtex("t", 3.4, 0.0, 0.0, marks);
         }
     }
