@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include <termios.h>
 
 #include <cstring>
@@ -28,5 +26,3 @@ bool ConfigureSerialLine(int fd) {
 }
 
 }  // namespace NVerimast
-
-#endif

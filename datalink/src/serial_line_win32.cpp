@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
 #endif
@@ -28,5 +26,3 @@ bool ConfigureSerialLine(void* handle) {
 }
 
 }  // namespace NVerimast
-
-#endif
