@@ -24,7 +24,8 @@ void Check(bool ok) {
 
 // The reader takes a path: one private file, rewritten for each input.
 const std::string& InputPath() {
-    static std::string path = [] {
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string& path = *new std::string([] {
         const char* dir = std::getenv("TMPDIR");
         std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-settings-fuzz-XXXXXX";
         int fd = mkstemp(templ.data());
@@ -35,7 +36,7 @@ const std::string& InputPath() {
             std::remove((InputPath() + ".tmp").c_str());
         });
         return templ;
-    }();
+    }());
     return path;
 }
 
