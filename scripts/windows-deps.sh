@@ -15,11 +15,11 @@ triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 cxx=$triple-g++-posix
 # Bump when the way the prefix is built changes: a new key, a new prefix.
-recipe=2
+recipe=3
 
 # name of the source package and the Linux package whose version it follows
 sources=("tinyxml libtinyxml-dev" "imgui libimgui-dev" "minizip libminizip-dev"
-         "libpng1.6 libpng-dev" "assimp libassimp-dev")
+         "libpng1.6 libpng-dev" "libdeflate libdeflate-dev" "assimp libassimp-dev")
 
 wanted_version() {  # the source version of the Linux package, else the archive's
   local v
@@ -155,7 +155,7 @@ objects_to_lib() {  # lib compiler flags... -- sources...
   while [ "$1" != "--" ]; do flags+=("$1"); shift; done; shift
   files=("$@"); mkdir -p "$o"
   printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'f="$1"; shift; exec "$@" -w -c "$f" -o "'"$o"'/$(basename "$f").o"' _ {} "$compiler" -O2 "${flags[@]}"
+    'f="$1"; shift; exec "$@" -w -c "$f" -o "'"$o"'/$(printf %s "$f" | tr / _).o"' _ {} "$compiler" -O2 "${flags[@]}"
   $triple-ar rcs "$lib" "$o"/*.o
 }
 
@@ -194,6 +194,13 @@ cmake -S "${dir[libpng1.6]}" -B "$work/b-png" "${cmake_cross[@]}" -DPNG_SHARED=O
   || { tail -30 "$work/png.log" >&2; exit 1; }
 cmake --build "$work/b-png" -j "$jobs" >>"$work/png.log" 2>&1 || { tail -30 "$work/png.log" >&2; exit 1; }
 cmake --install "$work/b-png" >/dev/null
+
+# libdeflate: its library sources, the CPU-feature files of every architecture
+# (each compiles to nothing off its own).
+d=${dir[libdeflate]}
+objects_to_lib "$stage/lib/libdeflate.a" "$cc" -I"$d" -- $(find "$d/lib" -name '*.c' -not -path '*/.pc/*')
+cp "$d/libdeflate.h" "$stage/include/"
+pc libdeflate "${version[libdeflate]%%-*}" "-I\${includedir}" "-L\${libdir} -ldeflate"
 
 # Assimp: static, importers only. Debian's draco patch moves the glTF importer
 # onto a system draco that has no Windows build here: reverse it.

@@ -30,7 +30,7 @@ std::string Format(const char* pFormat, va_list args) {
 void WriteTrace(const std::string& text) {
   detail::HostState& s = detail::State();
   if (s.traceStderr) std::fputs(text.c_str(), stderr);
-  std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + "/trace.txt";
+  std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + platform::kSeparator + "trace.txt";
   if (path != s.traceFpPath) {
     if (s.traceFp) std::fclose(s.traceFp);
     s.traceFp = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
@@ -134,7 +134,7 @@ FBConfigFile::FBConfigFile(const char* pFileName, bool pShared, bool pReadOnly) 
       return;
     }
     std::string folder = pShared ? detail::State().appFolder + "/config" : detail::ConfigFolderEnsured();
-    mPath = folder + "/" + file;
+    mPath = folder + platform::kSeparator + file;
   } else {
     mPath = name;
   }
@@ -193,7 +193,10 @@ bool FBConfigFile::Save(std::string& pError) const {
       }
     }
     if (!out.flush()) {
+      // A full disk: the half-written copy must not stay beside the file it was to replace.
       pError = std::strerror(errno);
+      out.close();
+      std::remove(tmp.c_str());
       return false;
     }
   }
@@ -229,16 +232,23 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
     return false;
   }
   Load();
+  // A file edited by hand may repeat a section or a key: the entry changed is
+  // the one Get reads, the first; a new key goes to the first such section.
   Section* section = nullptr;
-  for (Section& s : mSections)
-    if (s.name == pSection) section = &s;
+  Entry* entry = nullptr;
+  for (Section& s : mSections) {
+    if (s.name != pSection) continue;
+    if (!section) section = &s;
+    for (Entry& e : s.entries)
+      if (!entry && e.key == pKey) {
+        section = &s;
+        entry = &e;
+      }
+  }
   if (!section) {
     mSections.push_back({pSection, {}});
     section = &mSections.back();
   }
-  Entry* entry = nullptr;
-  for (Entry& e : section->entries)
-    if (e.key == pKey) entry = &e;
   if (!entry) {
     section->entries.push_back({pKey, "", ""});
     entry = &section->entries.back();

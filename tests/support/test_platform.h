@@ -19,6 +19,13 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// A path as the host's scene files print it: "\\" read as "/".
+inline std::string WithSlashes(std::string pPath) {
+    for (char& c : pPath)
+        if (c == '\\') c = '/';
+    return pPath;
+}
+
 inline void SetEnvironmentValue(const char* pName, const char* pValue) {
 #if defined(_WIN32)
     _putenv_s(pName, pValue);

@@ -138,6 +138,17 @@ def main(build_dir, linux_build_dir):
             print("FAILED: %s (status %d)" % (exe, rc), flush=True)
         failed += rc != 0
         passed += rc == 0
+    # The fuzz targets' seed corpora and kept findings, as the Linux build replays them.
+    top = os.path.dirname(os.path.dirname(HERE))
+    for exe in sorted(f for f in os.listdir(os.path.join(build_dir, "bin")) if f.startswith("replay_")):
+        name = exe[len("replay_"):-len(".exe")]
+        print("== wine %s" % exe, flush=True)
+        folders = ["Z:" + os.path.join(top, "fuzz", kind, name).replace("/", "\\") for kind in ("corpus", "findings")]
+        rc = subprocess.run([wine, os.path.join(build_dir, "bin", exe)] + folders, env=env).returncode
+        if rc != 0:
+            print("FAILED: %s (status %d)" % (exe, rc), flush=True)
+        failed += rc != 0
+        passed += rc == 0
     for ok in (tool_round_trip(wine, build_dir, env),
                subprocess.run([sys.executable, os.path.join(HERE, "end_to_end.py"), wine, build_dir,
                                linux_build_dir], env=env).returncode == 0):

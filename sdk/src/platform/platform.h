@@ -28,6 +28,8 @@ bool MakeFolder(const std::string& pPath);
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
 
 bool IsSeparator(char pChar);
+// What joins a folder and a name.
+extern const char kSeparator;
 bool IsAbsolute(const std::string& pPath);
 
 std::string ExecutablePath();

@@ -14,6 +14,7 @@
 namespace ORSDK2015::platform {
 
 const char kLibrarySuffix[] = ".so";
+const char kSeparator = '/';
 
 void* OpenLibrary(const std::string& pPath, std::string& pError) {
   void* handle = dlopen(pPath.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -56,6 +56,7 @@ bool Read(const std::vector<char>& pImage, std::uint64_t pOffset, T& pOut) {
 }  // namespace
 
 const char kLibrarySuffix[] = ".dll";
+const char kSeparator = '\\';
 
 void* OpenLibrary(const std::string& pPath, std::string& pError) {
   // The library's own folder first for the DLLs it needs (the SDK's beside the
