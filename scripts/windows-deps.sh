@@ -155,7 +155,8 @@ objects_to_lib() {  # lib compiler flags... -- sources...
   while [ "$1" != "--" ]; do flags+=("$1"); shift; done; shift
   files=("$@"); mkdir -p "$o"
   printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'f="$1"; shift; exec "$@" -w -c "$f" -o "'"$o"'/$(printf %s "$f" | tr / _).o"' _ {} "$compiler" -O2 "${flags[@]}"
+    'f="$1"; shift; n=$(printf %s "${f#'"$work/src/"'}" | tr / _); exec "$@" -w -c "$f" -o "'"$o"'/$n.o"' \
+    _ {} "$compiler" -O2 "${flags[@]}"
   $triple-ar rcs "$lib" "$o"/*.o
 }
 
@@ -219,10 +220,13 @@ cmake --build "$work/b-assimp" -j "$jobs" >"$work/assimp-build.log" 2>&1 \
 cmake --install "$work/b-assimp" >/dev/null
 
 printf '%s' "$built" >"$stage/VERSIONS"
-touch "$stage/.complete"
-rm -rf "$prefix"
-mv "$stage" "$prefix"
 # The .pc files and CMake configs name the final place.
-grep -rl "$stage" "$prefix" 2>/dev/null | xargs -r sed -i "s|$stage|$prefix|g"
+grep -rlI "$stage" "$stage" 2>/dev/null | xargs -r sed -i "s|$stage|$prefix|g"
+touch "$stage/.complete"
+# Another build of the same key that finished first wins; its users keep it.
+if [ ! -f "$prefix/.complete" ]; then
+  rm -rf "$prefix"
+  mv "$stage" "$prefix"
+fi
 echo "windows-deps: done in $((SECONDS - start)) s ($jobs compilers at once)" >&2
 echo "$prefix"
