@@ -243,10 +243,12 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
         if (p == 0) {
             const char* slash = std::strrchr(takeName, '/');
-            char marks[200];
-            std::snprintf(marks, sizeof marks, "%.60s, %zu records: gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
-                          slash ? slash + 1 : takeName, n, facts.gaps.size(), facts.jumps.size());
-            plmtex("t", 3.4, 0.0, 0.0, marks);
+            char text[160];
+            std::snprintf(text, sizeof text, "%.60s: %zu records", slash ? slash + 1 : takeName, n);
+            plmtex("t", 4.2, 0.0, 0.0, text);
+            std::snprintf(text, sizeof text, "gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
+                          facts.gaps.size(), facts.jumps.size());
+            plmtex("t", 2.6, 0.0, 0.0, text);
         }
     }
     plend();
