@@ -98,11 +98,19 @@ std::vector<std::pair<CLI::App*, std::function<int()>>>& Commands() {
 // to do.
 std::string UsageMessage(const CLI::ParseError& e) {
     std::string text = e.what();
-    if (e.get_name() == "ArgumentMismatch") {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
         size_t colon = text.find(':');
         if (colon != std::string::npos) return text.substr(0, colon) + " needs a value (try --help)";
     }
-    if (e.get_name() == "ValidationError") return text;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        // "The following argument(s) were not expected: A B": the first says it.
+        size_t colon = text.find(": ");
+        std::string first = colon == std::string::npos ? "" : text.substr(colon + 2);
+        first = first.substr(0, first.find(' '));
+        if (!first.empty())
+            return (first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "' (try --help)";
+    }
+    if (dynamic_cast<const CLI::ValidationError*>(&e)) return text;
     return text + " (try --help)";
 }
 
