@@ -22,5 +22,6 @@ struct CraneOffsets {
 bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std::string& error);
 
 enum class EOffsetsLoad { kLoaded, kUnreadable, kWrongFormat };
-// Changes `offsets` only when the result is kLoaded.
+// Changes `offsets` only when the result is kLoaded. A value that is not a
+// finite decimal number (nan, inf, hexadecimal) makes the file kWrongFormat.
 EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets);
