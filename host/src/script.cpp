@@ -1,6 +1,6 @@
 #include "script.h"
 #include "viewer_commands.h"
-#include "script_files.h"
+#include "scene_file_commands.h"
 
 #include "panel_commands.h"
 

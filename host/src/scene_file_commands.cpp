@@ -1,4 +1,4 @@
-#include "script_files.h"
+#include "scene_file_commands.h"
 
 #include <scene_files.h>
 
