@@ -30,12 +30,17 @@ const std::string& InputPath() {
         int fd = mkstemp(templ.data());
         Check(fd >= 0);
         close(fd);
+        return templ;
+    }();
+    // Registered once the path is made, so at exit it runs before the path is destroyed.
+    static const bool removedAtExit = [] {
         std::atexit([] {
             std::remove(InputPath().c_str());
             std::remove((InputPath() + ".tmp").c_str());
         });
-        return templ;
+        return true;
     }();
+    (void)removedAtExit;
     return path;
 }
 
