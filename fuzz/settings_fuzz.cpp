@@ -24,23 +24,19 @@ void Check(bool ok) {
 
 // The reader takes a path: one private file, rewritten for each input.
 const std::string& InputPath() {
-    static std::string path = [] {
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string& path = *new std::string([] {
         const char* dir = std::getenv("TMPDIR");
         std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-settings-fuzz-XXXXXX";
         int fd = mkstemp(templ.data());
         Check(fd >= 0);
         close(fd);
-        return templ;
-    }();
-    // Registered once the path is made, so at exit it runs before the path is destroyed.
-    static const bool removedAtExit = [] {
         std::atexit([] {
             std::remove(InputPath().c_str());
             std::remove((InputPath() + ".tmp").c_str());
         });
-        return true;
-    }();
-    (void)removedAtExit;
+        return templ;
+    }());
     return path;
 }
 
