@@ -1,5 +1,6 @@
 // The device as a constraint: its animation nodes and the evaluation that
 // turns the newest crane sample into camera channels.
+#include <cmath>
 #include <vector>
 
 #include "hud_message_queue.h"
@@ -78,10 +79,23 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     return n;
 }
 
+const SVerimast_Packet* VerimastSolver::ShownSample() const {
+    if (!m_state.haveSample) return nullptr;
+    const int frames = TrackingDelay.GetData();
+    if (frames <= 0) return &m_state.lastSample;
+    // Frames of the camera in packets of the crane, which may send faster.
+    const double rate = CameraFrameRate.GetData();
+    const double perFrame = rate > 0.0 ? m_state.measuredRate / rate : 1.0;
+    const uint64_t packets = uint64_t(frames) * uint64_t(perFrame > 1.5 ? std::lround(std::fmin(perFrame, 10.0)) : 1);
+    return m_delay.Delayed(packets);
+}
+
 bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
+    const double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
+    m_state.evaluationTime = now;
     if (recordMode != m_state.previousRecordMode) {
         m_state.previousRecordMode = recordMode;
         OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
@@ -91,6 +105,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
     }
 
+    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
@@ -98,10 +113,20 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
             m_state.haveSample = true;
+            m_state.lastSampleAt = now;
+            m_state.streamTimeCodeRate.Add(FrameWordOf(s));
+            m_delay.Push(s, n);
         }
         if (m_state.craneSelected && n >= 1) {
-            DriveCraneLive(s, info);
-            if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
+            // Keys are the take's: they follow the newest sample, as the take's camera keys do.
+            const bool keys = KeysCraneNow(player, recordMode, info);
+            const SVerimast_Packet* shown = keys ? &s : ShownSample();
+            if (shown) DriveCraneLive(*shown, info);
+            if (keys) {
+                // A take's live keys carry their packet's time; plotting walks the host's.
+                const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
+                KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
+            }
         }
     } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
         DriveCraneFromCamera(info);
@@ -109,17 +134,18 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     }
     CollectCalibrationPosition(info);
 
-    const SVerimast_Packet& last = m_state.lastSample;
+    const SVerimast_Packet* shown = ShownSample();
+    const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
-    m_state.linkFlags[0] = m_link.GetCameraOn();
-    m_state.linkFlags[1] = m_link.GetRunning();
-    m_state.linkFlags[2] = m_link.HasTimeCode();
-    m_state.linkFlags[3] = m_link.IsZoomCalibrated();
-    m_state.linkFlags[4] = m_link.IsFocusCalibrated();
-    m_state.linkFlags[5] = m_link.IsIrisCalibrated();
+    m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
+    m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
+    m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();
+    m_state.linkFlags[kFlagZoomCalibrated] = m_link.IsZoomCalibrated();
+    m_state.linkFlags[kFlagFocusCalibrated] = m_link.IsFocusCalibrated();
+    m_state.linkFlags[kFlagIrisCalibrated] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
-        if (!m_state.haveSample) return;
+        if (!shown) return;
         if (FBAnimationNode* a = m_state.nodes[node]) {
             double v[4] = {};
             int i = 0;
@@ -139,7 +165,6 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     WriteCraneJoints(info);
     AnimationNodesOutDisableIfNotWritten(info);
 
-    double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
     if (m_state.rateWindowStart == 0.0) {
         m_state.rateWindowStart = now;
         m_state.rateWindowCount = m_state.sampleCounter;
@@ -184,7 +209,7 @@ void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
     if (FBMessageBox("Verimast Tracker", question, "Yes", "No") == 1) {
         QueueReconnect();
     } else {
-        Active = false;
         PostHudMessage(question);
+        SwitchOffForLostLink();
     }
 }

@@ -5,6 +5,7 @@
 #include "hud_message_queue.h"
 #include "preset_enums.h"
 #include "device_logging.h"
+#include "reveal.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -29,12 +30,16 @@ const char* const kTitle = "Verimast Tracker";
 // ---- get callbacks: values computed from the device state on read ----
 double GetTimeCodeFrameRate(HIObject o) { return Device(o).State().timeCodeRate; }
 double GetStreamingRate(HIObject o) { return Device(o).State().measuredRate; }
-int GetTotalCharsRead(HIObject o) { return int(Device(o).State().statusCopy.totalCharsRead); }
-int GetTotalCheckSumErrors(HIObject o) { return int(Device(o).State().statusCopy.checkSumErrors); }
-int GetTotalMissedSyncs(HIObject o) { return int(Device(o).State().statusCopy.missedSyncs); }
-int GetCompletePackets(HIObject o) { return int(Device(o).State().statusCopy.completePackets); }
-bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[2]; }
-bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[3]; }
+int Shown(HIObject o, uint32_t dataReceptionStatus::*counter) {
+    const DeviceState& s = Device(o).State();
+    return int(VerimastSolver::ShownCount(s.statusCopy.*counter, s.statsBase.*counter));
+}
+int GetTotalCharsRead(HIObject o) { return Shown(o, &dataReceptionStatus::totalCharsRead); }
+int GetTotalCheckSumErrors(HIObject o) { return Shown(o, &dataReceptionStatus::checkSumErrors); }
+int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::missedSyncs); }
+int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
+bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }
+bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[kFlagZoomCalibrated]; }
 
 // ---- set callbacks ----
 void OnNewCamera(HIObject o, bool) {
@@ -52,10 +57,14 @@ void OnRefresh(HIObject o, bool) { Device(o).ReinitLink(); }
 void OnPlotCraneAnimation(HIObject o, bool) {
     FBSystem::TheOne().OnUIIdle.Add(&Device(o), static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
 }
-void OnClearStats(HIObject, bool) {}
+void OnClearStats(HIObject o, bool) { Device(o).ResetShownStatistics(); }
 
-void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
-void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsFilename.GetData()); }
+void OnLogCommunicateReveal(HIObject o, bool) {
+    RevealFolder(FolderOfFile(Device(o).LogCommunicateFilename.GetData().str()), "log folder");
+}
+void OnLogPacketsReveal(HIObject o, bool) {
+    RevealFolder(FolderOfFile(Device(o).LogPacketsFilename.GetData().str()), "log folder");
+}
 
 void SetRollPivotOffset(HIObject o, FBVector3d v);
 void SetTiltPivotOffset(HIObject o, FBVector3d v);
@@ -140,6 +149,7 @@ void VerimastSolver::PublishProperties() {
     add(StreamingRate.CreateInternal(this, "Streaming Rate", GetStreamingRate));
     add(CameraFrameRate.CreateInternal(this, "Camera Frame Rate"));
     add(CameraRatePresets.CreateInternal(this, "Camera Rate Presets"));
+    add(TrackingDelay.CreateInternal(this, "Tracking Delay"));
 
     add(RecordPacketsFromCache.CreateInternal(this, "Record Packets From Cache"));
     add(RecordRelativeTime.CreateInternal(this, "Record Relative Time"));
@@ -234,6 +244,8 @@ bool VerimastSolver::FBCreate() {
     Units.SetPropertyValue(kUnitsMetric);
     UseTimeCodeFrameRate.SetPropertyValue(true);
     CameraFrameRate.SetPropertyValue(25.0);
+    TrackingDelay.SetPropertyValue(0);
+    TrackingDelay.SetMinMax(0, 50, true, true);
     RecordRelativeTime.SetPropertyValue(true);
     AmountOfTracks.SetPropertyValue(1);
     AmountOfTracks.SetMinMax(0, 6, true, true);
@@ -344,7 +356,7 @@ void VerimastSolver::AddPropertyViews() {
                                   "Network Bind Any Address", "Network Broadcast", "Use Packed Raw Data"});
     folder("Camera Options", {"Units", "Sensor Width", "Sensor Height"});
     folder("Sampling Options", {"Use TimeCode Frame Rate", "TimeCode Frame Rate", "Streaming Rate",
-                                "Camera Frame Rate", "Camera Rate Presets"});
+                                "Camera Frame Rate", "Camera Rate Presets", "Tracking Delay"});
     folder("Recording Options", {"Record Packets From Cache", "Record Relative Time", "Use Absolute Time Range"});
     folder("Crane Options", {"Camera Crane Presets", "Amount Of Tracks", "Plot Crane Animation"});
     folder("Auto Save Options", {"Storage Path", "Auto Save"});

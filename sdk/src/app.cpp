@@ -183,9 +183,20 @@ bool FBConfigFile::Save() const {
         out << e.key << " = " << e.value << "\n";
       }
     }
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      // A full disk: the half-written copy must not stay beside the file it was to replace.
+      int cause = errno;
+      out.close();
+      std::remove(tmp.c_str());
+      errno = cause;
+      return false;
+    }
   }
-  return std::rename(tmp.c_str(), mPath.c_str()) == 0;
+  if (std::rename(tmp.c_str(), mPath.c_str()) == 0) return true;
+  int cause = errno;
+  std::remove(tmp.c_str());
+  errno = cause;
+  return false;
 }
 
 const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char* pDefault) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "pty_port.h"
 #include "verimast/cgi_take.h"
@@ -94,6 +94,33 @@ TEST_F(Live, ActivationCreatesAndBindsTheCamera) {
     for (const char* name : {"Zoom", "Specific Distance", "Iris", "TrackPos", "Packet Number"})
         EXPECT_STREQ(Prop(camera, name)->GetPropertyTypeName(), "Number") << name;
     EXPECT_STREQ(Prop(camera, "TimeCode")->GetPropertyTypeName(), "Vector4D");
+}
+
+TEST_F(Live, BoundAndCreatedCamerasTakeTheDevicesSensor) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    auto film = [](FBComponent* camera) {
+        return std::vector<double>{std::stod(Get(camera, "FilmWidth")), std::stod(Get(camera, "FilmHeight")),
+                                   std::stod(Get(camera, "FilmAspectRatio"))};
+    };
+    auto expectSensor = [&](FBComponent* camera, double widthMm, double heightMm) {
+        const std::vector<double> got = film(camera);
+        EXPECT_NEAR(got[0], widthMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[1], heightMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[2], widthMm / heightMm, 1e-9);
+    };
+    // Created at activation.
+    FBComponent* created = GoLive(d);
+    ASSERT_NE(created, nullptr);
+    expectSensor(created, 23.7744, 13.3604);
+    // A camera of the user's, bound by hand, after the sensor changed.
+    Set(d, "Sensor Width", "36");
+    Set(d, "Sensor Height", "24");
+    auto* own = new FBCamera("Own Camera");
+    EXPECT_NEAR(film(own)[2], 4.0 / 3.0, 1e-9);  // the host's film back until bound
+    auto& camera = *static_cast<FBPropertyListObject*>(Prop(d, "Camera"));
+    FBDisconnect(camera.GetAt(0), &camera);
+    FBConnect(own, &camera);
+    expectSensor(own, 36, 24);
 }
 
 TEST_F(Live, CameraChannelsFollowTheSamples) {
@@ -192,6 +219,62 @@ TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     }
     std::vector<std::string> hud = HudTake();
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
+}
+
+TEST_F(Live, TrackingDelayShowsTheSampleThatManyFramesBeforeTheNewest) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Tracking Delay", "3");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    const std::string untouched = Get(camera, "Lcl Translation");
+    UdpSender tx(port);
+    for (uint32_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(tx.Send(Packet(n, VerimastWire::TimeCodeWord(1, 0, 0, n), float(n))));
+        Settle();
+        Run(1);
+        if (n <= 3) {
+            EXPECT_EQ(Get(camera, "Lcl Translation"), untouched);  // nothing that old has arrived
+        } else {
+            EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{double(n - 3)});
+            EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100.0 * (n - 3)}));
+            EXPECT_EQ(Numbers(camera, "TimeCode"), (std::vector<double>{1, 0, 0, double(n - 3)}));
+        }
+        // The statistics count the newest.
+        EXPECT_EQ(Get(d, "Complete Packets"), std::to_string(n));
+    }
+    // Nothing new: the delayed sample stays; back to 0 shows the newest at once.
+    Run(2);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{5});
+    Set(d, "Tracking Delay", "0");
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
+TEST_F(Live, ClearStatsCountsFromThePress) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto stats = [&] {
+        return Get(d, "Total Chars Read") + " " + Get(d, "Total Check Sum Errors") + " " +
+               Get(d, "Total Missed Syncs") + " " + Get(d, "Complete Packets");
+    };
+    Bytes damaged = Packet(9, 0);
+    damaged[20] ^= 0x40;
+    for (const Bytes& b : {Packet(1, 0), Packet(2, 0), damaged, Packet(3, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "256 1 0 3");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(stats(), "0 0 0 0");
+    Run(2);
+    EXPECT_EQ(stats(), "0 0 0 0");
+    for (const Bytes& b : {Packet(4, 0), Packet(5, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "128 0 0 2");
 }
 
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
