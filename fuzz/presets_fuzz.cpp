@@ -2,8 +2,6 @@
 // never fails the process, every text field it fills is terminated inside its
 // field, every count and length is one a crane can have, every rate a rate,
 // and each trace line it writes is bounded and ends with a line feed.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "input_file.h"
 #include "preset_library.h"
 
 namespace {
@@ -24,20 +23,6 @@ void TraceLine(const char* line) {
     size_t n = std::strlen(line);
     // Bounded and ended; a name may itself hold a line feed, so only the end is checked.
     Check(n > 0 && n < 512 && line[n - 1] == '\n');
-}
-
-// The reader takes a path: one private file, rewritten for each input.
-const std::string& InputPath() {
-    static std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-presets-fuzz-XXXXXX";
-        int fd = mkstemp(templ.data());
-        Check(fd >= 0);
-        close(fd);
-        std::atexit([] { std::remove(InputPath().c_str()); });
-        return templ;
-    }();
-    return path;
 }
 
 // Terminated inside the field: a bounded copy, whatever the file held. (Where
@@ -53,11 +38,7 @@ void CheckField(const char (&field)[N]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = InputPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    Check(std::fwrite(data, 1, size, f) == size);
-    Check(std::fclose(f) == 0);
+    const std::string path = fuzz_input::Write("presets", data, size);
 
     PresetLibrary library;
     LoadPresets(library, path, TraceLine);
