@@ -136,12 +136,12 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
             if (write) {
                 file.Set("Settings", "Default COM Port", IntText(port).c_str(), "Which port will be used by default");
             } else {
-                // Get hands the default back when the key is missing: it must outlive the call.
+                // The default must outlive the text Get may hand back.
                 const std::string portText = IntText(port);
                 const char* text = file.Get("Settings", "Default COM Port", portText.c_str());
                 int stored = port;
                 if (!ParseInt(text, stored))
-                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", IntText(port));
+                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", portText);
                 else if (stored != port) {
                     int found = items->FindReference(stored);
                     if (found >= 0) AvaliablePorts.SetPropertyValue(found);
