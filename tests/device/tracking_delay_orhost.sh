@@ -5,15 +5,8 @@
 # the delay back at 0 shows the newest.
 set -euo pipefail
 orhost=$1 plugins=$2 verimast=$3
-work=$(mktemp -d)
-sender=""
-cleanup() {
-  [ -n "$sender" ] && kill "$sender" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/prelude.sh"
+port=$(free_port)
 
 cat >"$work/delay.orhost" <<SCRIPT
 create "Browsing/Templates/Devices" "Verimast Device" dev
@@ -37,7 +30,7 @@ SCRIPT
 
 # Packets arrive while orhost evaluates (four times a packet period), then stop.
 (sleep 0.5; exec "$verimast" send --udp "127.0.0.1:$port" --rate 25 --count 50 --quiet) >/dev/null 2>&1 &
-sender=$!
+pids+=("$!")
 "$orhost" --plugins "$plugins" --script "$work/delay.orhost" --config "$work/config" --quiet >"$work/out" 2>&1 \
   || fail "orhost: $(cat "$work/out")"
 
