@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
 #include "verimast_solver.h"
@@ -122,6 +123,7 @@ void VerimastSolver::KeysFromCache() {
     SVerimast_Packet s;
     for (int k = 0; k < n; ++k) {
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
+        if (st.rightHanded) SwapToRightHanded(s.position);
         FBTime t;
         t.SetSecondDouble(TimeCodeSeconds(s, rate) + shift);
         double focus = 0, zoom = 0, iris = 0;

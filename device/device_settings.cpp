@@ -275,7 +275,8 @@ void VerimastSolver::ReactToValueSet(FBProperty* p) {
     } else if (p == &FocusScale) {
         m_state.focusScale = FocusScale.GetData();
     } else if (p == &RotationOrder) {
-        m_state.rotationOrder = RotationOrder.GetData();
+        const int order = RotationOrder.GetData();
+        m_state.rotationOrder = order >= NVerimast::XYZ && order <= NVerimast::ZYX ? order : NVerimast::XYZ;
     } else if (p == &ZoomRange || p == &FocusRange || p == &IrisRange) {
         double* cache = p == &ZoomRange ? m_state.zoomRange : p == &FocusRange ? m_state.focusRange : m_state.irisRange;
         FBVector2d v = static_cast<FBPropertyVector2d*>(p)->GetData();

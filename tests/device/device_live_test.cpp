@@ -158,6 +158,22 @@ TEST_F(Live, CameraChannelsFollowTheSamples) {
     EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
 }
 
+TEST_F(Live, RightHandedCoordSysTurnsThePositionsAxes) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Right Handed Coord Sys", "true");
+    Set(d, "Space Scale", "2");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    // (-200, 300, -100) scaled by 2, then (x, y, z) to (x, z, -y); the rotation stays.
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-400, -200, -600}));
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
+}
+
 // The empty sample is no camera: "Field Of View" 0 lies outside 1-179, and
 // an old activation's sample would undo what the user set meanwhile.
 TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {
