@@ -95,6 +95,8 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     FBPlayerControl& player = FBPlayerControl::TheOne();
     bool recordMode = player.IsRecording.GetData();
     bool playing = player.IsPlaying.GetData();
+    const double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
+    m_state.evaluationTime = now;
     if (recordMode != m_state.previousRecordMode) {
         m_state.previousRecordMode = recordMode;
         OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
@@ -104,6 +106,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
     }
 
+    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
@@ -111,6 +114,8 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
             m_state.haveSample = true;
+            m_state.lastSampleAt = now;
+            m_state.streamTimeCodeRate.Add(FrameWordOf(s));
             m_delay.Push(s, n);
         }
         if (m_state.craneSelected && n >= 1) {
@@ -118,7 +123,11 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             const bool keys = KeysCraneNow(player, recordMode, info);
             const SVerimast_Packet* shown = keys ? &s : ShownSample();
             if (shown) DriveCraneLive(*shown, info);
-            if (keys) KeyCraneJoints(info->GetLocalTime());
+            if (keys) {
+                // A take's live keys carry their packet's time; plotting walks the host's.
+                const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
+                KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
+            }
         }
     } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
         DriveCraneFromCamera(info);
@@ -129,12 +138,12 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     const SVerimast_Packet* shown = ShownSample();
     const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
-    m_state.linkFlags[0] = m_link.GetCameraOn();
-    m_state.linkFlags[1] = m_link.GetRunning();
-    m_state.linkFlags[2] = m_link.HasTimeCode();
-    m_state.linkFlags[3] = m_link.IsZoomCalibrated();
-    m_state.linkFlags[4] = m_link.IsFocusCalibrated();
-    m_state.linkFlags[5] = m_link.IsIrisCalibrated();
+    m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
+    m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
+    m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();
+    m_state.linkFlags[kFlagZoomCalibrated] = m_link.IsZoomCalibrated();
+    m_state.linkFlags[kFlagFocusCalibrated] = m_link.IsFocusCalibrated();
+    m_state.linkFlags[kFlagIrisCalibrated] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
         if (!shown) return;
@@ -157,7 +166,6 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     WriteCraneJoints(info);
     AnimationNodesOutDisableIfNotWritten(info);
 
-    double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
     if (m_state.rateWindowStart == 0.0) {
         m_state.rateWindowStart = now;
         m_state.rateWindowCount = m_state.sampleCounter;

@@ -5,6 +5,7 @@
 #include "hud_message_queue.h"
 #include "preset_enums.h"
 #include "device_logging.h"
+#include "reveal.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -37,8 +38,8 @@ int GetTotalCharsRead(HIObject o) { return Shown(o, &dataReceptionStatus::totalC
 int GetTotalCheckSumErrors(HIObject o) { return Shown(o, &dataReceptionStatus::checkSumErrors); }
 int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::missedSyncs); }
 int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
-bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[2]; }
-bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[3]; }
+bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }
+bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[kFlagZoomCalibrated]; }
 
 // ---- set callbacks ----
 void OnNewCamera(HIObject o, bool) {
@@ -58,8 +59,12 @@ void OnPlotCraneAnimation(HIObject o, bool) {
 }
 void OnClearStats(HIObject o, bool) { Device(o).ResetShownStatistics(); }
 
-void OnLogCommunicateReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogCommunicateFilename.GetData()); }
-void OnLogPacketsReveal(HIObject o, bool) { RevealFolderOf(Device(o).LogPacketsFilename.GetData()); }
+void OnLogCommunicateReveal(HIObject o, bool) {
+    RevealFolder(FolderOfFile(Device(o).LogCommunicateFilename.GetData().str()), "log folder");
+}
+void OnLogPacketsReveal(HIObject o, bool) {
+    RevealFolder(FolderOfFile(Device(o).LogPacketsFilename.GetData().str()), "log folder");
+}
 
 void SetRollPivotOffset(HIObject o, FBVector3d v);
 void SetTiltPivotOffset(HIObject o, FBVector3d v);

@@ -3,8 +3,10 @@
 // scene of the camera and a CGI take file of its packets.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
+#include "verimast/timecode.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -27,13 +30,9 @@ constexpr int kCurveOf[kCameraNodeCount] = {
     /*iris*/ 11, /*track*/ 12, /*time code*/ 14, /*packet number*/ 18,
 };
 
-// The sample's time code in seconds. Double precision: in single precision a
-// time of day past a few hours lands milliseconds off its frame, so constant
-// keys would show the previous frame and names would end in "*".
-double TimeCodeSeconds(const SVerimast_Packet& s, double frameRate) {
-    double frames = frameRate > 0.0 ? double(s.frames) / frameRate : 0.0;
-    return s.hours * 3600.0 + s.minutes * 60.0 + double(s.seconds) + frames;
-}
+// A sample older than this belongs to a stream that has stopped: a take does
+// not take its name from it.
+constexpr double kCurrentSampleAge = 1.0;
 
 // Why saving into this folder cannot work, or empty when the folder is there.
 std::string FolderProblem(const std::string& folder) {
@@ -74,9 +73,18 @@ void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
     case ERecordEvent::kStarted:
         if (!m_state.recordArmed) break;
         m_state.recordingActive = true;
-        m_state.recordStart.SetSecondDouble(TimeCodeSeconds(m_state.lastSample, CameraFrameRate.GetData()));
+        m_state.takeStartFromFirstPacket =
+            !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
+        m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
+        m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
+        m_state.takeTiming = CurrentTakeTiming();
+        m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
         m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
                                       kFBTimeModeDefault);
+        m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
+        m_state.takeHostStart = m_state.takeHostEnd = FBSystem::TheOne().LocalTime.GetData();
+        m_state.takeCraneKeyTimes.clear();
+        m_state.takeCraneKeyTimes.reserve(4096);
         BeginTake();
         break;
     case ERecordEvent::kStopped:
@@ -107,6 +115,72 @@ int VerimastSolver::TakePacketCount() const {
     return m_state.takePackets >= 0 ? m_state.takePackets : m_link.GetNumberOfRecordedPackets();
 }
 
+// The time code's rate: what the take itself tells, else what the stream has
+// shown once a second turned over in it; the camera's rate while neither can.
+TakeTiming VerimastSolver::CurrentTakeTiming() const {
+    CTimeCodeRate rate;
+    const int n = m_state.takeHeld ? TakePacketCount() : 0;
+    for (int k = 0; k < n; ++k) rate.Add(LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame));
+    uint32_t fps = rate.FramesPerSecond();
+    if (fps == 0 && m_state.streamTimeCodeRate.Known()) fps = uint32_t(std::lround(m_link.GetTimeCodeRate()));
+    return MakeTakeTiming(UseTimeCodeFrameRate.GetData(), CameraFrameRate.GetData(), fps);
+}
+
+// At the take's end its packets tell the time code's rate, and where no
+// sample was held at its start, its first packet names it.
+void VerimastSolver::ResolveTakeStart() {
+    m_state.takeTiming = CurrentTakeTiming();
+    if (m_state.takeStartFromFirstPacket && TakePacketCount() > 0)
+        m_state.takeStartWord = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(0)) + kWireFrame);
+    m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
+}
+
+// The crane's joints are keyed live at their packet's time, as the rebuild
+// keys the camera, so that both line up whether or not the take is relative.
+FBTime VerimastSolver::LiveTakeKeyTime(const SVerimast_Packet& sample, int packets) {
+    if (m_state.takeStartFromFirstPacket && !m_state.takeStartKnown && TakePacketCount() > 0) {
+        // The take started without a current sample: it starts at its first packet.
+        m_state.takeStartWord = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(0)) + kWireFrame);
+        m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
+        m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
+        m_state.takeStartKnown = true;
+    }
+    FBTime t = m_state.liveTakeClock.Next(FrameWordOf(sample), packets);
+    if (RecordRelativeTime.GetData()) t = t - m_state.recordStart + m_state.recordOffset;
+    m_state.takeCraneKeyTimes.push_back(t);
+    return t;
+}
+
+// Of the keys the take left on the crane's joints, only those at packet times
+// stay: the host's own keys of the take, at its evaluation times, would lie
+// beside them (hours away, without relative time).
+void VerimastSolver::SettleCraneTakeKeys() {
+    std::vector<FBTime>& ours = m_state.takeCraneKeyTimes;
+    if (ours.empty()) return;
+    std::sort(ours.begin(), ours.end());
+    const FBTime from = m_state.takeHostStart, to = m_state.takeHostEnd;
+    auto settle = [&](FBFCurve* curve) {
+        if (!curve) return;
+        FBFCurve kept;
+        kept.EditBegin(curve->KeyGetCount());
+        for (int k = 0; k < curve->KeyGetCount(); ++k) {
+            const FBFCurveKey* key = curve->KeyGet(k);
+            const bool hosts = key->time >= from && key->time <= to &&
+                               !std::binary_search(ours.begin(), ours.end(), key->time);
+            if (!hosts) kept.KeyAdd(key->time, key->value, key->interpolation, key->tangentMode);
+        }
+        kept.EditEnd(curve->KeyGetCount());
+        curve->KeyReplaceBy(kept, FBTime::MinusInfinity, FBTime::Infinity, true, true);
+    };
+    for (FBAnimationNode* node : m_state.craneNodes) {
+        FBAnimationNode* record = node ? node->GetAnimationToRecord() : nullptr;
+        if (!record) continue;
+        settle(record->FCurve);
+        for (int i = 0; i < record->Nodes.GetCount(); ++i) settle(record->Nodes[i]->FCurve);
+    }
+    ours.clear();
+}
+
 // Keys in time order build every curve in one pass; the whole time line is
 // then replaced, so the transport's live keys of the take give way to one key
 // per recorded packet.
@@ -117,15 +191,17 @@ void VerimastSolver::KeysFromCache() {
     for (FBFCurve& c : curves) c.EditBegin(-1);
     const double rate = CameraFrameRate.GetData();
     const bool packed = UsePackedRawData.GetData();
-    const double shift =
-        RecordRelativeTime.GetData() ? (m_state.recordOffset - m_state.recordStart).GetSecondDouble() : 0.0;
+    const FBTime shift = RecordRelativeTime.GetData() ? m_state.recordOffset - m_state.recordStart : FBTime::Zero;
+    std::vector<uint32_t> words(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        words[size_t(k)] = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame);
+    const std::vector<FBTime> times = TakeKeyTimes(words, m_state.takeTiming, &m_state.recordStart);
     const DeviceState& st = m_state;
     SVerimast_Packet s;
     for (int k = 0; k < n; ++k) {
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
         if (st.rightHanded) SwapToRightHanded(s.position);
-        FBTime t;
-        t.SetSecondDouble(TimeCodeSeconds(s, rate) + shift);
+        const FBTime t = times[size_t(k)] + shift;
         double focus = 0, zoom = 0, iris = 0;
         ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);
         focus *= st.focusScale;
@@ -172,31 +248,51 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     if (FBPlayerControl::TheOne().IsRecording.GetData()) return;
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
     if (!Active.GetData() && !m_state.offForLostLink) return;
+    ResolveTakeStart();
+    SettleCraneTakeKeys();
     if (RecordPacketsFromCache.GetData()) KeysFromCache();
     if (!AutoSave.GetData() || !m_state.streamCamera) return;
 
-    const FBTimeMode mode = TakeTimeMode(CameraFrameRate.GetData());
+    // Named as the crane's time code was sent: in the mode that counts like it.
+    const TakeTiming& timing = m_state.takeTiming;
+    const bool namedByTimeCode = timing.timeCodeRate && timing.mode != kFBTimeModeDefault &&
+                                 IsTimeCodeWord(m_state.takeStartWord);
+    const FBTimeMode mode = namedByTimeCode ? timing.mode : TakeTimeMode(CameraFrameRate.GetData());
     const std::string folder = StoragePath.GetData().str();
-    const std::string folderProblem = FolderProblem(folder);
+    std::string problem = FolderProblem(folder);
+    if (problem.empty() && TakePacketCount() <= 0) problem = "no packets were recorded";
     struct TakeFile {
         const char* what;
         const char* extension;
         std::string (VerimastSolver::*save)(const std::string& path);
     };
-    const TakeFile files[] = {{"FBX Camera", ".fbx", &VerimastSolver::SaveCameraScene},
-                              {"Doroza CGI", ".cgi", &VerimastSolver::SaveTakeCgi}};
-    for (const TakeFile& file : files) {
-        const std::string name = TakeFileName(m_state.recordStart, mode, file.extension);
-        std::string path = name;
-        if (!JoinStoragePath(folder, name, path) || !folderProblem.empty()) {
-            ReportSaveFailure(file.what, path, folderProblem);
+    static const TakeFile kFiles[] = {{"FBX Camera", ".fbx", &VerimastSolver::SaveCameraScene},
+                                      {"Doroza CGI", ".cgi", &VerimastSolver::SaveTakeCgi}};
+    const std::string base = TakeFileName(m_state.recordStart, mode, "");
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i) {
+        paths[i] = base + kFiles[i].extension;
+        if (!JoinStoragePath(folder, base + kFiles[i].extension, paths[i]) && problem.empty())
+            problem = "\"Storage Path\" is empty";
+    }
+    // Never over an earlier take, this device's or another's: both files of
+    // the take get one free name, reserved before either is written.
+    std::string reserveProblem;
+    if (problem.empty() && !ReserveTakeFiles(folder, base, kFiles[0].extension, kFiles[1].extension, paths, reserveProblem))
+        problem = reserveProblem;
+    for (int i = 0; i < 2; ++i) {
+        const TakeFile& file = kFiles[i];
+        if (!problem.empty()) {
+            ReportSaveFailure(file.what, paths[i], problem);
             continue;
         }
-        const std::string problem = (this->*file.save)(path);
-        if (problem.empty())
-            ReportSaved(file.what, path);
-        else
-            ReportSaveFailure(file.what, path, problem);
+        const std::string why = (this->*file.save)(paths[i]);
+        if (why.empty()) {
+            ReportSaved(file.what, paths[i]);
+        } else {
+            ReleaseTakeFile(paths[i]);
+            ReportSaveFailure(file.what, paths[i], why);
+        }
     }
 }
 

@@ -1,5 +1,17 @@
 #include "take_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace ORSDK2015;
 
 namespace {
@@ -9,6 +21,20 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
+
+constexpr int kMaxTakesOfOneName = 9999;
+
+// Creates `path` empty, failing where anything of that name exists.
+int CreateExclusive(const std::string& path) {
+#if defined(_WIN32)
+    int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) _close(fd);
+#else
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) close(fd);
+#endif
+    return fd >= 0 ? 0 : errno;
+}
 
 }  // namespace
 
@@ -41,4 +67,43 @@ bool JoinStoragePath(const std::string& folder, const std::string& name, std::st
     if (path.back() != '/' && path.back() != kSeparator) path += kSeparator;
     path += name;
     return true;
+}
+
+bool ReserveTakeFiles(const std::string& folder, const std::string& base, const char* firstExtension,
+                      const char* secondExtension, std::string paths[2], std::string& problem) {
+    for (int n = 1; n <= kMaxTakesOfOneName; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        std::string first, second;
+        if (!JoinStoragePath(folder, name + firstExtension, first) ||
+            !JoinStoragePath(folder, name + secondExtension, second)) {
+            problem = "\"Storage Path\" is empty";
+            return false;
+        }
+        int error = CreateExclusive(first);
+        if (error == EEXIST) continue;
+        if (error == 0) {
+            error = CreateExclusive(second);
+            if (error == EEXIST) {
+                std::remove(first.c_str());
+                continue;
+            }
+            if (error != 0) std::remove(first.c_str());
+        }
+        if (error != 0) {
+            problem = std::strerror(error);
+            paths[0] = first;
+            paths[1] = second;
+            return false;
+        }
+        paths[0] = first;
+        paths[1] = second;
+        return true;
+    }
+    problem = "every name of " + base + " up to -" + std::to_string(kMaxTakesOfOneName) + " is taken";
+    return false;
+}
+
+void ReleaseTakeFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) std::remove(path.c_str());
 }

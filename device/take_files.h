@@ -16,3 +16,15 @@ std::string TakeFileName(const ORSDK2015::FBTime& start, ORSDK2015::FBTimeMode m
 // folder + the platform's separator + name. False for an empty folder: a take
 // is never saved into whatever the working folder happens to be.
 bool JoinStoragePath(const std::string& folder, const std::string& name, std::string& path);
+
+// Reserves a free base name for a take's two files in `folder`: `base`, or
+// "base-2", "base-3", … where either file of a name exists. Each file is
+// created empty and exclusively, so two devices (or hosts) saving into one
+// folder never take the same name; the savers then write over the reserved
+// files. `paths` gets the two full paths. False, with `problem`, when no name
+// could be reserved.
+bool ReserveTakeFiles(const std::string& folder, const std::string& base, const char* firstExtension,
+                      const char* secondExtension, std::string paths[2], std::string& problem);
+
+// Removes a reserved file that was never written (still empty).
+void ReleaseTakeFile(const std::string& path);

@@ -15,12 +15,40 @@
 #include "crane_rig.h"
 #include "preset_library.h"
 #include "sample_delay.h"
+#include "take_times.h"
 #include "verimast/datalink.h"
+#include "verimast/timecode.h"
 
 enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
 enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
 enum ECraneEnum { kCraneNone = 0 };
 enum EPortsEnum { kPortsNone = 0 };
+
+// Channel indices of DeviceState::nodes, in user-id order from 565.
+enum ECameraNode {
+    kNodeTranslation = 0,
+    kNodeRotation,
+    kNodeFieldOfView,
+    kNodeZoom,
+    kNodeFocus,
+    kNodeIris,
+    kNodeTrackPosition,
+    kNodeTimeCode,
+    kNodePacketNumber,
+    kCameraNodeCount
+};
+constexpr int kFirstNodeId = 565;
+
+// The link's flags of the newest sample, as DeviceState::linkFlags keeps them.
+enum ELinkFlag {
+    kFlagCameraOn = 0,
+    kFlagRunning,
+    kFlagTimeCode,
+    kFlagZoomCalibrated,
+    kFlagFocusCalibrated,
+    kFlagIrisCalibrated,
+    kLinkFlagCount
+};
 
 // Shared by the device's connection, evaluation, recording and camera units.
 struct DeviceState {
@@ -32,10 +60,24 @@ struct DeviceState {
     bool recordingActive = false;
     ORSDK2015::FBTime recordStart;
     ORSDK2015::FBTime recordOffset;
-    ORSDK2015::FBAnimationNode* nodes[9] = {};
-    ORSDK2015::FBAnimationNode* craneNodes[33] = {};
+    // The take's start as the crane's frame word: the sample held when playing
+    // started, or, with no sample of the current stream then, the take's first
+    // packet (takeStartFromFirstPacket). Its time is worked out at the take's
+    // end, once the take tells its time code's rate.
+    uint32_t takeStartWord = 0;
+    bool takeStartFromFirstPacket = false;
+    bool takeStartKnown = false;
+    TakeTiming takeTiming;
+    LiveTakeClock liveTakeClock;
+    // The host keys a recording device's outputs at its own time; the take's
+    // crane keys lie at their packets' times, made between these host times.
+    ORSDK2015::FBTime takeHostStart;
+    ORSDK2015::FBTime takeHostEnd;
+    std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
+    ORSDK2015::FBAnimationNode* nodes[kCameraNodeCount] = {};
+    ORSDK2015::FBAnimationNode* craneNodes[kCraneJointCount] = {};
     int unitsCache = 0;
-    bool linkFlags[6] = {};  // camera on, running, time code, zoom/focus/iris calibrated
+    bool linkFlags[kLinkFlagCount] = {};
     NVerimast::dataReceptionStatus statusCopy{};
     // The link's counters when "Clear Stats" was last pressed: the statistics
     // show what came since, and the link's own counters stay as they are.
@@ -62,6 +104,11 @@ struct DeviceState {
     NVerimast::SVerimast_Packet lastSample;
     // lastSample is this activation's: until then the camera is left alone.
     bool haveSample = false;
+    // Whether this activation's stream has shown a whole second of time code,
+    // so that the link's time-code rate can be believed.
+    NVerimast::CTimeCodeRate streamTimeCodeRate;
+    double lastSampleAt = 0.0;    // the evaluation's system time when it arrived
+    double evaluationTime = 0.0;  // the system time of the evaluation under way
     bool rateCheckArmed = true;
     ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
@@ -83,20 +130,6 @@ struct DeviceState {
 // What the evaluation's transport watch reports, record-mode change first.
 enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
-// Channel indices of DeviceState::nodes, in user-id order from 565.
-enum ECameraNode {
-    kNodeTranslation = 0,
-    kNodeRotation,
-    kNodeFieldOfView,
-    kNodeZoom,
-    kNodeFocus,
-    kNodeIris,
-    kNodeTrackPosition,
-    kNodeTimeCode,
-    kNodePacketNumber,
-    kCameraNodeCount
-};
-constexpr int kFirstNodeId = 565;
 
 class VerimastSolver : public ORSDK2015::FBConstraintSolver {
     FBSDK_DECLARE_CLASS(VerimastSolver, ORSDK2015::FBConstraintSolver)
@@ -159,6 +192,10 @@ public:
     void AutoSaveJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     void KeysFromCache();
     int TakePacketCount() const;
+    TakeTiming CurrentTakeTiming() const;
+    void ResolveTakeStart();
+    void SettleCraneTakeKeys();
+    ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);
     void BeginTake();
     void EndTake();
     // Each returns why the file was not written, or empty when it was.

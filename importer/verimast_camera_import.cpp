@@ -1,9 +1,15 @@
 #include "verimast_camera_import.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "take_times.h"
 #include "verimast/cgi_take.h"
+#include "verimast/timecode.h"
 #include "verimast/wire_format.h"
 
 using namespace ORSDK2015;
@@ -20,6 +26,66 @@ float RecordFloat(const uint8_t* record, int offset) {
     return f;
 }
 
+// "1 record" / "3 records".
+std::string Count(size_t n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+
+void TraceNote(const std::string& text) { FBTrace("Verimast Importer: %s\n", text.c_str()); }
+
+// The values a record keys, all of which must be numbers.
+constexpr int kKeyedWords[] = {kWireX, kWireY, kWireZ, kWirePan, kWireTilt, kWireRoll,
+                               kWireZoom, kWireFocus, kWireIris, kWireTrack};
+
+bool HoldsFiniteValues(const uint8_t* record) {
+    for (int offset : kKeyedWords)
+        if (!std::isfinite(RecordFloat(record, offset))) return false;
+    return true;
+}
+
+bool IsAllZero(const CgiRecord& record) {
+    for (uint8_t b : record)
+        if (b != 0) return false;
+    return true;
+}
+
+// Why a file is not read as a take before any byte of it is: only a regular
+// file has a size that bounds its reading (a device or a pipe need not end).
+std::string NotAFileProblem(const char* fileName) {
+    struct stat st {};
+    if (stat(fileName, &st) != 0) return {};  // the reader says why it cannot open it
+    if (!S_ISREG(st.st_mode)) return std::string(fileName) + " is not a regular file";
+    return {};
+}
+
+// How the take's time codes are read: at the rate they count, which the take
+// tells once a second turns over in it; a shorter take is read at the scene's.
+TakeTiming ImportTiming(const std::vector<uint32_t>& words) {
+    CTimeCodeRate rate;
+    bool timeCode = false;
+    for (uint32_t w : words) {
+        rate.Add(w);
+        timeCode = timeCode || IsTimeCodeWord(w);
+    }
+    const double sceneRate = FBTime::FramesPerSecond(kFBTimeModeDefault);
+    TakeTiming timing;
+    timing.timeCodeRate = true;
+    timing.cameraRate = sceneRate;
+    if (rate.Known()) {
+        timing.timeCodeFps = rate.FramesPerSecond();
+        timing.mode = TimeCodeMode(timing.timeCodeFps, IsNtscRate(sceneRate));
+        return timing;
+    }
+    timing.mode = FBTime::ResolveMode(kFBTimeModeDefault);
+    timing.timeCodeFps = uint32_t(std::lround(sceneRate));
+    if (timeCode) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the take is too short to tell its time code's rate; it is read at the scene's %g fps",
+                      sceneRate);
+        TraceNote(text);
+    }
+    return timing;
+}
+
 void KeyNode(FBAnimationNode* node, const FBTime& t, const double* values) {
     if (node) node->KeyAdd(t, values, kFBInterpolationConstant, kFBTangentModeAuto);
 }
@@ -34,15 +100,7 @@ bool VerimastCameraImport::FBCreate() {
     return true;
 }
 
-double VerimastCameraImport::KeyRecord(FBCamera& camera, const uint8_t* record) {
-    const uint32_t frameWord = LoadWireWord(record + kWireFrame);
-    FBTime t;
-    if (frameWord & kTimeCodeFlag)
-        t.SetTime(int((frameWord >> 17) & 0x1F), int((frameWord >> 11) & 0x3F), int((frameWord >> 5) & 0x3F),
-                  int(frameWord & 0x1F), 0, kFBTimeModeDefault);
-    else
-        t.SetFrame(int(frameWord), kFBTimeModeDefault);
-
+double VerimastCameraImport::KeyRecord(FBCamera& camera, const uint8_t* record, const FBTime& t) {
     // The link's conversion to host space, in single precision like it.
     const float x = RecordFloat(record, kWireX), y = RecordFloat(record, kWireY), z = RecordFloat(record, kWireZ);
     const double translation[3] = {y * -100.0f, z * 100.0f, x * -100.0f};
@@ -81,17 +139,60 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
     camera->PreRotation = FBVector3d(0, -90, 0);
 
     SCgiTake take;
-    std::string error;
-    if (!fileName || !ReadCgiTake(fileName, take, error)) {
+    std::string error = fileName ? NotAFileProblem(fileName) : std::string();
+    if (!fileName || !error.empty() || !ReadCgiTake(fileName, take, error)) {
         TraceError("loadCGI ERROR: Cannot open file to read CGI data.");
         if (!error.empty()) TraceError(error.c_str());
         return true;
     }
-    double first = -1.0, last = 0.0;
-    for (const CgiRecord& record : take.records) {
-        last = KeyRecord(*camera, record.data());
-        if (first < 0) first = last;
+
+    // Only records that are crane packets are keyed: a binary record whose
+    // checksum fails, or any record holding a value that is not a finite
+    // number, is left out and counted; zeros after the last record are what a
+    // writer that stopped short leaves, not packets.
+    const bool text = take.form == ECgiForm::kText;
+    size_t end = take.records.size();
+    while (end > 0 && IsAllZero(take.records[end - 1])) --end;
+    const size_t zeroTail = take.records.size() - end;
+    std::vector<const uint8_t*> records;
+    std::vector<uint32_t> words;
+    records.reserve(end);
+    words.reserve(end);
+    size_t badChecksums = 0, notNumbers = 0, firstNotNumber = 0;
+    for (size_t k = 0; k < end; ++k) {
+        const uint8_t* r = take.records[k].data();
+        if (!text && LoadWireWord(r + kWireChecksum) != ComputeChecksum(r)) {
+            ++badChecksums;
+            continue;
+        }
+        if (!HoldsFiniteValues(r)) {
+            if (notNumbers++ == 0) firstNotNumber = k + 1;
+            continue;
+        }
+        records.push_back(r);
+        words.push_back(LoadWireWord(r + kWireFrame));
     }
+    if (records.empty() && take.badLine == 0) {
+        std::string why = take.records.empty() ? (take.problem.empty() ? "it holds no record" : take.problem)
+                                               : "none of its " + std::to_string(take.records.size()) +
+                                                     (text ? " lines" : " 64-byte records") + " is a crane packet";
+        TraceError(("not a CGI take: " + std::string(fileName) + ": " + why).c_str());
+        return true;
+    }
+    if (badChecksums)
+        TraceNote(std::to_string(badChecksums) + " of " + Count(take.records.size(), "record") +
+                  " skipped: the checksum does not hold");
+    if (notNumbers)
+        TraceNote(Count(notNumbers, text ? "line" : "record") +
+                  " skipped for values that are not finite numbers (the first is " + (text ? "line " : "record ") +
+                  std::to_string(firstNotNumber) + ")");
+    if (zeroTail) TraceNote(Count(zeroTail, "all-zero record") + " at the end not keyed");
+
+    const TakeTiming timing = ImportTiming(words);
+    std::vector<FBTime> times = TakeKeyTimes(words, timing, nullptr);
+    for (size_t k = 0; k < words.size(); ++k)
+        if (!IsTimeCodeWord(words[k])) times[k].SetFrame(int(words[k]), kFBTimeModeDefault);
+    for (size_t k = 0; k < records.size(); ++k) KeyRecord(*camera, records[k], times[k]);
     if (take.badLine != 0) {
         // The records before the bad line stay keyed; the playback range stays as it was.
         TraceError("loadCGI ERROR: Parse error for line ...");
@@ -99,11 +200,9 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
         return true;
     }
     // An empty take keeps the user's playback range.
-    if (take.records.empty()) return true;
-    FBTime start, stop;
-    stop.SetSecondDouble(last);
-    start.SetSecondDouble(first);
-    FBPlayerControl::TheOne().LoopStop = stop;
-    FBPlayerControl::TheOne().LoopStart = start;
+    if (records.empty()) return true;
+    // The keys' own times: seconds would round an NTSC frame off its tick.
+    FBPlayerControl::TheOne().LoopStop = times.back();
+    FBPlayerControl::TheOne().LoopStart = times.front();
     return true;
 }

@@ -20,6 +20,6 @@ public:
 
     // Always true.
     bool ImportTake(const char* fileName);
-    // Keys one 64-byte wire record on the camera; returns the key time in seconds.
-    static double KeyRecord(ORSDK2015::FBCamera& camera, const uint8_t* record);
+    // Keys one 64-byte wire record on the camera at `time`; returns it in seconds.
+    static double KeyRecord(ORSDK2015::FBCamera& camera, const uint8_t* record, const ORSDK2015::FBTime& time);
 };

@@ -144,9 +144,9 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
     const NVerimast::SVerimast_Packet& sample = state.lastSample;
     const StatusEntry status[4] = {
         {device.Active.GetPropertyValue(), state.measuredRate},
-        {state.linkFlags[2], 0.0},
-        {state.linkFlags[3], sample.zoom},
-        {state.linkFlags[4], sample.focus},
+        {state.linkFlags[kFlagTimeCode], 0.0},
+        {state.linkFlags[kFlagZoomCalibrated], sample.zoom},
+        {state.linkFlags[kFlagFocusCalibrated], sample.focus},
     };
     const hud::Fonts& fonts = hud::SetUpFonts();
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device_logging.h"
+#include "reveal.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -261,9 +261,7 @@ void VerimastSolverLayout::OnRefresh(HISender, HKEvent) {
 void VerimastSolverLayout::OnReveal(HISender, HKEvent) {
     VerimastSolver* d = Device();
     if (!d) return;
-    std::string folder = d->StoragePath.GetData().str();
-    // The reveal shows the folder of a file: a separator after the folder makes it the folder itself.
-    if (!folder.empty()) RevealFolderOf((folder + "/").c_str());
+    RevealFolder(d->StoragePath.GetData().str(), "folder");
 }
 
 void VerimastSolverLayout::OnLogReveal(HISender, HKEvent) {

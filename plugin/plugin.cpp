@@ -29,32 +29,32 @@ HIObject CreateLayout(HIObject device, const char*, void*) {
     return Create(new VerimastSolverLayout(dynamic_cast<FBConstraint*>(FBGetFBObject(device))));
 }
 
-// ---- Registration steps, each at most once per process ----------------------------
+// ---- The registration table, registered at most once per process ------------------
+// (the importer is not in it: the ready hook creates it)
 
-std::once_flag g_manipOnce, g_importerOnce, g_deviceTemplateOnce, g_deviceStorableOnce, g_layoutOnce;
-bool g_manipRegistered = false;
-bool g_deviceTemplateRegistered = false;
-bool g_deviceStorableRegistered = false;
-bool g_layoutRegistered = false;
+struct Registration {
+    const char* group;
+    const char* name;
+    const char* description;
+    FBObjectCreationFn create;
+    const char* icon;
+};
 
+const Registration kRegistrations[] = {
+    {"Manipulators", "Verimast Manip", "Verimast Manipulator", VerimastManip::Create, "openreality_noicon.png"},
+    {"Browsing/Templates/Devices", "Verimast Device", "Verimast Device", CreateDevice, "devices_verimast.png"},
+    {"FbxStorable/Constraint", "VerimastSolver", "Verimast Device", CreateDevice, "devices_verimast.png"},
+    {"UI_Associated_ClassName", "VerimastSolver", "VerimastSolver Constraint Layout", CreateLayout,
+     "openreality_noicon.png"},
+};
+
+std::once_flag g_registerOnce;
+
+// Both the load notification and the entry point ask; the first one registers.
 void RegisterAll() {
-    std::call_once(g_manipOnce, [] {
-        g_manipRegistered = FBObject_Register("Manipulators", "Verimast Manip", "Verimast Manipulator",
-                                              VerimastManip::Create, true, "openreality_noicon.png");
-    });
-    std::call_once(g_importerOnce, [] {});  // the importer is created by the ready hook, not registered
-    std::call_once(g_deviceTemplateOnce, [] {
-        g_deviceTemplateRegistered = FBObject_Register("Browsing/Templates/Devices", "Verimast Device",
-                                                       "Verimast Device", CreateDevice, true, "devices_verimast.png");
-    });
-    std::call_once(g_deviceStorableOnce, [] {
-        g_deviceStorableRegistered = FBObject_Register("FbxStorable/Constraint", "VerimastSolver", "Verimast Device",
-                                                       CreateDevice, true, "devices_verimast.png");
-    });
-    std::call_once(g_layoutOnce, [] {
-        g_layoutRegistered = FBObject_Register("UI_Associated_ClassName", "VerimastSolver",
-                                               "VerimastSolver Constraint Layout", CreateLayout, true,
-                                               "openreality_noicon.png");
+    std::call_once(g_registerOnce, [] {
+        for (const Registration& r : kRegistrations)
+            FBObject_Register(r.group, r.name, r.description, r.create, true, r.icon);
     });
 }
 

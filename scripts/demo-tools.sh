@@ -8,10 +8,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 echo "== Building (the first build takes about half a minute; ninja shows its progress)"
 "$top/scripts/build.sh"
 verimast="$top/build/bin/verimast"
-work=$(mktemp -d)
-sender=""
-trap '[ -n "$sender" ] && kill "$sender" 2>/dev/null; rm -rf "$work"' EXIT
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+. "$top/scripts/prelude.sh"
+port=$(free_port)
 
 echo "== A simulated crane at 25 packets/s on UDP port $port, as the link sees it (4 s)."
 echo "   On purpose, a stray byte follows every 50th packet, as a noisy line would give: the link"

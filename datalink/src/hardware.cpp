@@ -48,8 +48,18 @@ bool CVerimast_Hardware::Init(bool, bool, bool convert) {
         VERIMAST_LOG(kLogError, "[Init] We had a last error - %d", m_impl->errorCode);
         return false;
     }
-    if (!EnumeratePorts(m_impl->ports)) VERIMAST_LOG(kLogWarning, "[Init] No ports has been found");
-    m_impl->convert = convert;
+    CVerimast_HardwareImpl& d = *m_impl;
+    bool found = false;
+    if (!OrOutOfMemory("Init", false, [&] {
+            found = EnumeratePorts(d.ports);
+            return true;
+        })) {
+        d.ports.clear();
+        d.errorCode = kLinkErrorMemory;
+        return false;
+    }
+    if (!found) VERIMAST_LOG(kLogWarning, "[Init] No ports has been found");
+    d.convert = convert;
     return true;
 }
 
@@ -60,14 +70,16 @@ bool CVerimast_Hardware::Open(const SOptions& options) {
     VERIMAST_LOG(kLogInfo, "[Open] Begin");
     if (d.errorCode != 0) return false;
     d.active = d.options.useUdp ? static_cast<CStreamReading*>(&d.udp) : &d.serial;
-    bool ok = d.active->Open(d.options);
+    // Out of memory the transport is not open, which is what owners ask the
+    // code for: it stays the transport's 2 or 3, the cause in the log.
+    bool ok = OrOutOfMemory("Open", false, [&] { return d.active->Open(d.options); });
     if (!ok) {
         if (d.options.useUdp) {
             VERIMAST_LOG(kLogError, "[Open] UDP Connection failed");
-            d.errorCode = 3;
+            d.errorCode = kLinkErrorUdp;
         } else {
             VERIMAST_LOG(kLogError, "[Open] Serial failed");
-            d.errorCode = 2;
+            d.errorCode = kLinkErrorSerial;
         }
     }
     if (ok) VERIMAST_LOG(kLogInfo, "[Open] Success");
@@ -125,7 +137,7 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
         const bool wasOpen = t.IsOpen();
         CFetchDrain drain(d);
         t.ProcessStream(&drain);
-        if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = 2;
+        if (wasOpen && &t == &d.serial && d.serial.LineLost()) d.errorCode = kLinkErrorSerial;
         // A drain leaves the newest packet in the cache, so it is decoded below.
         const uint64_t waiting = t.GetWaitingCount();
         drain.TakeWaiting(t.GetCache(), waiting);
@@ -140,6 +152,11 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
         }
         t.ClearWaiting();
         count = uint64_t(n);
+        if (d.recordingOutOfMemory) {
+            d.recordingOutOfMemory = false;
+            d.errorCode = kLinkErrorMemory;
+            VERIMAST_LOG(kLogError, "[Record] out of memory: recording stopped after %zu packets", d.recorded.Size());
+        }
     }
     sample = d.current;
     return n;

@@ -26,7 +26,8 @@ public:
     CVerimast_HardwareImpl();
     virtual ~CVerimast_HardwareImpl();
 
-    // Appends one fetched packet while recording.
+    // Appends one fetched packet while recording; where the recording cannot
+    // grow, it stops with what it holds and recordingOutOfMemory is set.
     void RecordPacket(const uint8_t* packet);
 
     SLinkLogSink logSink;  // this link's own log, named for each of its operations
@@ -37,6 +38,7 @@ public:
     float timeCodeRate = 0.0f;
     SVerimast_Packet current;
     bool recording = false;
+    bool recordingOutOfMemory = false;
     CPacketStore recorded;
     std::vector<SPortEntry> ports;
     CStreamReading* active = nullptr;
@@ -44,5 +46,23 @@ public:
     CReadingSerial serial;
     CReadingUDP udp;
 };
+
+// Runs body() for a facade operation that allocates, so that nothing it throws
+// leaves the library: what the standard library throws there is an allocation
+// failure (bad_alloc, or length_error for a size no memory holds). The
+// failure is logged as "[operation] out of memory" and `failed` returned;
+// error 4 is latched by the caller, who knows what else it must undo.
+template <class Result, class Body>
+Result OrOutOfMemory(const char* operation, Result failed, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        try {
+            VERIMAST_LOG(kLogError, "[%s] out of memory", operation);
+        } catch (...) {  // a log callback that itself needs memory
+        }
+        return failed;
+    }
+}
 
 }  // namespace NVerimast

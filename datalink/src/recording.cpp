@@ -12,17 +12,28 @@ static_assert(std::is_same<CVerimast_HardwareImpl::WirePacket, CgiRecord>::value
 
 void CVerimast_HardwareImpl::RecordPacket(const uint8_t* packet) {
     if (!recording) return;
-    WirePacket& p = recorded.Append();
-    std::copy(packet, packet + kWirePacketSize, p.begin());
+    // Inside the fetch's framing: nothing may leave here, or the stream would
+    // stop half framed.
+    WirePacket* p = OrOutOfMemory<WirePacket*>("Record", nullptr, [&] { return &recorded.Append(); });
+    if (!p) {
+        recording = false;
+        recordingOutOfMemory = true;
+        return;
+    }
+    std::copy(packet, packet + kWirePacketSize, p->begin());
 }
 
 bool CVerimast_Hardware::StartDataRecording() {
+    LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     if (d.active) d.active->ClearWaiting();
     d.recorded.Clear();
-    d.recorded.ReserveFirstBlock();
-    d.recording = true;
-    return true;
+    d.recording = OrOutOfMemory("Record", false, [&] {
+        d.recorded.ReserveFirstBlock();
+        return true;
+    });
+    if (!d.recording) d.errorCode = kLinkErrorMemory;
+    return d.recording;
 }
 
 bool CVerimast_Hardware::StopDataRecording() {
@@ -47,9 +58,17 @@ bool CVerimast_Hardware::SaveRecordedData(const char* path) {
         return false;
     }
     int systemError = 0;
-    std::vector<CgiSpan> runs;
-    packets.ForEachRun([&](const CgiRecord* first, size_t count) { runs.push_back({first, count}); });
-    switch (WriteCgiTake(path, runs.data(), runs.size(), ECgiForm::kBinary, systemError)) {
+    ECgiWriteError result = ECgiWriteError::kOpen;
+    if (!OrOutOfMemory("Save", false, [&] {
+            std::vector<CgiSpan> runs;
+            packets.ForEachRun([&](const CgiRecord* first, size_t count) { runs.push_back({first, count}); });
+            result = WriteCgiTake(path, runs.data(), runs.size(), ECgiForm::kBinary, systemError);
+            return true;
+        })) {
+        m_impl->errorCode = kLinkErrorMemory;
+        return false;
+    }
+    switch (result) {
     case ECgiWriteError::kNone:
         return true;
     case ECgiWriteError::kOpen:

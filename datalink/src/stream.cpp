@@ -21,16 +21,19 @@ extern "C" {
 
 int VERIMAST_CALL StartStream(bool useUdp, int value) {
     g_stream.reset();
-    g_stream.reset(new CVerimast_Hardware);
-    g_stream->Init(false, false, false);
-    SOptions options;
-    SetDefaultOptions(options);
-    options.useUdp = useUdp;
-    if (useUdp) options.port = value;
-    else options.serialPort = value;
-    g_stream->Open(options);
-    g_stream->StartDataStream();
-    return g_stream->IsReady() ? 1 : 0;
+    // The link itself cannot be made without memory; there is then no stream.
+    return OrOutOfMemory("Open", 0, [&] {
+        g_stream.reset(new CVerimast_Hardware);
+        g_stream->Init(false, false, false);
+        SOptions options;
+        SetDefaultOptions(options);
+        options.useUdp = useUdp;
+        if (useUdp) options.port = value;
+        else options.serialPort = value;
+        g_stream->Open(options);
+        g_stream->StartDataStream();
+        return g_stream->IsReady() ? 1 : 0;
+    });
 }
 
 int VERIMAST_CALL StopStream(void) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "free_port.h"
 #include "socket_shim.h"
 #include "verimast/datalink.h"
 #include "wire_encoder.h"
@@ -30,21 +31,6 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-// Keeps the socket library started for test code that makes its own sockets.
-struct SocketLibrary {
-    SocketLibrary() {
-#if defined(_WIN32)
-        WSADATA d;
-        WSAStartup(MAKEWORD(2, 2), &d);
-#endif
-    }
-    ~SocketLibrary() {
-#if defined(_WIN32)
-        WSACleanup();
-#endif
-    }
-};
-
 inline sockaddr_in Loopback(int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -67,18 +53,6 @@ private:
     NVerimast::SocketHandle m_fd;
     sockaddr_in m_to;
 };
-
-// A port that was free a moment ago (bound and released).
-inline int FreeUdpPort() {
-    SocketLibrary library;
-    NVerimast::SocketHandle fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = Loopback(0);
-    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    NVerimast::SockLen len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    NVerimast::CloseSocket(fd);
-    return ntohs(a.sin_port);
-}
 
 // The link's default options, on UDP port `port`.
 inline NVerimast::SOptions UdpOptions(int port) {

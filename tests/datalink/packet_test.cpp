@@ -6,6 +6,7 @@
 #include <new>
 
 #include "verimast/datalink.h"
+#include "verimast/wire_format.h"
 #include "wire_encoder.h"
 
 using namespace NVerimast;
@@ -29,6 +30,83 @@ WireFields Pose() {
 }
 
 }  // namespace
+
+// Packets written out byte by byte (little-endian words, IEEE singles), so a
+// wrong offset in the decoder cannot hide behind the same offset in our encoder.
+TEST(UnPackData, LiteralPacketsDecodeToTheirFields) {
+    struct Expected {
+        bool hasTimeCode;
+        uint32_t hours, minutes, seconds, frames;
+        float position[3], rotation[3], raw[3];  // raw: pan, tilt, roll
+        float zoom, focus, iris, track, packetNumber;
+        bool zoomCalibrated, focusCalibrated, irisCalibrated;
+    };
+    const uint8_t timeCode[64] = {
+        0xA5, 0x5A, 0x7A, 0x7F, 0xE8, 0x03, 0x00, 0x00, 0xCC, 0xA3, 0x14, 0x80, 0x00, 0x00, 0x00, 0x00,  // sync, 1000, 10:20:30:12, 0.0
+        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x10, 0xC0, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x20, 0x41,  // x 1.5, y -2.25, z 3, pan 10
+        0x00, 0x00, 0xA0, 0xC1, 0x00, 0x00, 0xF4, 0x41, 0x00, 0x00, 0x0C, 0xC2, 0x00, 0x00, 0x80, 0x40,  // tilt -20, roll 30.5, zoom -35, focus 4
+        0x33, 0x33, 0x33, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xF0, 0xC0, 0x16, 0xD3, 0x87, 0x08,  // iris 2.8, status, track -7.5, checksum
+    };
+    const uint8_t packedLens[64] = {
+        0xA5, 0x5A, 0x7A, 0x7F, 0x01, 0x00, 0x00, 0x01, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x28, 0x42,  // sync, 2^24 + 1, frame 250, time 42
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // x, y, z, pan: 0
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x00, 0x41,  // tilt, roll 0, zoom 50, focus 8
+        0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9, 0x00, 0x70, 0x04,  // iris 2, status 0, track 0, checksum
+    };
+    const uint8_t calibrated[64] = {
+        0xA5, 0x5A, 0x7A, 0x7F, 0x07, 0x00, 0x00, 0x00, 0x7D, 0xDF, 0xEF, 0xFF, 0x78, 0x56, 0x34, 0x12,  // sync, 7, 23:59:59:29 + bits 22-30, user bits
+        0x00, 0x00, 0x00, 0xBE, 0x00, 0x00, 0xC8, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x33, 0xC3,  // x -0.125, y 100, z 0, pan -179.5
+        0x00, 0x80, 0xB3, 0x42, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x48, 0xC1, 0x00, 0x00, 0x00, 0xBF,  // tilt 89.75, roll -0.5, zoom -12.5, focus -0.5
+        0x00, 0x00, 0x80, 0xBF, 0x03, 0x00, 0x00, 0x00, 0x00, 0x50, 0x9A, 0x44, 0xF1, 0x85, 0x35, 0x5C,  // iris -1, status 3, track 1234.5, checksum
+    };
+    const struct {
+        const char* name;
+        const uint8_t* bytes;
+        bool packed, convert;
+        Expected want;
+    } cases[] = {
+        {"time code", timeCode, false, false,
+         {true, 10, 20, 30, 12, {-2.25f, 3.0f, 1.5f}, {10.0f, -20.0f, 30.5f}, {10.0f, -20.0f, 30.5f},
+          -35.0f, 0.25f, 2.8f, -7.5f, 1000.0f, true, false, false}},
+        {"time code in host space", timeCode, false, true,
+         {true, 10, 20, 30, 12, {225.0f, 300.0f, -150.0f}, {-20.0f, -10.0f, -30.5f}, {10.0f, -20.0f, 30.5f},
+          -35.0f, 0.25f, 2.8f, -7.5f, 1000.0f, true, false, false}},
+        {"packed lens, frame number", packedLens, true, false,
+         {false, 0, 0, 0, 250, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 42.0f, 0.5f, 2.0f, 0.0f, 16777216.0f, false, false, false}},
+        {"calibrated lens", calibrated, false, false,
+         {true, 23, 59, 59, 29, {100.0f, 0.0f, -0.125f}, {-179.5f, 89.75f, -0.5f}, {-179.5f, 89.75f, -0.5f},
+          -12.5f, -2.0f, -1.0f, 1234.5f, 7.0f, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComputeChecksum(c.bytes), LoadWireWord(c.bytes + 60));
+        SVerimast_Packet s;
+        ASSERT_TRUE(UnPackData(s, 0.0, c.bytes, c.packed, c.convert));
+        const Expected& w = c.want;
+        EXPECT_EQ(s.hasTimeCode, w.hasTimeCode);
+        EXPECT_EQ(s.hours, w.hours);
+        EXPECT_EQ(s.minutes, w.minutes);
+        EXPECT_EQ(s.seconds, w.seconds);
+        EXPECT_EQ(s.frames, w.frames);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(s.position[i], w.position[i]) << i;
+            EXPECT_EQ(s.rotation[i], w.rotation[i]) << i;
+        }
+        EXPECT_EQ(s.rawPan, w.raw[0]);
+        EXPECT_EQ(s.rawTilt, w.raw[1]);
+        EXPECT_EQ(s.rawRoll, w.raw[2]);
+        EXPECT_EQ(s.zoom, w.zoom);
+        EXPECT_EQ(s.focus, w.focus);
+        EXPECT_EQ(s.iris, w.iris);
+        EXPECT_EQ(s.trackPosition, w.track);
+        EXPECT_EQ(s.packetNumber, w.packetNumber);
+        EXPECT_EQ(s.zoomCalibrated, w.zoomCalibrated);
+        EXPECT_EQ(s.focusCalibrated, w.focusCalibrated);
+        EXPECT_EQ(s.irisCalibrated, w.irisCalibrated);
+        EXPECT_FALSE(s.cameraOn);
+        EXPECT_FALSE(s.running);
+    }
+}
 
 TEST(UnPackData, TimeCodeFieldsAndLocalTime) {
     WireFields f;

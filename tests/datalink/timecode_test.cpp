@@ -49,6 +49,15 @@ TEST(TimeCode, ATakesRateIsKnownOnceASecondTurnsOver) {
         {"two seconds at 30 fps", 0, 60, 30, 30},
         {"just over a second at 24 fps", 23, 2, 24, 24},
     };
+    // 25 packets a second under a 30 fps time code never show frame 29.
+    {
+        CTimeCodeRate sparse;
+        for (uint32_t p = 0; p < 50; ++p) {
+            const uint32_t f = p * 30 / 25;
+            sparse.Add(EncodeTimeCode(STimeCode{10, 0, f / 30, f % 30}));
+        }
+        EXPECT_EQ(sparse.FramesPerSecond(), 30u);
+    }
     for (const Case& c : cases) {
         CTimeCodeRate rate;
         for (uint32_t k = 0; k < c.count; ++k) {

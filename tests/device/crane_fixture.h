@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "rig_math.h"
 
@@ -50,9 +50,11 @@ protected:
         }
     }
     // A wire packet whose camera the device places at host position `p` (cm).
-    static Bytes PacketAt(uint32_t number, rig::Vec3 p, float pan = 15, float tilt = -5) {
+    // `frameWord` 0: a running frame number, as a crane without time code sends.
+    static Bytes PacketAt(uint32_t number, rig::Vec3 p, float pan = 15, float tilt = -5, uint32_t frameWord = 0) {
         VerimastWire::WireFields f;
         f.packetNumber = number;
+        f.frameWord = frameWord ? frameWord : number;
         f.x = float(-p.z / 100), f.y = float(-p.x / 100), f.z = float(p.y / 100);
         f.pan = pan, f.tilt = tilt, f.roll = 0;
         f.zoom = -35, f.focus = -0.5f, f.iris = -2.8f, f.track = 0;

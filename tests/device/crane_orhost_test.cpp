@@ -3,27 +3,22 @@
 // model's head follows the camera, a take keys the joints, a full crane
 // plots, and the viewer's picture shows the crane.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <orhost/png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include <spawn.h>
-
 #include "crane_models.h"
+#include "crane_sender.h"
 #include "loopback.h"
-#include "run_command.h"
+#include "run_orhost.h"
+#include "printed_values.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,41 +29,10 @@ struct Output {
 };
 
 Output RunOrhost(const TempFolder& folder, const std::string& script) {
-    std::ofstream(folder.File("crane.orhost")) << script;
-    std::string command = std::string("'") + ORHOST_PATH + "' --quiet --config '" + folder.File("config") +
-                          "' --plugins '" + PLUGIN_DIR + "' --script '" + folder.File("crane.orhost") + "' 2>&1";
-    Output out;
-    CommandRun run = RunCommand(command);
-    out.text = run.output;
-    out.status = run.status;
-    std::istringstream lines(out.text);
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find(" = ");
-        if (eq != std::string::npos) out.values[line.substr(0, eq)] = line.substr(eq + 3);
-    }
-    return out;
+    OrhostRun run = ::RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("crane.orhost")),
+                                script);
+    return {run.status, PrintedValues(run.output), run.output};
 }
-
-// The simulated crane, sending until the test ends.
-class Sender {
-public:
-    explicit Sender(int port) {
-        std::string target = "127.0.0.1:" + std::to_string(port);
-        const char* argv[] = {VERIMAST_TOOL, "send", "--udp", target.c_str(), "--period", "40",
-                              "--seconds", "60", "--quiet", nullptr};
-        if (posix_spawn(&m_pid, VERIMAST_TOOL, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
-    }
-    ~Sender() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status;
-        waitpid(m_pid, &status, 0);
-    }
-    bool Running() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = 0;
-};
 
 rig::Vec3 Numbers(const Output& out, const std::string& key) {
     auto it = out.values.find(key);
@@ -102,7 +66,7 @@ std::string Chain(const CraneModel& model, const std::string& name) {
 TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
     TempFolder folder;
     int port = FreeUdpPort();
-    Sender sender(port);
+    Sender sender(port, {"--period", "40"});
     ASSERT_TRUE(sender.Running());
     const CraneModel compact = ShippedCraneModels()[2];
     ASSERT_EQ(compact.fileName, "VerimastVX8.gltf");

@@ -54,6 +54,27 @@ protected:
         host::SetNamespaceImportHook(nullptr);
     }
 
+    // A take of ten packets moving the crane of preset 1, their frame words given.
+    FBConstraint* RecordCraneTake(bool relative, uint32_t (*frameWord)(uint32_t n)) {
+        int port = FreeUdpPort();
+        FBConstraint* d = Device(port);
+        Set(d, "Record Relative Time", relative ? "true" : "false");
+        Choose(d, 1);
+        Set(d, "Active", "true");
+        host::RunIdle();
+        UdpSender tx(port);
+        FBPlayerControl& player = FBPlayerControl::TheOne();
+        player.Record(true);
+        player.Play();
+        for (uint32_t n = 1; n <= 10; ++n) {
+            EXPECT_TRUE(tx.Send(PacketAt(n, {-30.0 * n, 200, -550}, 15, -5, frameWord(n))));
+            Settle();
+            Run(1);
+        }
+        player.Stop();
+        return d;
+    }
+
     static FBModel* Model(const std::string& name) {
         return dynamic_cast<FBModel*>(FBSystem::TheOne().Scene->FindComponent(("Verimast:Model:" + name).c_str()));
     }
@@ -201,21 +222,7 @@ TEST_F(Crane, HeadFollowsTheCamerasPivotLive) {
 }
 
 TEST_F(Crane, RecordingKeysTheJointsAndPlottingPlotsThem) {
-    int port = FreeUdpPort();
-    FBConstraint* d = Device(port);
-    Choose(d, 1);
-    Set(d, "Active", "true");
-    host::RunIdle();
-    UdpSender tx(port);
-    FBPlayerControl& player = FBPlayerControl::TheOne();
-    player.Record(true);
-    player.Play();
-    for (uint32_t n = 1; n <= 10; ++n) {
-        ASSERT_TRUE(tx.Send(PacketAt(n, {-30.0 * n, 200, -550})));
-        Settle();
-        Run(1);
-    }
-    player.Stop();
+    FBConstraint* d = RecordCraneTake(true, [](uint32_t n) { return n; });
     Run(1);
     for (int i = 0; i < kMainJointCount; ++i) {
         FBModel* joint = Model(kCraneJointNames[i]);
@@ -234,6 +241,35 @@ TEST_F(Crane, RecordingKeysTheJointsAndPlottingPlotsThem) {
     for (const std::string& line : host::TakeNewTraceLines()) refused |= line.find("nothing plotted") != std::string::npos;
     EXPECT_TRUE(refused);
     EXPECT_FALSE(Model("jointBeams")->Selected.GetData());
+}
+
+// The crane's keys of a take lie where the camera's do: at the packets' time
+// codes, or from where playing started with relative time.
+TEST_F(Crane, ATakesJointKeysLieAtTheCamerasKeys) {
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative time" : "the crane's time");
+        RecordCraneTake(relative, [](uint32_t n) { return VerimastWire::TimeCodeWord(10, 0, 0, n); });
+        Run(2);
+        auto times = [](FBProperty& p, int child) {
+            std::vector<double> t;
+            FBAnimationNode* node = p.GetAnimationNode();
+            FBFCurve* curve = node ? (child >= 0 ? node->Nodes[child]->FCurve : node->FCurve) : nullptr;
+            for (int k = 0; curve && k < curve->KeyGetCount(); ++k) t.push_back(curve->KeyGet(k)->time.GetSecondDouble());
+            return t;
+        };
+        auto* camera = dynamic_cast<FBModel*>(FBSystem::TheOne().Scene->FindComponent("Verimast:Camera"));
+        ASSERT_NE(camera, nullptr);
+        const std::vector<double> cameraKeys = times(*camera->PropertyList.Find("Packet Number"), -1);
+        ASSERT_EQ(cameraKeys.size(), 10u);
+        if (!relative) EXPECT_DOUBLE_EQ(cameraKeys.front(), 36000.04);
+        for (int i = 0; i < kMainJointCount; ++i) {
+            FBModel* joint = Model(kCraneJointNames[i]);
+            if (!joint) continue;
+            SCOPED_TRACE(kCraneJointNames[i]);
+            EXPECT_EQ(times(JointExposesTranslation(i) ? joint->Translation : joint->Rotation, 0), cameraKeys);
+        }
+        host::DeleteAllComponents();
+    }
 }
 
 TEST_F(Crane, PlottingTheFullCraneSelectsAndPlotsTheMainChain) {

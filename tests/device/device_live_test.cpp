@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "pty_port.h"
 #include "verimast/cgi_take.h"

@@ -5,15 +5,7 @@
 # "Network Port" keeps to the ports UDP has.
 set -euo pipefail
 orhost=$1 plugins=$2 verimast=$3
-work=$(mktemp -d)
-sender=""
-cleanup() {
-  [ -n "$sender" ] && kill "$sender" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/prelude.sh"
 
 portA=$(free_port) portB=$(free_port)
 mkdir -p "$work/logsA" "$work/logsB"
@@ -48,7 +40,7 @@ SCRIPT
 
 # Every packet B receives has a bad checksum: each one is a line in B's log only.
 "$verimast" send --udp "127.0.0.1:$portB" --rate 50 --seconds 60 --bad-checksum-every 1 --quiet >/dev/null &
-sender=$!
+pids+=("$!")
 "$orhost" --plugins "$plugins" --script "$work/two.orhost" --config "$work/config" --quiet >"$work/out" 2>&1 \
   || fail "orhost: $(cat "$work/out")"
 

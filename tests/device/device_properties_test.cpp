@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "full_folder.h"
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 
 using namespace ORSDK2015;
 

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "host_fixture.h"
+#include "full_disk.h"
+#include "plugin_fixture.h"
 #include "loopback.h"
 #include "pty_port.h"
 #include "verimast/cgi_take.h"
@@ -45,16 +46,25 @@ bool SaveScene(const char* path, const FBFbxOptions* options) {
 // Packet n of a take: time code 10:00:00:00 plus n frames at 25 per second.
 FBTime TakeTime(uint32_t n) { return FBTime(10, 0, int(n / 25), int(n % 25), 0, kFBTimeMode25Frames); }
 
-Bytes TakePacket(uint32_t n) {
+Bytes PacketWith(uint32_t n, uint32_t frameWord) {
     VerimastWire::WireFields f;
     f.packetNumber = n;
-    f.frameWord = VerimastWire::TimeCodeWord(10, 0, n / 25, n % 25);
+    f.frameWord = frameWord;
     f.x = float(n) / 100.0f, f.y = 2, f.z = 3;
     f.pan = 10, f.tilt = 20, f.roll = 30;
     f.zoom = -35, f.focus = -0.5f, f.iris = -2.8f, f.track = 1.5f;
     Bytes b(64);
     VerimastWire::EncodeWirePacket(f, b.data());
     return b;
+}
+
+Bytes TakePacket(uint32_t n) { return PacketWith(n, VerimastWire::TimeCodeWord(10, 0, n / 25, n % 25)); }
+
+// The time-code word of frame `index` since midnight, counting `fps` frames a second.
+uint32_t FrameIndexWord(uint64_t index, uint32_t fps) {
+    const uint64_t s = index / fps;
+    return VerimastWire::TimeCodeWord(unsigned(s / 3600 % 24), unsigned(s / 60 % 60), unsigned(s % 60),
+                                      unsigned(index % fps));
 }
 
 class Takes : public HostTest {
@@ -99,6 +109,27 @@ protected:
             Settle();
             Step();
         }
+    }
+    // Packets numbered from `first` with the given frame words, one an evaluation.
+    void FeedWords(const std::vector<uint32_t>& words, uint32_t first) {
+        for (size_t k = 0; k < words.size(); ++k) {
+            ASSERT_TRUE(m_sender->Send(PacketWith(first + uint32_t(k), words[k])));
+            Settle();
+            Step();
+        }
+    }
+    // Runs the importer's menu item on a file; returns the camera it made.
+    static FBCamera* Import(const std::string& path) {
+        auto& cameras = FBSystem::TheOne().Scene->Cameras;
+        const int before = cameras.GetCount();
+        FBMenuItem* item = host::FindMenuItem("Verimast Importer");
+        if (!item || !item->Execute(path.c_str()) || cameras.GetCount() != before + 1) return nullptr;
+        return cameras[cameras.GetCount() - 1];
+    }
+    static std::vector<FBTime> KeyTimes(const FBFCurve* curve) {
+        std::vector<FBTime> times;
+        for (int k = 0; curve && k < curve->KeyGetCount(); ++k) times.push_back(curve->KeyGet(k)->time);
+        return times;
     }
     // Packet 0 before the take names it; packets first..last are the take.
     void RecordTake(uint32_t first, uint32_t last) {
@@ -371,7 +402,7 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
     struct Case {
         const char* name;
         std::string folder;     // relative to the private folder; "-" for an empty Storage Path
-        bool fullDisk;          // the take's CGI name is a link to /dev/full
+        bool fullDisk;          // no file can grow while the take saves
         bool sceneSaverWorks;
         bool fbxSaved;
         bool cgiSaved;
@@ -386,16 +417,16 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
-        if (c.fullDisk) {
-            ASSERT_EQ(symlink("/dev/full", folder.File("10_00_00_00.cgi").c_str()), 0);
-        }
         g_save = SceneSave();
         g_save.works = c.sceneSaverWorks;
         FBConstraint* d = LiveDevice(storagePath);
         if (storagePath.empty()) Set(d, "Storage Path", "");
         RecordTake(1, 3);
         HudClear();
-        Step();
+        {
+            std::unique_ptr<FullDisk> full(c.fullDisk ? new FullDisk : nullptr);
+            Step();
+        }
         std::vector<std::string> trace = host::TakeNewTraceLines();
         std::vector<std::string> hud;
         for (const std::string& l : trace)
@@ -410,10 +441,10 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
                 EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
             }
         }
-        // The system's own word for a take that did not fit.
+        // The system's own word for a take that did not fit (a file may not grow: "File too large").
         if (c.fullDisk) {
             EXPECT_TRUE(Has(hud, "Doroza CGI Save FAILED - " + base + "10_00_00_00.cgi (cannot write: " +
-                                     std::strerror(ENOSPC) + ")"));
+                                     std::strerror(EFBIG) + ")"));
         }
         fb::host::DeleteAllComponents();
     }
@@ -432,6 +463,184 @@ TEST_F(Takes, PacketLogAndTakeBothKeepEveryPacket) {
     Set(d, "Active", "false");
     EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 10));
     EXPECT_EQ(PacketNumbers(log), Range(0, 15));
+}
+
+}  // namespace
+
+namespace {
+
+// A take as the crane sends it: the camera's rate, the time code's own rate,
+// both read as the host shows them. Keys lie at the time codes as sent (the
+// host's display of a key made from time code T shows T), packets sharing a
+// time-code frame spread over it in order, the files carry the time code as
+// sent, and the take imported from its CGI keys at exactly the same times.
+TEST_F(Takes, KeysLieAtTheTimeCodeAtItsOwnRate) {
+    struct Case {
+        double cameraRate;
+        FBTimeMode scene;
+        uint32_t timeCodeFps;
+        FBTimeMode timeCodeMode;
+    } cases[] = {
+        {25, kFBTimeMode25Frames, 25, kFBTimeMode25Frames},   {24, kFBTimeMode24Frames, 24, kFBTimeMode24Frames},
+        {23.976, kFBTimeMode23976Frames, 24, kFBTimeMode23976Frames},
+        {29.97, kFBTimeMode2997Frames, 30, kFBTimeMode2997Frames},
+        {30, kFBTimeMode30Frames, 30, kFBTimeMode30Frames},   {50, kFBTimeMode50Frames, 25, kFBTimeMode25Frames},
+        {60, kFBTimeMode60Frames, 30, kFBTimeMode30Frames},   {25, kFBTimeMode25Frames, 30, kFBTimeMode30Frames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cameraRate) + " fps camera, " + std::to_string(c.timeCodeFps) + " fps time code");
+        TempFolder folder;
+        FBPlayerControl::TheOne().SetTransportFps(c.scene);
+        FBConstraint* d = LiveDevice(folder.Path());
+        Set(d, "Record Relative Time", "false");
+        Set(d, "Camera Frame Rate", std::to_string(c.cameraRate));
+        // Two seconds of packets from 10:20:30:12, each at the time-code frame it falls in.
+        const uint32_t camera = uint32_t(std::lround(c.cameraRate));
+        const uint64_t start = 37230ull * c.timeCodeFps + 12;
+        std::vector<uint32_t> words;
+        std::vector<uint64_t> frames;
+        for (uint32_t p = 0; p < 2 * camera; ++p) {
+            frames.push_back(start + uint64_t(p) * c.timeCodeFps / camera);
+            words.push_back(FrameIndexWord(frames.back(), c.timeCodeFps));
+        }
+        FeedWords({FrameIndexWord(start - 1, c.timeCodeFps)}, 1);  // the sample before the take names it
+        FBPlayerControl::TheOne().Record(true);
+        FBPlayerControl::TheOne().Play();
+        FeedWords(words, 2);
+        FBPlayerControl::TheOne().Stop();
+        Step();
+
+        std::vector<FBTime> expected;
+        const int64_t frame = FBTime::TicksPerFrame(c.timeCodeMode);
+        for (size_t p = 0; p < frames.size();) {
+            size_t run = 1;
+            while (p + run < frames.size() && frames[p + run] == frames[p]) ++run;
+            const uint32_t s = uint32_t(frames[p] / c.timeCodeFps);
+            const FBTime base(int(s / 3600), int(s / 60 % 60), int(s % 60), int(frames[p] % c.timeCodeFps), 0,
+                              c.timeCodeMode);
+            for (size_t j = 0; j < run; ++j) expected.push_back(FBTime(base.Get() + int64_t(j) * frame / int64_t(run)));
+            p += run;
+        }
+        const std::vector<FBTime> keys = KeyTimes(Curve(Camera(), "Packet Number"));
+        EXPECT_EQ(keys, expected);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front().GetTimeString(c.timeCodeMode).str(), "10:20:30:12");
+        EXPECT_TRUE(std::filesystem::exists(folder.File("10_20_30_11.fbx")));
+        EXPECT_TRUE(std::filesystem::exists(folder.File("10_20_30_11.cgi")));
+
+        FBCamera* imported = Import(folder.File("10_20_30_11.cgi"));
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(KeyTimes(Curve(imported, "Lcl Translation", 0)), keys);
+        fb::host::DeleteAllComponents();
+    }
+}
+
+TEST_F(Takes, ATakeThroughMidnightKeepsGoingForward) {
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative time" : "the crane's time");
+        TempFolder folder;
+        FBConstraint* d = LiveDevice(folder.Path());
+        Set(d, "Record Relative Time", relative ? "true" : "false");
+        const uint64_t start = 86399ull * 25 + 20;  // 23:59:59:20
+        std::vector<uint32_t> words;
+        for (uint64_t f = start; f < start + 15; ++f) words.push_back(FrameIndexWord(f % (86400ull * 25), 25));
+        FeedWords({FrameIndexWord(start - 1, 25)}, 1);
+        FBPlayerControl::TheOne().Record(true);
+        FBPlayerControl::TheOne().Play();
+        FeedWords(words, 2);
+        FBPlayerControl::TheOne().Stop();
+        Step();
+        const std::vector<FBTime> keys = KeyTimes(Curve(Camera(), "Packet Number"));
+        ASSERT_EQ(keys.size(), 15u);
+        for (size_t k = 1; k < keys.size(); ++k)
+            EXPECT_EQ((keys[k] - keys[k - 1]).Get(), FBTime::TicksPerFrame(kFBTimeMode25Frames)) << k;
+        if (!relative) {
+            EXPECT_EQ(keys.front(), FBTime(23, 59, 59, 20, 0, kFBTimeMode25Frames));
+            EXPECT_EQ(keys.back(), FBTime(24, 0, 0, 9, 0, kFBTimeMode25Frames));
+            FBCamera* imported = Import(folder.File("23_59_59_19.cgi"));
+            ASSERT_NE(imported, nullptr);
+            EXPECT_EQ(KeyTimes(Curve(imported, "Lcl Translation", 0)), keys);
+            EXPECT_LT(FBPlayerControl::TheOne().LoopStart.GetData(), FBPlayerControl::TheOne().LoopStop.GetData());
+        }
+        fb::host::DeleteAllComponents();
+    }
+}
+
+// Two takes of one time code, by one device or by two into one folder: every
+// take keeps its files, and the HUD names the files actually written.
+TEST_F(Takes, ATakeNeverReplacesAnEarlierOne) {
+    LiveDevice(storage.Path());
+    RecordTake(1, 5);
+    Step();
+    HudClear();
+    RecordTake(1, 3);
+    Step();
+    const std::string fbx = storage.File("10_00_00_00-2.fbx"), cgi = storage.File("10_00_00_00-2.cgi");
+    EXPECT_EQ(HudTake(), (std::vector<std::string>{"FBX Camera Saved - " + fbx, "Doroza CGI Saved - " + cgi}));
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 5));
+    EXPECT_EQ(PacketNumbers(cgi), Range(1, 3));
+
+    // A second device saving the same take into the same folder.
+    std::unique_ptr<UdpSender> first = std::move(m_sender);
+    LiveDevice(storage.Path());
+    std::unique_ptr<UdpSender> second = std::move(m_sender);
+    FBPlayerControl::TheOne().Record(true);
+    FBPlayerControl::TheOne().Play();
+    for (uint32_t n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(first->Send(TakePacket(n)));
+        ASSERT_TRUE(second->Send(TakePacket(n)));
+        Settle();
+        Step();
+    }
+    FBPlayerControl::TheOne().Stop();
+    Step();
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 5));
+    EXPECT_EQ(PacketNumbers(cgi), Range(1, 3));
+    int takes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(storage.Path()))
+        takes += entry.path().extension() == ".cgi";
+    EXPECT_EQ(takes, 4);
+}
+
+// Without a sample of the current stream when playing starts, the take is
+// named after its own first packet, not a stale or empty sample.
+TEST_F(Takes, ATakeWithoutACurrentSampleIsNamedByItsFirstPacket) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Record Relative Time", "false");
+    FBPlayerControl::TheOne().Record(true);
+    FBPlayerControl::TheOne().Play();
+    FeedWords({VerimastWire::TimeCodeWord(10, 0, 7, 0), VerimastWire::TimeCodeWord(10, 0, 7, 1)}, 1);
+    FBPlayerControl::TheOne().Stop();
+    Step();
+    EXPECT_TRUE(std::filesystem::exists(storage.File("10_00_07_00.cgi")));
+
+    // The last sample is two seconds old: the stream stopped in between.
+    FBTime pause;
+    pause.SetSecondDouble(2.0);
+    host::AdvanceTime(pause);
+    FBPlayerControl::TheOne().Record(true);
+    FBPlayerControl::TheOne().Play();
+    FeedWords({VerimastWire::TimeCodeWord(10, 0, 9, 0)}, 3);
+    FBPlayerControl::TheOne().Stop();
+    Step();
+    EXPECT_TRUE(std::filesystem::exists(storage.File("10_00_09_00.cgi")));
+
+    // No packet at all: nothing saved, and said.
+    HudClear();
+    FBPlayerControl::TheOne().Record(true);
+    FBPlayerControl::TheOne().Play();
+    Step();
+    Step();
+    FBPlayerControl::TheOne().Stop();
+    Step();
+    const std::vector<std::string> hud = HudTake();
+    ASSERT_EQ(hud.size(), 2u);
+    EXPECT_EQ(hud[0].rfind("FBX Camera Save FAILED - ", 0), 0u) << hud[0];
+    EXPECT_NE(hud[0].find("(no packets were recorded)"), std::string::npos) << hud[0];
+    EXPECT_NE(hud[1].find("(no packets were recorded)"), std::string::npos) << hud[1];
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(storage.Path())) files += !entry.is_directory();
+    EXPECT_EQ(files, 4);
 }
 
 }  // namespace

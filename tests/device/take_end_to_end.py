@@ -9,6 +9,8 @@ import csv
 import io
 import os
 import re
+import resource
+import signal
 import socket
 import struct
 import subprocess
@@ -29,8 +31,10 @@ class Host:
     """orhost driven line by line; `sync` waits until every line sent so far ran."""
 
     def __init__(self, orhost, plugins, config):
+        # A file that may not grow fails its write instead of ending the host.
         self.proc = subprocess.Popen([orhost, "--plugins", plugins, "--config", config, "--quiet"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
+                                     preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
 
     def send(self, *lines):
         for line in lines:
@@ -178,24 +182,30 @@ def main():
 
 
 def failed_saves(host, crane, folder):
-    """Takes whose files cannot be written say so, and never "Saved"."""
+    """Takes whose files cannot be written say so, never "Saved", and leave no file behind."""
     missing = os.path.join(folder, "no such folder")
     full = os.path.join(folder, "full")
     os.mkdir(full)
-    # The third take is named after the second one's last packet; its CGI name leads to a full disk.
-    os.symlink("/dev/full", os.path.join(full, "10_00_05_04.cgi"))
-    for storage, start, expect in ((missing, "10:00:05:00", {"FBX Camera": False, "Doroza CGI": False}),
-                                   (full, "10:00:06:00", {"FBX Camera": True, "Doroza CGI": False})):
+    for storage, start, disk_full in ((missing, "10:00:05:00", False), (full, "10:00:06:00", True)):
         host.send('set dev "Storage Path" "%s"' % storage, "record on", "play", "evaluate 1")
         host.sync()
         crane(5, start)
-        host.send("evaluate 3", "stop", "record off", "evaluate 1", "trace")
+        host.send("evaluate 3", "stop", "record off")
+        host.sync()
+        # As on a full disk: no file of the host's may grow while the take saves.
+        limits = resource.prlimit(host.proc.pid, resource.RLIMIT_FSIZE)
+        if disk_full:
+            resource.prlimit(host.proc.pid, resource.RLIMIT_FSIZE, (0, limits[1]))
+        host.send("evaluate 1")
+        host.sync()
+        resource.prlimit(host.proc.pid, resource.RLIMIT_FSIZE, limits)
+        host.send("trace")
         hud = [l[6:] for l in host.sync() if l.startswith("[HUD] ")]
-        for what, saved in expect.items():
+        for what in ("FBX Camera", "Doroza CGI"):
             ok = [h for h in hud if h.startswith(what + " Saved - ")]
             failed = [h for h in hud if h.startswith(what + " Save FAILED - " + storage + "/")]
-            check(bool(ok) == saved and bool(failed) != saved, "%s into %s: %s" % (what, storage, hud))
-    check(sorted(os.listdir(full)) == ["10_00_05_04.cgi", "10_00_05_04.fbx"], "full: %s" % os.listdir(full))
+            check(not ok and failed, "%s into %s: %s" % (what, storage, hud))
+    check(os.listdir(full) == [], "full: %s" % os.listdir(full))
 
 
 BLENDER_SCRIPT = r"""

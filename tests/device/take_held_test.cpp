@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "full_disk.h"
 #include "loopback.h"
 #include "temp_folder.h"
 #include "verimast_solver.h"
@@ -99,11 +101,7 @@ TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
         SetUp();
         Activate(c.packetLog);
         Feed(1);
-        std::string cgi = storage.File("10_00_00_00.cgi");
-        std::remove(cgi.c_str());
-        if (c.fullDisk) {
-            ASSERT_EQ(symlink("/dev/full", cgi.c_str()), 0);
-        }
+        std::unique_ptr<FullDisk> full(c.fullDisk ? new FullDisk : nullptr);
         Take(4);
         Feed(3);
         EXPECT_EQ(device->Link().GetNumberOfRecordedPackets(), c.afterwards);

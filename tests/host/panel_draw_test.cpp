@@ -1,7 +1,7 @@
 // Pictures of panels, checked on their pixels: captions inside their
 // buttons, the arrow's triangle turning as it opens, editors showing the
 // bound value, pictures found or a placeholder.
-#include "../sdk/host_fixture.h"
+#include "host_fixture.h"
 
 #include "orhost_run.h"
 #include "panel_draw.h"

@@ -1,7 +1,7 @@
 // A plug-in's device panel driven from a script, as a user drives it: the
 // host builds the layout registered for the device's class, lays it out,
 // presses its buttons and edits through its editors.
-#include "../sdk/host_fixture.h"
+#include "host_fixture.h"
 
 #include "orhost_run.h"
 

@@ -1,4 +1,4 @@
-#include "../sdk/host_fixture.h"
+#include "host_fixture.h"
 
 #include <fbsdk/fbhost.h>
 

@@ -1,4 +1,4 @@
-#include "../sdk/host_fixture.h"
+#include "host_fixture.h"
 
 #include "orhost_run.h"
 #include "script.h"

@@ -1,6 +1,6 @@
 // The viewer seen from outside: real frames of the offscreen pane, read
 // back from the PNG files it writes, and the test plug-in's manipulator.
-#include "../sdk/host_fixture.h"
+#include "host_fixture.h"
 
 #include "script.h"
 

@@ -1,8 +1,10 @@
 // The CGI importer as the user runs it: the plug-in's menu item, given a file.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "plugin_fixture.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
 
@@ -87,7 +89,7 @@ TEST_F(Importer, TakeFilesOfBothForms) {
         {"twelve values after a good line", line + "\nR101.00,1,2,3,4,5,6,7,8,9,1\n" + line + "\n", 1,
          "loadCGI ERROR: Parse error for line ...", false},
         {"binary with stray bytes", hundred + std::string(10, '\x7f'), 100, nullptr, true},
-        {"empty", "", 0, nullptr, false},
+        {"empty", "", 0, "not a CGI take", false},
         {"missing", "", 0, "loadCGI ERROR: Cannot open file to read CGI data.", false},
     };
     for (const Case& c : cases) {
@@ -157,6 +159,93 @@ TEST_F(Importer, BinaryTimeCodeRecordsAndASecondImport) {
     ASSERT_NE(second, first);
     EXPECT_STREQ(second->LongName.GetData().c_str(), "Verimast:Imported Camera 1");
     EXPECT_EQ(second->Translation.GetAnimationNode()->KeyCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Records(uint32_t count, uint32_t fps) {
+    std::string take;
+    for (uint32_t k = 0; k < count; ++k)
+        take += Record(VerimastWire::TimeCodeWord(10, 0, k / fps, k % fps), float(k));
+    return take;
+}
+
+// What the link's take reader holds to be a take is what gets keys: every
+// other file says why on the trace, and records that are not crane packets
+// are counted, not keyed.
+TEST_F(Importer, OnlyCranePacketsAreKeyed) {
+    std::string damaged = Records(12, 25);
+    damaged[3 * 64 + 20] ^= 0x40;  // two records whose checksum no longer holds
+    damaged[7 * 64 + 44] ^= 0x01;
+    std::string random(640, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string good = "R100.00,1,2,3,4,5,6,7,8,9,0,1\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        int keys;
+        const char* trace;  // on the trace, as an error when it starts with "[ERROR"
+    };
+    const Case cases[] = {
+        {"a readme", "# Verimast Tracker \xe2\x80\x94 notes\n\nSome text, \xc3\xa9t\xc3\xa9 and more text that goes on "
+                     "for a while so that it fills more than one record of sixty-four bytes.\n",
+         0, "[ERROR: Verimast Importer] - not a CGI take"},
+        {"random bytes", random, 0, "[ERROR: Verimast Importer] - not a CGI take"},
+        {"damaged records", damaged, 10, "2 of 12 records skipped: the checksum does not hold"},
+        {"a zero tail", Records(5, 25) + std::string(3 * 64, '\0'), 5, "3 all-zero records at the end not keyed"},
+        {"a line of nan", good + "R101.00,nan,2,3,4,5,6,7,8,9,0,1\n" + good, 1,
+         "1 line skipped for values that are not finite numbers (the first is line 2)"},
+        {"a value beyond a float", good + "R101.00,1,2,3,4,5,6,7,8,1e39,0,1\n", 1, "(the first is line 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write(std::string(c.name) + ".cgi", c.content);
+        host::TakeNewTraceLines();
+        FBCamera* camera = Import(std::string(c.name) + ".cgi");
+        ASSERT_NE(camera, nullptr);
+        const std::vector<std::string> trace = host::TakeNewTraceLines();
+        EXPECT_TRUE(TraceHas(trace, c.trace));
+        EXPECT_EQ(TraceHas(trace, "[ERROR: Verimast Importer]"), c.keys == 0);
+        for (const char* channel : {"Lcl Translation", "Lcl Rotation", "zoom", "trackPos"})
+            EXPECT_EQ(Keys(camera, channel), c.keys) << channel;
+    }
+}
+
+// A device or a pipe need not end: only a regular file is read.
+TEST_F(Importer, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(folder.File("pipe.cgi").c_str(), 0600), 0);
+    for (const std::string& path : {folder.File("pipe.cgi"), std::string("/dev/zero"), folder.Path()}) {
+        SCOPED_TRACE(path);
+        host::TakeNewTraceLines();
+        FBMenuItem* item = host::FindMenuItem("Verimast Importer");
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->Execute(path.c_str()));
+        EXPECT_TRUE(TraceHas(host::TakeNewTraceLines(), path + " is not a regular file"));
+    }
+}
+
+// A take keys at its own time-code rate whatever the scene's; one too short
+// to tell its rate is read at the scene's, and the trace says so.
+TEST_F(Importer, TimeCodesAreReadAtTheTakesOwnRate) {
+    FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode30Frames);
+    folder.Write("second.cgi", Records(50, 25));
+    FBCamera* camera = Import("second.cgi");
+    ASSERT_NE(camera, nullptr);
+    const FBFCurve* x = camera->Translation.GetAnimationNode()->Nodes[0]->FCurve;
+    ASSERT_EQ(x->KeyGetCount(), 50);
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(x->KeyGet(k)->time, FBTime(10, 0, k / 25, k % 25, 0, kFBTimeMode25Frames)) << k;
+
+    folder.Write("short.cgi", Records(12, 25));
+    host::TakeNewTraceLines();
+    camera = Import("short.cgi");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(TraceHas(host::TakeNewTraceLines(), "too short to tell its time code's rate; it is read at the scene's 30 fps"));
+    x = camera->Translation.GetAnimationNode()->Nodes[0]->FCurve;
+    ASSERT_EQ(x->KeyGetCount(), 12);
+    EXPECT_EQ(x->KeyGet(11)->time, FBTime(10, 0, 0, 11, 0, kFBTimeMode30Frames));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hud_picture.h"
+#include "printed_values.h"
 #include "rig_math.h"
 #include "temp_folder.h"
 
@@ -17,13 +18,10 @@ namespace {
 
 std::map<std::string, rig::Vec3> Vectors(const std::string& output) {
     std::map<std::string, rig::Vec3> values;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find(" = ");
+    for (const auto& [name, text] : PrintedValues(output)) {
         rig::Vec3 v{NAN, NAN, NAN};
-        if (eq == std::string::npos) continue;
-        std::istringstream(line.substr(eq + 3)) >> v.x >> v.y >> v.z;  // a single number fills x
-        values[line.substr(0, eq)] = v;
+        std::istringstream(text) >> v.x >> v.y >> v.z;  // a single number fills x
+        values[name] = v;
     }
     return values;
 }
@@ -43,7 +41,7 @@ bool NearHue(const Picture& p, int x, int y, Hue h) {
 
 TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     const rig::Vec3 eye{-1500, 190, -290};
     std::string script =
@@ -91,7 +89,7 @@ TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
 
 TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     const rig::Vec3 eye{-1500, 190, -290};
     // No crane model in the way: the camera's positions in the open.

@@ -43,7 +43,7 @@ TEST(HudMessages, ThreeAtOnceShowOneAfterAnotherEachForTheDuration) {
     int shortPort = FreeFourDigitPort();
     ASSERT_NE(shortPort, 0);
     UdpHold taken;
-    int longPort = FreePort();
+    int longPort = FreeUdpPort();
     // Posted in this order: "Connected … 4xxx", "FAILED … <taken>", "Connected … <5 digits>".
     std::string script = DeviceScript("dev", shortPort, false) + "set dev \"Show HUD Message Duration\" 1\n" +
                          Connect(shortPort) + Connect(taken.Port()) + Connect(longPort) +
@@ -70,8 +70,8 @@ TEST(HudMessages, ThreeAtOnceShowOneAfterAnotherEachForTheDuration) {
 
 TEST(HudMessages, PostedWhileTheHudIsOffShowWhenItIsOn) {
     TempFolder folder;
-    std::string script = DeviceScript("dev", FreePort(), false) + "set dev \"Show HUD\" false\n" +
-                         Connect(FreePort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+    std::string script = DeviceScript("dev", FreeUdpPort(), false) + "set dev \"Show HUD\" false\n" +
+                         Connect(FreeUdpPort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
                          "evaluate 100 --rate 25\n" + Shot(folder, "off.png") +
                          "set dev \"Show HUD\" true\nevaluate 3 --rate 25\n" + Shot(folder, "on.png");
     OrhostRun run = RunOrhost(folder.Path(), script);
@@ -82,8 +82,8 @@ TEST(HudMessages, PostedWhileTheHudIsOffShowWhenItIsOn) {
 
 TEST(HudMessages, ADurationChangedWhileOneShowsAppliesAtOnce) {
     TempFolder folder;
-    std::string script = DeviceScript("dev", FreePort(), false) + "set dev \"Show HUD Message Duration\" 10\n" +
-                         Connect(FreePort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+    std::string script = DeviceScript("dev", FreeUdpPort(), false) + "set dev \"Show HUD Message Duration\" 10\n" +
+                         Connect(FreeUdpPort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
                          "evaluate 50 --rate 25\n" + Shot(folder, "long.png") +
                          "set dev \"Show HUD Message Duration\" 0.5\nevaluate 2 --rate 25\n" +
                          Shot(folder, "short.png");
@@ -113,7 +113,7 @@ int ColumnCentre(int paneWidth, int column) {
 
 TEST(HudClicks, OnlyTheReceptionColumnSelectsTheDeviceWhileLive) {
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     std::string script = "create \"Browsing/Templates/Elements\" \"Null\" other\n" + DeviceScript("dev", port, true) +
                          "viewer 800 600\nmanipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n";
@@ -126,7 +126,7 @@ TEST(HudClicks, OnlyTheReceptionColumnSelectsTheDeviceWhileLive) {
 TEST(HudClicks, AnywhereOnTheOfflinePanelSelectsTheDevice) {
     TempFolder folder;
     std::string script = "create \"Browsing/Templates/Elements\" \"Null\" other\n" +
-                         DeviceScript("dev", FreePort(), false) +
+                         DeviceScript("dev", FreeUdpPort(), false) +
                          "viewer 800 600\nmanipulator \"Verimast Manip\" on\nredraw\n" + ClickAt(200, 40) +
                          ClickAt(600, 90) + ClickAt(400, 400);  // the last one below the panel
     OrhostRun run = RunOrhost(folder.Path(), script);
@@ -146,7 +146,7 @@ int Differing(const Picture& a, const Picture& b) {
 
 TEST(HudClicks, HoveringShowsTheTooltip) {
     TempFolder folder;
-    std::string script = DeviceScript("dev", FreePort(), false) +
+    std::string script = DeviceScript("dev", FreeUdpPort(), false) +
                          "viewer 800 600\nmanipulator \"Verimast Manip\" on\nmouse 5 590 move\nredraw 2\n" +
                          Shot(folder, "away.png") + "redraw\n" + Shot(folder, "still.png") +
                          "mouse 300 60 move\nredraw 2\n" + Shot(folder, "hover.png");
@@ -164,7 +164,7 @@ namespace {
 
 // The message line after a take saved into folder: "FBX Camera Saved - <folder>/<time code>.fbx".
 Box SavedMessage(const TempFolder& folder, const std::string& storage) {
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     std::filesystem::create_directories(storage);
     std::string script = DeviceScript("dev", port, false) + "set dev \"Show HUD Message Duration\" 0.2\n" +

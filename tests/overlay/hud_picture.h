@@ -2,29 +2,26 @@
 // the crane simulator sending on loopback UDP, and the viewer's PNG frames.
 #pragma once
 
-#include "run_command.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <orhost/png.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "crane_sender.h"
+#include "free_port.h"
+#include "run_orhost.h"
 
 namespace hudtest {
 
-// A UDP socket bound on loopback: holds its port, or tells a free one.
+// A UDP socket bound on every address, keeping its port taken while it lives.
 class UdpHold {
 public:
     explicit UdpHold(int port = 0) {
@@ -51,53 +48,12 @@ private:
     int m_port = 0;
 };
 
-inline int FreePort() {
-    UdpHold h;
-    return h.Port();
-}
-
-// The crane simulator, sending until the test ends.
-class Sender {
-public:
-    Sender(int port, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {VERIMAST_TOOL, "send", "--udp", "127.0.0.1:" + std::to_string(port),
-                                          "--seconds", "60", "--quiet"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, VERIMAST_TOOL, nullptr, nullptr, argv.data(), environ) != 0) m_pid = 0;
-    }
-    ~Sender() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status;
-        waitpid(m_pid, &status, 0);
-    }
-    Sender(const Sender&) = delete;
-    Sender& operator=(const Sender&) = delete;
-
-private:
-    pid_t m_pid = 0;
-};
-
-struct OrhostRun {
-    int status = -1;
-    std::string output;
-};
-
-// orhost (or a copy of it elsewhere, whose folder then lacks the fonts) on a script.
+// orhost (or a copy of it elsewhere, whose folder then lacks the fonts) on a
+// script, with the plug-in; the configuration in the folder unless given.
 inline OrhostRun RunOrhost(const std::string& folder, const std::string& script, const std::string& program = ORHOST_PATH,
-                     const std::string& config = "") {
-    std::string path = folder + "/hud.orhost";
-    std::ofstream(path) << script;
-    std::string command = "'" + program + "' --quiet --config '" + (config.empty() ? folder + "/config" : config) +
-                          "' --plugins '" + PLUGIN_DIR + "' --script '" + path + "' 2>&1";
-    OrhostRun r;
-    CommandRun run = RunCommand(command);
-    r.output = run.output;
-    r.status = run.status;
-    return r;
+                           const std::string& config = "") {
+    return ::RunOrhost(OrhostCall(program, PLUGIN_DIR, config.empty() ? folder + "/config" : config, folder + "/hud.orhost"),
+                       script);
 }
 
 struct Rgb {

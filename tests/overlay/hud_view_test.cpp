@@ -33,7 +33,7 @@ class LivePanel : public testing::TestWithParam<LiveCase> {};
 TEST_P(LivePanel, IsCentredAndFramedByItsFlags) {
     const LiveCase& c = GetParam();
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port, c.sender);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) + "viewer " + std::to_string(c.width) + " " +
                                            std::to_string(c.height) + "\nmanipulator \"Verimast Manip\" on\n" +
@@ -98,7 +98,7 @@ TEST(Hud, ASampleWithoutTimeCodeShowsItsFrameNumberPlain) {
     Box widths[2];
     for (int frames = 0; frames < 2; ++frames) {
         TempFolder folder;
-        int port = FreePort();
+        int port = FreeUdpPort();
         Sender sender(port, frames ? std::vector<std::string>{"--frames"} : std::vector<std::string>{});
         OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
                                                "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
@@ -126,7 +126,7 @@ class OfflinePanel : public testing::TestWithParam<OfflineCase> {};
 TEST_P(OfflinePanel, IsOneRedFrameAcrossThePanel) {
     const OfflineCase& c = GetParam();
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     std::unique_ptr<Sender> sender(c.sending ? new Sender(port) : nullptr);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, c.active) +
                                            "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
@@ -150,7 +150,7 @@ TEST(Hud, TheFirstDeviceOfTheSceneIsShown) {
     for (bool firstLive : {false, true}) {
         SCOPED_TRACE(firstLive);
         TempFolder folder;
-        int live = FreePort(), idle = FreePort();
+        int live = FreeUdpPort(), idle = FreeUdpPort();
         Sender sender(live);
         OrhostRun run = RunOrhost(folder.Path(), DeviceScript("first", firstLive ? live : idle, firstLive) +
                                                DeviceScript("second", firstLive ? idle : live, !firstLive) +
@@ -165,7 +165,7 @@ TEST(Hud, TheFirstDeviceOfTheSceneIsShown) {
 
 TEST(Hud, ShowHudOffDrawsNothing) {
     TempFolder folder;
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
                                            "set dev \"Show HUD\" false\nviewer 800 600\n"
@@ -203,7 +203,7 @@ TEST_P(HudFonts, DecideBetweenTheLiveViewAndTheFailureLine) {
     for (const char* f : c.besideProgram) fs::copy_file(fonts / f, folder.File(std::string("app/") + f));
     for (const char* f : c.inSystemFonts) fs::copy_file(fonts / f, folder.File(std::string("user/system/fonts/") + f));
 
-    int port = FreePort();
+    int port = FreeUdpPort();
     Sender sender(port);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
                                            "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"

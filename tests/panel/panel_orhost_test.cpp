@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "loopback.h"
-#include "run_command.h"
+#include "run_orhost.h"
 #include "temp_folder.h"
 
 namespace {
@@ -37,13 +37,11 @@ constexpr const char* kOpen =
     "panel dev 1100 250\n";
 
 Output RunOrhost(const TempFolder& folder, const std::string& script) {
-    std::ofstream(folder.File("panel.orhost")) << script;
+    OrhostCall call{ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("panel.orhost")};
     // Without a desktop the reveal operation writes its folder to the trace.
-    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + ORHOST_PATH + "' --quiet --config '" +
-                          folder.File("config") + "' --plugins '" + PLUGIN_DIR + "' --script '" +
-                          folder.File("panel.orhost") + "' 2>&1";
+    call.withoutDesktop = true;
+    OrhostRun run = RunOrhost(call, script);
     Output out;
-    CommandRun run = RunCommand(command);
     out.text = run.output;
     out.status = run.status;
     std::istringstream lines(out.text);
@@ -238,7 +236,7 @@ TEST(PanelInOrhost, ButtonsRunTheDevicesOperations) {
         << out.text;
 
     // The port list enumerated again, the storage folder and the log's folder revealed, the two boxes.
-    const std::string reveals = "[Init] Begin\n[Init] No ports has been found\nVerimast: log folder " + logs +
+    const std::string reveals = "[Init] Begin\n[Init] No ports has been found\nVerimast: folder " + logs +
                                 "\nVerimast: log folder " + logs + "\n[host] message box \"Verimast Tracker\": ";
     size_t at = out.text.find(reveals);
     ASSERT_NE(at, std::string::npos) << out.text;
@@ -260,6 +258,7 @@ TEST(PanelInOrhost, RevealWithoutAStoragePathRevealsNothing) {
                                        "trace\n");
     ASSERT_EQ(out.status, 0) << out.text;
     EXPECT_EQ(out.text.find("log folder"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("Verimast: folder"), std::string::npos) << out.text;
 }
 
 // An edit through the panel leaves the device as a set of the same value does.

@@ -3,16 +3,7 @@
 # the tool's contract: --help everywhere, one-line errors, exit codes.
 set -euo pipefail
 verimast=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/prelude.sh"
 
 # Starts `verimast record` in the background and waits until it listens.
 start_record() {  # out.cgi port [args...]

@@ -3,14 +3,7 @@
 # it shows. Usage: first_use.sh VERIMAST ORHOST PLUGIN_FOLDER SOURCE_FOLDER
 set -euo pipefail
 verimast=$1 orhost=$2 plugins=$3 top=$4
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/prelude.sh"
 
 # run CODE ARGS...: exit status CODE, stderr in $work/err, stdout in $work/out.
 run() {

@@ -11,9 +11,13 @@
 // log callback is process-wide; each link may also have a log sink of its own.
 //
 // Errors: operations report by bool result, one error code (0 none, 2 serial
-// port not opened, 3 UDP socket not opened) and log lines through the callback
-// installed with SetLogCallback (levels 1 information, 2 warning, 3 error, each
-// line at most 127 characters). Nothing is thrown across this interface.
+// port not opened, 3 UDP socket not opened, 4 out of memory) and log lines
+// through the callback installed with SetLogCallback (levels 1 information,
+// 2 warning, 3 error, each line at most 127 characters). Nothing is thrown
+// across this interface: an allocation that fails inside an operation makes it
+// fail (Open with its transport's 2 or 3, the others with 4), and a recording
+// that cannot grow stops with what it holds. Only constructing a link, like
+// any C++ object, can throw std::bad_alloc; the flat functions catch that too.
 //
 // A transport that goes away closes itself and IsReady turns false, for the
 // owner to reopen: UDP after 20 s without a datagram (counted in time, however
@@ -190,6 +194,9 @@ private:
 
 // ---- The link ------------------------------------------------------------
 
+// The error codes GetLastError returns.
+enum ELinkError : int { kLinkErrorNone = 0, kLinkErrorSerial = 2, kLinkErrorUdp = 3, kLinkErrorMemory = 4 };
+
 class CVerimast_HardwareImpl;
 
 // Calling order: SetLogCallback once; ClearLastError, SetHardwareRate, Init,
@@ -221,7 +228,7 @@ public:
     // the previous one when nothing came) and returns how many packets arrived.
     int FetchDataPacket(SVerimast_Packet& sample, uint64_t unused, uint64_t& count, bool packed);
 
-    int GetLastError() const;  // 0 none, 2 serial not opened, 3 UDP not opened
+    int GetLastError() const;  // 0 none, 2 serial not opened, 3 UDP not opened, 4 out of memory
     void ClearLastError();
     SOptions GetOptions() const;  // the defaults, not what Open was given
     SStatusInfo GetStatusInfo() const;

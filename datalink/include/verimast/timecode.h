@@ -100,7 +100,10 @@ private:
 
 // Finds the rate a take's time code counts at: one more than its largest
 // frame, once a second has turned over (so the largest frame of a second was
-// there to be seen); 0 while the take cannot tell.
+// there to be seen); 0 while the take cannot tell. Packets sparser than their
+// time code (25 a second under a 30 fps time code) may never show a second's
+// last frame, so a count just short of a time-code rate (24, 25, 30) is
+// taken as that rate.
 class CTimeCodeRate {
 public:
     void Add(uint32_t frameWord) {
@@ -113,9 +116,18 @@ public:
         m_any = true;
     }
     bool Known() const { return m_turned; }
-    uint32_t FramesPerSecond() const { return m_turned ? m_largest + 1 : 0; }
+    uint32_t FramesPerSecond() const {
+        if (!m_turned) return 0;
+        const uint32_t seen = m_largest + 1;
+        if (seen > kShortestCount)
+            for (uint32_t rate : {24u, 25u, 30u})
+                if (seen <= rate) return rate;
+        return seen;
+    }
 
 private:
+    // Below this many frames a second, a count is taken as it was seen.
+    static constexpr uint32_t kShortestCount = 20;
     uint32_t m_largest = 0;
     uint32_t m_second = 0;
     bool m_any = false;

@@ -1,5 +1,6 @@
 // The plug-in loaded into the stand-in host, as the host program loads it,
-// with a private configuration folder and serial-port folder per test.
+// with a private configuration folder (the fresh host's) and serial-port
+// folder per test.
 #pragma once
 
 #include <fbsdk/fbhost.h>
@@ -11,11 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "host_fixture.h"
 #include "temp_folder.h"
 
 namespace fb = ORSDK2015;
 
-class HostTest : public ::testing::Test {
+class HostTest : public HostFixture {
 protected:
     static void SetUpTestSuite() {
         std::string error;
@@ -23,17 +25,14 @@ protected:
         ASSERT_TRUE(loaded) << error;
     }
     void SetUp() override {
-        fb::host::ResetState();
-        fb::host::SetTraceToStderr(false);
-        fb::host::SetTraceFile("");
-        fb::host::SetConfigFolder(config.Path());
+        HostFixture::SetUp();
         setenv("VERIMAST_COM_DIR", ports.Path().c_str(), 1);
         fb::host::TakeNewTraceLines();
         HudClear();
     }
     void TearDown() override {
         fb::host::DeleteAllComponents();
-        fb::host::ResetState();
+        HostFixture::TearDown();
         unsetenv("VERIMAST_COM_DIR");
     }
 
@@ -79,6 +78,5 @@ protected:
         return hud;
     }
 
-    TempFolder config;
     TempFolder ports;
 };

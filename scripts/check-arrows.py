@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Checks that every include and every target link between the source folders
+runs one way, along the arrows below. Usage: scripts/check-arrows.py [TOP]
+
+An include is resolved to the project header it names (the own folder first,
+then any folder's header whose path ends with the included name); a target
+link to the target that some folder's CMakeLists.txt adds. Tests, benchmarks
+and fuzz targets may reach anything they exercise and are not checked.
+Prints each wrong arrow with where it is, and exits 1 if there is any.
+"""
+import os
+import re
+import sys
+
+# Who may reach whom. Nothing not listed is allowed; the table must stay acyclic.
+ARROWS = {
+    "datalink": set(),
+    "sdk": set(),
+    "host": {"sdk"},
+    "tools": {"datalink"},
+    "hudqueue": {"sdk", "datalink"},
+    "desktop": {"sdk"},
+    "crane": {"sdk", "datalink"},
+    "device": {"crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "overlay": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "panel": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "importer": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    "plugin": {"overlay", "panel", "importer", "device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+}
+
+# Folders whose headers outside include/ are private to them: another folder
+# reaches them through include/ (and the targets that expose only that) alone.
+PUBLIC_ONLY = {"datalink": ("datalink/include/", {"verimast_datalink_internal", "verimast_datalink_objects"})}
+# Arrows to private parts that are still in the tree, each to be removed by the
+# change that ends it. A listed arrow that is no longer there is reported too.
+KNOWN_PRIVATE = {
+    ("tools", "datalink/src/reading_serial.h"),
+    ("tools", "datalink/src/socket_shim.h"),
+    ("tools", "datalink/src/reading_memory.h"),
+    ("tools", "verimast_datalink_internal"),
+}
+# Who may reach another folder's private parts at all (the plug-in library
+# carries the link's objects so that it exports the link's names).
+PRIVATE_OK = {("plugin", "verimast_datalink_objects")}
+
+SOURCE_EXT = (".h", ".hpp", ".c", ".cc", ".cpp")
+INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include\s*([<"])([^>"]+)[>"]', re.M)
+COMMAND_RE = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+OBJECTS_RE = re.compile(r"\$<TARGET_OBJECTS:([A-Za-z0-9_]+)>")
+
+
+def folder_files(top, folder):
+    for base, _, names in os.walk(os.path.join(top, folder)):
+        for name in sorted(names):
+            yield os.path.relpath(os.path.join(base, name), top).replace(os.sep, "/")
+
+
+def check_acyclic():
+    state = {}
+
+    def visit(f, path):
+        if state.get(f) == "done":
+            return None
+        if state.get(f) == "open":
+            return path + [f]
+        state[f] = "open"
+        for g in sorted(ARROWS[f]):
+            cycle = visit(g, path + [f])
+            if cycle:
+                return cycle
+        state[f] = "done"
+        return None
+
+    for f in sorted(ARROWS):
+        cycle = visit(f, [])
+        if cycle:
+            return ["the arrows table has a cycle: " + " -> ".join(cycle)]
+    return []
+
+
+def check_includes(top, headers, problems, used_known):
+    by_suffix = {}
+    for h in headers:
+        parts = h.split("/")
+        for i in range(1, len(parts)):
+            by_suffix.setdefault("/".join(parts[i:]), []).append(h)
+    for folder in sorted(ARROWS):
+        for path in folder_files(top, folder):
+            if not path.endswith(SOURCE_EXT):
+                continue
+            with open(os.path.join(top, path), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for m in INCLUDE_RE.finditer(text):
+                bracket, name = m.group(1), m.group(2)
+                line = text.count("\n", 0, m.start()) + 1
+                here = os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")
+                if here in headers:
+                    targets = [here]
+                elif bracket == "<" and "/" not in name and os.path.exists("/usr/include/" + name):
+                    continue  # a system header that shares a project header's name
+                else:
+                    targets = by_suffix.get(name, [])
+                    # A public header named by its include path is that header.
+                    public = [t for t in targets if t.endswith("/include/" + name)]
+                    targets = public or targets
+                owners = sorted({t.split("/")[0] for t in targets})
+                if len(owners) > 1:
+                    problems.append(f"{path}:{line}: {name} names headers in {', '.join(owners)}")
+                    continue
+                if not owners or owners[0] == folder:
+                    continue
+                reach(folder, owners[0], targets[0], f"{path}:{line}: includes {name}", problems, used_known)
+
+
+def reach(folder, owner, what, where, problems, used_known):
+    if owner not in ARROWS.get(folder, set()):
+        problems.append(f"{where}: {folder}/ may not reach {owner}/")
+        return
+    if owner in PUBLIC_ONLY:
+        public, private_targets = PUBLIC_ONLY[owner]
+        private = what in private_targets or ("/" in what and not what.startswith(public))
+        if private and (folder, what) in PRIVATE_OK:
+            return
+        if private and (folder, what) in KNOWN_PRIVATE:
+            used_known.add((folder, what))
+        elif private:
+            problems.append(f"{where}: {folder}/ may reach only {public} of {owner}/")
+
+
+def cmake_commands(top, folder):
+    for path in folder_files(top, folder):
+        if os.path.basename(path) != "CMakeLists.txt":
+            continue
+        with open(os.path.join(top, path), encoding="utf-8") as f:
+            text = re.sub(r"#[^\n]*", "", f.read())
+        for m in COMMAND_RE.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            yield path, line, m.group(1), m.group(2).split()
+
+
+def target_owners(top):
+    owner_of = {}
+    for folder in sorted(ARROWS):
+        for _, _, command, args in cmake_commands(top, folder):
+            if command != "target_link_libraries" and args:
+                owner_of[args[0]] = folder
+    return owner_of
+
+
+def check_links(top, owner_of, problems, used_known):
+    for folder in sorted(ARROWS):
+        for path, line, command, args in cmake_commands(top, folder):
+            if not args:
+                continue
+            here = owner_of.get(args[0], folder)
+            names = []
+            for a in args[1:]:
+                names += OBJECTS_RE.findall(a) if "$<" in a else [a]
+            for name in names:
+                owner = owner_of.get(name)
+                if owner and owner != here:
+                    reach(here, owner, name, f"{path}:{line}: {args[0]} uses {name}", problems, used_known)
+
+
+def main():
+    top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    missing = [f for f in ARROWS if not os.path.isdir(os.path.join(top, f))]
+    problems = [f"{f}/ is in the arrows table but not in the tree" for f in missing]
+    problems += check_acyclic()
+    headers = {p for f in ARROWS if f not in missing for p in folder_files(top, f) if p.endswith((".h", ".hpp"))}
+    used_known = set()
+    check_includes(top, headers, problems, used_known)
+    owner_of = target_owners(top)
+    check_links(top, owner_of, problems, used_known)
+    # Only entries whose header or target still exists: a fixture tree has none.
+    stale = {(f, w) for f, w in KNOWN_PRIVATE - used_known if w in headers or w in owner_of}
+    for folder, what in sorted(stale):
+        problems.append(f"{folder}/ no longer reaches {what}: take it off the known list")
+    for p in problems:
+        print(p)
+    print(f"arrows: {len(problems)} wrong" if problems else "arrows: every include and link runs one way")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

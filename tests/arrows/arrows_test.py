@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The arrows checker on a small tree of its own: an upward include, a private
+header reached from outside, a link against a folder above, a known private
+arrow still used and one no longer used, and a clean tree."""
+import os
+import subprocess
+import sys
+import tempfile
+
+checker = sys.argv[1]
+FOLDERS = ["datalink", "sdk", "host", "tools", "hudqueue", "desktop", "crane", "device", "overlay", "panel", "importer", "plugin"]
+BASE = {
+    "datalink/include/verimast/datalink.h": "",
+    "datalink/src/framer.h": "",
+    "datalink/src/framer.cpp": '#include "framer.h"\n#include "verimast/datalink.h"\n',
+    "device/verimast_solver.h": '#include "verimast/datalink.h"\n#include "hud_message_queue.h"\n',
+    "hudqueue/hud_message_queue.h": "#include <fbsdk/fbsdk.h>\n#include <png.h>\n",
+    "sdk/include/fbsdk/fbsdk.h": "",
+    "host/viewer/include/orhost/png.h": "",
+    "overlay/verimast_manip.h": '#include "verimast_solver.h"\n',
+    "device/CMakeLists.txt": "add_library(verimast_device STATIC a.cpp)\ntarget_link_libraries(verimast_device PUBLIC fbsdk)\n",
+    "overlay/CMakeLists.txt": "add_library(verimast_manip STATIC b.cpp)\n",
+    "sdk/CMakeLists.txt": "add_library(fbsdk SHARED c.cpp)\n",
+    "tools/t.cpp": '#include "verimast/datalink.h"\n',
+}
+CASES = [
+    ("clean", {}, []),
+    ("upward include", {"device/d.cpp": '#include "verimast_manip.h"\n'},
+     ["device/d.cpp:1: includes verimast_manip.h: device/ may not reach overlay/"]),
+    ("private header", {"tools/u.cpp": '\n#include "framer.h"\n'},
+     ["tools/u.cpp:2: includes framer.h: tools/ may reach only datalink/include/ of datalink/"]),
+    ("a known arrow", {"datalink/src/reading_serial.h": "", "tools/u.cpp": '#include "reading_serial.h"\n'}, []),
+    ("a known arrow gone", {"datalink/src/reading_serial.h": ""},
+     ["tools/ no longer reaches datalink/src/reading_serial.h: take it off the known list"]),
+    ("sdk reaching up", {"sdk/src/s.cpp": "#include <orhost/png.h>\n"},
+     ["sdk/src/s.cpp:1: includes orhost/png.h: sdk/ may not reach host/"]),
+    ("link upward", {"device/CMakeLists.txt": "add_library(verimast_device STATIC a.cpp)\n"
+                                              "target_link_libraries(verimast_device PUBLIC fbsdk\n  verimast_manip)\n"},
+     ["device/CMakeLists.txt:2: verimast_device uses verimast_manip: device/ may not reach overlay/"]),
+]
+
+failed = 0
+for title, extra, expected in CASES:
+    with tempfile.TemporaryDirectory() as top:
+        for f in FOLDERS:
+            os.makedirs(os.path.join(top, f))
+        for path, text in {**BASE, **extra}.items():
+            os.makedirs(os.path.join(top, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(top, path), "w") as out:
+                out.write(text)
+        run = subprocess.run([sys.executable, checker, top], capture_output=True, text=True)
+        got = run.stdout.splitlines()[:-1]
+        if got != expected or run.returncode != (1 if expected else 0):
+            failed += 1
+            print(f"{title}: expected {expected}, got {got} (exit {run.returncode})")
+print(f"{len(CASES) - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
