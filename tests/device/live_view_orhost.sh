@@ -1,19 +1,12 @@
 #!/usr/bin/env bash
-# "Tracking Delay" as a user meets it: orhost with the plug-in, the crane
-# simulator at 25 packets a second, a delay of 3 frames at 25 frames a
-# second. The live camera shows the sample sent 3 packets before the newest;
-# the delay back at 0 shows the newest.
+# The live view as a user meets it: orhost with the plug-in, the crane
+# simulator at 25 packets a second. With a "Tracking Delay" of 3 frames at
+# 25 frames a second the camera shows the sample sent 3 packets before the
+# newest, and back at 0 the newest; "Clear Stats" shows 0 packets from then on.
 set -euo pipefail
 orhost=$1 plugins=$2 verimast=$3
-work=$(mktemp -d)
-sender=""
-cleanup() {
-  [ -n "$sender" ] && kill "$sender" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/prelude.sh"
+port=$(free_port)
 
 cat >"$work/delay.orhost" <<SCRIPT
 create "Browsing/Templates/Devices" "Verimast Device" dev
@@ -33,15 +26,19 @@ set dev "Tracking Delay" 0
 evaluate 1 --rate 100
 get "Verimast:Camera" "Packet Number"
 get "Verimast:Camera" "TimeCode"
+action dev "Clear Stats"
+evaluate 2 --rate 100
+get dev "Total Chars Read"
+get dev "Complete Packets"
 SCRIPT
 
 # Packets arrive while orhost evaluates (four times a packet period), then stop.
 (sleep 0.5; exec "$verimast" send --udp "127.0.0.1:$port" --rate 25 --count 50 --quiet) >/dev/null 2>&1 &
-sender=$!
+pids+=($!)
 "$orhost" --plugins "$plugins" --script "$work/delay.orhost" --config "$work/config" --quiet >"$work/out" 2>&1 \
   || fail "orhost: $(cat "$work/out")"
 
-received=$(sed -n 's/^dev "Complete Packets" = //p' "$work/out")
+received=$(sed -n 's/^dev "Complete Packets" = //p' "$work/out" | head -n 1)
 [ "${received:-0}" -ge 10 ] || fail "only '${received}' packets arrived: $(cat "$work/out")"
 numbers=($(sed -n 's/^Verimast:Camera "Packet Number" = //p' "$work/out"))
 codes=$(sed -n 's/^Verimast:Camera "TimeCode" = //p' "$work/out")
@@ -54,4 +51,6 @@ a, b = (list(map(float, line.split())) for line in sys.argv[1].splitlines())
 frames = lambda t: ((t[0] * 60 + t[1]) * 60 + t[2]) * 25 + t[3]
 sys.exit(0 if frames(b) - frames(a) == 3 else 1)
 PY
-echo "ok: with 3 frames of delay the camera shows packet $delayed, 3 before the newest $newest"
+cleared=$(sed -n 's/^dev "\(Total Chars Read\|Complete Packets\)" = //p' "$work/out" | tail -n 2 | tr '\n' ' ')
+[ "$cleared" = "0 0 " ] || fail "after \"Clear Stats\" the statistics show '$cleared'"
+echo "ok: cleared statistics show 0; with 3 frames of delay the camera shows packet $delayed, 3 before the newest $newest"
