@@ -136,10 +136,11 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
             if (write) {
                 file.Set("Settings", "Default COM Port", IntText(port).c_str(), "Which port will be used by default");
             } else {
-                const char* text = file.Get("Settings", "Default COM Port", IntText(port).c_str());
+                const std::string current = IntText(port);  // Get may hand back this very text
+                const char* text = file.Get("Settings", "Default COM Port", current.c_str());
                 int stored = port;
                 if (!ParseInt(text, stored))
-                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", IntText(port));
+                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", current);
                 else if (stored != port) {
                     int found = items->FindReference(stored);
                     if (found >= 0) AvaliablePorts.SetPropertyValue(found);
