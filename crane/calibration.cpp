@@ -99,9 +99,9 @@ bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std:
     return ok;
 }
 
-EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets) {
+EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets, std::string* why) {
     TiXmlDocument doc;
-    if (!LoadXmlFile(doc, path)) return EOffsetsLoad::kUnreadable;
+    if (!LoadXmlFile(doc, path, why)) return EOffsetsLoad::kUnreadable;
     const TiXmlElement* root = doc.FirstChildElement("CraneOffsets");
     if (!root) return EOffsetsLoad::kWrongFormat;
     Vec3 read[4];

@@ -188,7 +188,7 @@ void VerimastSolver::KeysFromCache() {
     const int n = TakePacketCount();
     if (!m_state.streamCamera || n <= 0) return;
     std::array<FBFCurve, kCacheCurveCount> curves;
-    for (FBFCurve& c : curves) c.EditBegin(-1);
+    for (FBFCurve& c : curves) c.EditBegin(n);
     const double rate = CameraFrameRate.GetData();
     const bool packed = UsePackedRawData.GetData();
     const FBTime shift = RecordRelativeTime.GetData() ? m_state.recordOffset - m_state.recordStart : FBTime::Zero;

@@ -32,13 +32,18 @@ ARROWS = {
 # reaches them through include/ (and the targets that expose only that) alone.
 PUBLIC_ONLY = {"datalink": ("datalink/include/", {"verimast_datalink_internal", "verimast_datalink_objects"})}
 # Arrows to private parts that are still in the tree, each to be removed by the
-# change that ends it. A listed arrow that is no longer there is reported too.
-KNOWN_PRIVATE = {
-    ("tools", "datalink/src/reading_serial.h"),
-    ("tools", "datalink/src/socket_shim.h"),
-    ("tools", "datalink/src/reading_memory.h"),
-    ("tools", "verimast_datalink_internal"),
-}
+# change that ends it: lines "FOLDER HEADER-OR-TARGET" in scripts/known-arrows.txt
+# of the tree checked (none today). A listed arrow that is no longer there is
+# reported too.
+KNOWN_PRIVATE = set()
+
+
+def read_known(top):
+    path = os.path.join(top, "scripts", "known-arrows.txt")
+    if not os.path.exists(path):
+        return set()
+    with open(path) as f:
+        return {tuple(line.split()) for line in f if len(line.split()) == 2 and not line.startswith("#")}
 # Who may reach another folder's private parts at all (the plug-in library
 # carries the link's objects so that it exports the link's names).
 PRIVATE_OK = {("plugin", "verimast_datalink_objects")}
@@ -164,6 +169,7 @@ def check_links(top, owner_of, problems, used_known):
 
 def main():
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    KNOWN_PRIVATE.update(read_known(top))
     missing = [f for f in ARROWS if not os.path.isdir(os.path.join(top, f))]
     problems = [f"{f}/ is in the arrows table but not in the tree" for f in missing]
     problems += check_acyclic()

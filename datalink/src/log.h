@@ -38,6 +38,25 @@ void LogFormatted(LogCallback callback, const SLinkLogSink& sink, int level, con
 #endif
     ;
 
+// Who hears the lines of a run of work, looked up once for all of it: framing
+// may log a line a byte, and the thread's sink is a lookup away.
+struct SLogListeners {
+    LogCallback callback = nullptr;
+    SLinkLogSink sink;
+    bool Any() const { return callback || sink.sink; }
+};
+
+inline SLogListeners CurrentLogListeners() {
+    return {g_logCallback.load(std::memory_order_acquire), CurrentLinkLogSink()};
+}
+
+#define VERIMAST_LOG_TO(listeners, level, ...)                                               \
+    do {                                                                                     \
+        const ::NVerimast::SLogListeners& verimast_to_ = (listeners);                       \
+        if (verimast_to_.Any())                                                              \
+            ::NVerimast::LogFormatted(verimast_to_.callback, verimast_to_.sink, (level), __VA_ARGS__); \
+    } while (0)
+
 // A macro so that, with nothing listening, not even the arguments are evaluated.
 #define VERIMAST_LOG(level, ...)                                                              \
     do {                                                                                      \

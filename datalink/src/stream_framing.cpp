@@ -31,7 +31,7 @@ void CStreamReading::FrameByte(uint8_t byte, CPacketDrain* drain, bool& complete
     // Signed 32-bit arithmetic on purpose: the counters wrap.
     int32_t late = int32_t(m_status.totalCharsRead) - m_status.nextSyncPosition - r;
     if (late > 0) {
-        VERIMAST_LOG(kLogWarning, "[Stream process] missed sync");
+        VERIMAST_LOG_TO(m_listeners, kLogWarning, "[Stream process] missed sync");
         Increment(m_status.missedSyncs);
     }
     if (r == kFeedSyncComplete) m_status.nextSyncPosition = int32_t(m_status.totalCharsRead) + 60;
@@ -90,7 +90,7 @@ void CStreamReading::EndPacket(const uint8_t* body, bool checksumOk, CPacketDrai
         // The bytes stay in the assembly buffer, as the byte-wise rule leaves them.
         if (body != m_assembly + 4) std::memcpy(m_assembly + 4, body, kBody);
         Increment(m_status.checkSumErrors);
-        VERIMAST_LOG(kLogWarning, "[Stream process] checksum error");
+        VERIMAST_LOG_TO(m_listeners, kLogWarning, "[Stream process] checksum error");
         return;
     }
     if (drain && m_waiting == uint64_t(kDeliverableSlots)) {
@@ -127,7 +127,8 @@ void CStreamReading::TakeSync() {
 void CStreamReading::AddMissedSyncs(uint32_t count) {
     // As `count` single increments, each wrapping above kCounterWrap.
     m_status.missedSyncs = uint32_t((uint64_t(m_status.missedSyncs) + count) % (uint64_t(kCounterWrap) + 1));
-    for (uint32_t k = 0; k < count; ++k) VERIMAST_LOG(kLogWarning, "[Stream process] missed sync");
+    if (!m_listeners.Any()) return;
+    for (uint32_t k = 0; k < count; ++k) VERIMAST_LOG_TO(m_listeners, kLogWarning, "[Stream process] missed sync");
 }
 
 }  // namespace NVerimast

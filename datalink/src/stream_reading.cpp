@@ -23,6 +23,7 @@ bool CStreamReading::ProcessStream(CPacketDrain* drain) {
 
     uint8_t buffer[kMaxChunk + 1] = {};
     bool completed = false;
+    m_listeners = CurrentLogListeners();
     const int reads = GetReadCount();
     for (int i = 0; i < reads; ++i) {
         unsigned int got = 0;

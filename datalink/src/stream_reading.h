@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framer.h"
+#include "log.h"
 #include "verimast/datalink.h"
 #include "verimast/wire_format.h"
 
@@ -88,6 +89,7 @@ private:
 
     dataReceptionStatus m_status;
     SFramerState m_framer;
+    SLogListeners m_listeners;  // for the length of one ProcessStream
     uint8_t m_assembly[kWirePacketSize];
     CachedPacket m_cache[kCacheSlots];
     uint64_t m_waiting = 0;

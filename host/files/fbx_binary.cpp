@@ -1,10 +1,13 @@
 #include "fbx_binary.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 namespace orhost {
 namespace fbx {
@@ -22,6 +25,15 @@ constexpr std::size_t kCompressFrom = 128;
 // Deflate never shrinks by more than about 1032:1; a claim beyond is a lie.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
+// What all arrays of one file may declare together: scenes compress their
+// arrays a few times over (key times and values barely), so 64 times the file
+// and a floor for small files hold any real scene, while arrays that each
+// inflate at the format's limit, as a compression bomb's do, are refused
+// before their memory is asked for.
+constexpr std::uint64_t kMaxArrayBytesPerFileByte = 64;
+constexpr std::uint64_t kArrayBytesFloor = std::uint64_t(64) << 20;
+// The fastest level: higher ones buy a few percent of size for several times the time.
+constexpr int kDeflateLevel = 1;
 constexpr int kMaxDepth = 64;
 
 // ---- Writing ------------------------------------------------------------------
@@ -36,8 +48,47 @@ void PutLE(std::string& o, T v) {
 }
 void PatchU32(std::string& o, std::size_t at, std::uint32_t v) { std::memcpy(&o[at], &v, 4); }
 
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+class Writer {
+ public:
+  explicit Writer(Deflater pDeflater) : mZlib(pDeflater == Deflater::kZlib) {}
+  bool Ready() const { return mZlib || mDeflate != nullptr; }
+  bool Node(std::string& o, const fbx::Node& n, std::string& err);
+
+ private:
+  template <class T>
+  void Array(std::string& o, const std::vector<T>& v);
+  void Prop(std::string& o, const fbx::Prop& p);
+
+  // An array with the same bytes as a recent one (the curves of a take share
+  // their key times) takes a copy of its compressed bytes: deflate gives the
+  // same bytes for the same input, so the file is as it would be.
+  struct Packed {
+    const void* raw = nullptr;
+    std::size_t rawBytes = 0;
+    std::size_t at = 0;  // where its compressed bytes are in the output
+    std::size_t packed = 0;
+  };
+  const Packed* Recent(const void* pRaw, std::size_t pBytes) const {
+    for (const Packed& r : mRecent)
+      if (r.rawBytes == pBytes && r.raw && std::memcmp(r.raw, pRaw, pBytes) == 0) return &r;
+    return nullptr;
+  }
+
+  bool mZlib;
+  std::unique_ptr<libdeflate_compressor, CompressorFree> mDeflate{mZlib ? nullptr : libdeflate_alloc_compressor(kDeflateLevel)};
+  Packed mRecent[4];
+  std::size_t mNextRecent = 0;
+};
+
 template <class T>
-void PutArray(std::string& o, const std::vector<T>& v) {
+void Writer::Array(std::string& o, const std::vector<T>& v) {
   std::size_t raw = v.size() * sizeof(T);
   PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(v.size()));
   if (raw < kCompressFrom) {
@@ -46,18 +97,35 @@ void PutArray(std::string& o, const std::vector<T>& v) {
     PutBytes(o, v.data(), raw);
     return;
   }
-  uLongf packed = compressBound(static_cast<uLong>(raw));
+  if (const Packed* same = mZlib ? nullptr : Recent(v.data(), raw)) {
+    PutLE<std::uint32_t>(o, 1);
+    PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(same->packed));
+    std::size_t end = o.size();
+    o.resize(end + same->packed);
+    std::memcpy(&o[end], &o[same->at], same->packed);
+    return;
+  }
+  // A zlib stream (header and Adler-32), as every reader of the format expects.
+  std::size_t bound = mZlib ? compressBound(static_cast<uLong>(raw)) : libdeflate_zlib_compress_bound(mDeflate.get(), raw);
   std::size_t at = o.size();
   PutLE<std::uint32_t>(o, 1);
   PutLE<std::uint32_t>(o, 0);
-  o.resize(o.size() + packed);
-  compress2(reinterpret_cast<Bytef*>(&o[at + 8]), &packed, reinterpret_cast<const Bytef*>(v.data()),
-            static_cast<uLong>(raw), Z_BEST_SPEED);
+  o.resize(o.size() + bound);
+  std::size_t packed = bound;
+  if (mZlib) {
+    uLongf got = static_cast<uLongf>(bound);
+    compress2(reinterpret_cast<Bytef*>(&o[at + 8]), &got, reinterpret_cast<const Bytef*>(v.data()),
+              static_cast<uLong>(raw), Z_BEST_SPEED);
+    packed = got;
+  } else {
+    packed = libdeflate_zlib_compress(mDeflate.get(), v.data(), raw, &o[at + 8], bound);
+  }
   o.resize(at + 8 + packed);
   PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
+  if (!mZlib) mRecent[mNextRecent++ % 4] = {v.data(), raw, at + 8, packed};
 }
 
-void PutProp(std::string& o, const Prop& p) {
+void Writer::Prop(std::string& o, const fbx::Prop& p) {
   PutU8(o, static_cast<std::uint8_t>(p.type));
   switch (p.type) {
     case 'C': PutU8(o, p.i ? 1 : 0); break;
@@ -71,18 +139,18 @@ void PutProp(std::string& o, const Prop& p) {
       PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(p.s.size()));
       PutBytes(o, p.s.data(), p.s.size());
       break;
-    case 'b': PutArray(o, p.ab); break;
-    case 'i': PutArray(o, p.ai); break;
-    case 'l': PutArray(o, p.al); break;
-    case 'f': PutArray(o, p.af); break;
-    case 'd': PutArray(o, p.ad); break;
+    case 'b': Array(o, p.ab); break;
+    case 'i': Array(o, p.ai); break;
+    case 'l': Array(o, p.al); break;
+    case 'f': Array(o, p.af); break;
+    case 'd': Array(o, p.ad); break;
     default: break;
   }
 }
 
 constexpr std::size_t kRecordHead = 13;  // end offset, property count, property bytes, name length
 
-bool PutNode(std::string& o, const Node& n, std::string& err) {
+bool Writer::Node(std::string& o, const fbx::Node& n, std::string& err) {
   if (n.name.size() > 255) {
     err = "element name \"" + n.name.substr(0, 32) + "...\" longer than 255 bytes";
     return false;
@@ -91,10 +159,10 @@ bool PutNode(std::string& o, const Node& n, std::string& err) {
   o.append(kRecordHead, '\0');
   PutBytes(o, n.name.data(), n.name.size());
   std::size_t propsAt = o.size();
-  for (const Prop& p : n.props) PutProp(o, p);
+  for (const fbx::Prop& p : n.props) Prop(o, p);
   std::size_t propBytes = o.size() - propsAt;
-  for (const Node& c : n.children)
-    if (!PutNode(o, c, err)) return false;
+  for (const fbx::Node& c : n.children)
+    if (!Node(o, c, err)) return false;
   if (!n.children.empty() || n.props.empty()) o.append(kRecordHead, '\0');
   if (o.size() > std::numeric_limits<std::uint32_t>::max()) {
     err = "the file would pass 4 GiB, beyond the format's 32-bit offsets";
@@ -111,7 +179,13 @@ bool PutNode(std::string& o, const Node& n, std::string& err) {
 
 class Reader {
  public:
-  Reader(const std::string& b, bool wide) : mB(reinterpret_cast<const unsigned char*>(b.data())), mSize(b.size()), mWide(wide) {}
+  Reader(const std::string& b, bool wide)
+      : mB(reinterpret_cast<const unsigned char*>(b.data())),
+        mSize(b.size()),
+        mWide(wide),
+        mArrayBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * b.size()) {}
+
+  bool Ready() const { return mInflate != nullptr; }
 
   // Reads records up to a closing (null) record or pEnd; pClosed tells which.
   bool Nodes(std::size_t& at, std::size_t end, std::vector<Node>& out, int depth, const std::string& parent,
@@ -205,6 +279,11 @@ class Reader {
     std::uint64_t raw = count * sizeof(T);
     if (stored > end - at) return Fail(start, where, "array of " + std::to_string(count) + " items stored in " + std::to_string(stored) + " bytes past the end");
     if (raw > kMaxArrayBytes) return Fail(start, where, "array length " + std::to_string(count) + " beyond the 1 GiB limit");
+    if (raw > mArrayBudget - mArrayBytes)
+      return Fail(start, where, "array of " + std::to_string(count) + " items would take the file's arrays past " +
+                                    std::to_string(mArrayBudget) + " bytes, more than a file of " +
+                                    std::to_string(mSize) + " bytes can hold (a compression bomb?)");
+    mArrayBytes += raw;
     if (encoding == 0) {
       if (stored != raw) return Fail(start, where, "array of " + std::to_string(count) + " items in " + std::to_string(stored) + " bytes");
       out.resize(count);
@@ -213,11 +292,20 @@ class Reader {
       if (raw > stored * kMaxInflateRatio + 64)
         return Fail(start, where, "array length " + std::to_string(count) + " too long for its " + std::to_string(stored) + " compressed bytes");
       out.resize(count);
-      uLongf got = static_cast<uLongf>(raw);
-      int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got, mB + at, static_cast<uLong>(stored));
-      if (rc != Z_OK || got != raw)
+      if (const void* same = raw ? Recent(mB + at, stored, raw) : nullptr) {
+        std::memcpy(out.data(), same, raw);
+        at += stored;
+        return true;
+      }
+      std::size_t got = 0;
+      libdeflate_result rc = libdeflate_zlib_decompress(mInflate.get(), mB + at, stored, out.data(), raw, &got);
+      if (rc != LIBDEFLATE_SUCCESS || got != raw)
         return Fail(start, where, "compressed array of " + std::to_string(count) + " items does not inflate (" +
-                                      (rc == Z_OK ? "short by " + std::to_string(raw - got) + " bytes" : std::string(zError(rc))) + ")");
+                                      (rc == LIBDEFLATE_SUCCESS ? "short by " + std::to_string(raw - got) + " bytes"
+                                       : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? std::string("more bytes than its length")
+                                                                             : std::string("damaged data")) +
+                                      ")");
+      if (raw) mRecent[mNextRecent++ % 4] = {mB + at, stored, out.data(), raw};
     } else {
       return Fail(start, where, "unknown array encoding " + std::to_string(encoding));
     }
@@ -260,22 +348,52 @@ class Reader {
     }
   }
 
+  // The last few arrays inflated. One stored in the same compressed bytes
+  // (the curves of a take share their key times) is copied from the first,
+  // whose memory stays where it is: the tree's vectors only ever move.
+  struct Inflated {
+    const unsigned char* stored = nullptr;
+    std::size_t storedBytes = 0;
+    const void* raw = nullptr;
+    std::size_t rawBytes = 0;
+  };
+  static_assert(std::is_nothrow_move_constructible<Node>::value && std::is_nothrow_move_constructible<Prop>::value,
+                "arrays read keep their memory while the tree grows");
+  const void* Recent(const unsigned char* pStored, std::size_t pStoredBytes, std::size_t pRawBytes) const {
+    for (const Inflated& r : mRecent)
+      if (r.storedBytes == pStoredBytes && r.rawBytes == pRawBytes && r.stored &&
+          std::memcmp(r.stored, pStored, pStoredBytes) == 0)
+        return r.raw;
+    return nullptr;
+  }
+
   const unsigned char* mB;
   std::size_t mSize;
   bool mWide;
+  Inflated mRecent[4];
+  std::size_t mNextRecent = 0;
+  // Raw bytes of every array so far, against what the file may declare.
+  std::uint64_t mArrayBudget;
+  std::uint64_t mArrayBytes = 0;
+  std::unique_ptr<libdeflate_decompressor, DecompressorFree> mInflate{libdeflate_alloc_decompressor()};
 };
 
 }  // namespace
 
-bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& pError) {
+bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& pError, Deflater pDeflater) {
   std::string o;
   PutBytes(o, kMagic, 20);
   PutU8(o, 0);
   PutU8(o, 0x1a);
   PutU8(o, 0);
   PutLE<std::uint32_t>(o, kWriteVersion);
+  Writer w(pDeflater);
+  if (!w.Ready()) {
+    pError = "out of memory for the compressor";
+    return false;
+  }
   for (const Node& n : pTop)
-    if (!PutNode(o, n, pError)) return false;
+    if (!w.Node(o, n, pError)) return false;
   o.append(kRecordHead, '\0');
   PutBytes(o, kFooterId, sizeof kFooterId);
   std::size_t pad = 16 - (o.size() % 16);
@@ -298,6 +416,10 @@ bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_
     return false;
   }
   Reader r(pBytes, pVersion >= 7500);
+  if (!r.Ready()) {
+    pError = "out of memory for the decompressor";
+    return false;
+  }
   std::vector<Node> top;
   std::size_t at = kHeaderSize;
   bool closed;

@@ -9,15 +9,23 @@ namespace fbx {
 
 namespace {
 // 46186158000 / 705600000 in lowest terms.
-constexpr __int128 kFileNum = 7697693;
-constexpr __int128 kFileDen = 117600;
+constexpr std::int64_t kFileNum = 7697693;
+constexpr std::int64_t kFileDen = 117600;
 
-std::int64_t RoundDiv(__int128 a, __int128 b) {
-  __int128 q = a / b, r = a % b;
-  if (2 * (r < 0 ? -r : r) >= b) q += a < 0 ? -1 : 1;
-  if (q > INT64_MAX) return INT64_MAX;
-  if (q < INT64_MIN) return INT64_MIN;
-  return static_cast<std::int64_t>(q);
+// pValue * pNum / pDen rounded half away from zero, saturating, in 64 bits:
+// the whole quotients of pDen scale exactly and only the remainder, below
+// pDen * pNum (< 2^40), is divided; by constants, which compile to multiplies.
+template <std::int64_t pNum, std::int64_t pDen>
+std::int64_t Rescale(std::int64_t pValue) {
+  const std::int64_t whole = pValue / pDen, rest = pValue % pDen;
+  std::int64_t scaled;
+  if (__builtin_mul_overflow(whole, pNum, &scaled)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  const std::int64_t part = rest * pNum;
+  std::int64_t q = part / pDen, r = part % pDen;
+  if (2 * (r < 0 ? -r : r) >= pDen) q += part < 0 ? -1 : 1;
+  std::int64_t sum;
+  if (__builtin_add_overflow(scaled, q, &sum)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  return sum;
 }
 
 struct ModePair {
@@ -46,8 +54,8 @@ double FieldOfViewOf(double pFocalLength, double pFilmWidthInches) {
   return 2.0 * std::atan(pFilmWidthInches * kMillimetresPerInch / 2.0 / pFocalLength) * 180.0 / kPi;
 }
 
-std::int64_t ToFileTime(const FBTime& pTime) { return RoundDiv(static_cast<__int128>(pTime.Get()) * kFileNum, kFileDen); }
-FBTime FromFileTime(std::int64_t pTime) { return FBTime(RoundDiv(static_cast<__int128>(pTime) * kFileDen, kFileNum)); }
+std::int64_t ToFileTime(const FBTime& pTime) { return Rescale<kFileNum, kFileDen>(pTime.Get()); }
+FBTime FromFileTime(std::int64_t pTime) { return FBTime(Rescale<kFileDen, kFileNum>(pTime)); }
 
 std::int32_t KeyFlags(const FBFCurveKey& pKey) {
   switch (pKey.interpolation) {

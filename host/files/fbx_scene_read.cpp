@@ -64,12 +64,13 @@ bool CheckObject(const Node& o, std::string& error) {
               std::to_string(values) + " values";
       return false;
     }
-    for (double x : v->props[0].type == 'f' ? std::vector<double>(v->props[0].af.begin(), v->props[0].af.end())
-                                             : v->props[0].ad)
-      if (!std::isfinite(x)) {
-        error = Where(o) + ": a key value is not a finite number";
-        return false;
-      }
+    auto finite = [](const auto& values) {
+      return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
+    };
+    if (!(v->props[0].type == 'f' ? finite(v->props[0].af) : finite(v->props[0].ad))) {
+      error = Where(o) + ": a key value is not a finite number";
+      return false;
+    }
   }
   if (o.name == "Geometry") {
     const Node* v = o.Find("Vertices");
@@ -353,23 +354,15 @@ class Applier {
            "\" into \"" + l.prop + "\"");
   }
 
-  static std::vector<FBFCurveKey> Keys(const Node& curve) {
-    const Prop& t = curve.Find("KeyTime")->props[0];
-    const Prop& v = curve.Find("KeyValueFloat")->props[0];
-    std::vector<std::int32_t> flags, refs;
-    if (const Node* f = curve.Find("KeyAttrFlags"); f && !f->props.empty()) flags = f->props[0].ai;
-    if (const Node* r = curve.Find("KeyAttrRefCount"); r && !r->props.empty()) refs = r->props[0].ai;
-    std::vector<FBFCurveKey> keys(t.al.size());
-    std::size_t attr = 0;
-    std::int64_t left = refs.empty() ? 0 : refs[0];
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      keys[k].time = FromFileTime(t.al[k]);
-      keys[k].value = v.type == 'f' ? v.af[k] : v.ad[k];
-      while (left <= 0 && attr + 1 < refs.size()) left = refs[++attr];
-      KeyFromFlags(attr < flags.size() ? flags[attr] : kKeyCubic | kKeyTangentAuto, keys[k]);
-      --left;
+  // The host times of a curve's keys. The curves of a take share their key
+  // times: times equal to the last curve's are still in the buffer.
+  const std::vector<FBTime>& Times(const std::vector<std::int64_t>& pFileTimes) {
+    if (!mLastTimes || *mLastTimes != pFileTimes) {
+      mTimes.resize(pFileTimes.size());
+      for (std::size_t k = 0; k < pFileTimes.size(); ++k) mTimes[k] = FromFileTime(pFileTimes[k]);
     }
-    return keys;
+    mLastTimes = &pFileTimes;
+    return mTimes;
   }
 
   static int ChannelIndex(const std::string& channel) {
@@ -379,15 +372,35 @@ class Applier {
     return 0;
   }
 
-  void KeyProperty(FBProperty* p, int channel, const std::vector<FBFCurveKey>& keys, double (*convert)(double, double),
-                   double arg) {
+  void KeyProperty(FBProperty* p, int channel, const Node& pCurve, double (*convert)(double, double), double arg) {
     if (!p || !p->IsAnimatable() || channel >= p->GetDataCount() || !p->SetAnimated(true)) return;
     FBAnimationNode* node = p->GetAnimationNode();
     FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[channel] ? node->Nodes[channel]->FCurve : nullptr;
     if (!curve) return;
-    curve->EditBegin(static_cast<int>(keys.size()));
-    for (const FBFCurveKey& k : keys)
-      curve->KeyAdd(k.time, convert ? convert(k.value, arg) : k.value, k.interpolation, k.tangentMode);
+    const std::vector<FBTime>& times = Times(pCurve.Find("KeyTime")->props[0].al);
+    const Prop& v = pCurve.Find("KeyValueFloat")->props[0];
+    static const std::vector<std::int32_t> kNone;
+    const Node* f = pCurve.Find("KeyAttrFlags");
+    const Node* r = pCurve.Find("KeyAttrRefCount");
+    const std::vector<std::int32_t>& flags = f && !f->props.empty() ? f->props[0].ai : kNone;
+    const std::vector<std::int32_t>& refs = r && !r->props.empty() ? r->props[0].ai : kNone;
+    const std::size_t n = times.size();
+    curve->EditBegin(static_cast<int>(n));
+    // Runs of keys of one attribute: refs[a] keys take flags[a]; the last run
+    // holds to the end, and refs of no keys are skipped.
+    std::size_t attr = 0, k = 0;
+    std::int64_t left = refs.empty() ? 0 : refs[0];
+    while (k < n) {
+      while (left <= 0 && attr + 1 < refs.size()) left = refs[++attr];
+      const std::size_t run = attr + 1 >= refs.size() ? n - k : std::min(static_cast<std::size_t>(left), n - k);
+      FBFCurveKey shape{};
+      KeyFromFlags(attr < flags.size() ? flags[attr] : kKeyCubic | kKeyTangentAuto, shape);
+      for (std::size_t end = k + run; k < end; ++k) {
+        double value = v.type == 'f' ? v.af[k] : v.ad[k];
+        curve->KeyAdd(times[k], convert ? convert(value, arg) : value, shape.interpolation, shape.tangentMode);
+      }
+      left -= static_cast<std::int64_t>(run);
+    }
     curve->EditEnd();
   }
 
@@ -433,30 +446,31 @@ class Applier {
       else if (FBComponent* c = Created(l.dst))
         nodes[l.src] = {c, l.prop, false};
     }
-    std::vector<std::pair<FBCamera*, std::vector<FBFCurveKey>>> focal;
+    std::vector<std::pair<FBCamera*, const Node*>> focal;
     std::vector<FBCamera*> fovKeyed;
+    mLastTimes = nullptr;
     for (const ScenePlan::Link& l : mPlan.links) {
       const Node* curve = Object(l.src);
       auto target = nodes.find(l.dst);
       if (l.kind != "OP" || !curve || curve->name != "AnimationCurve" || target == nodes.end()) continue;
       Target& t = target->second;
-      std::vector<FBFCurveKey> keys = Keys(*curve);
       if (t.attribute) {
         auto* camera = static_cast<FBCamera*>(t.object);
         if (t.prop == "FieldOfView") {
-          KeyProperty(&camera->FieldOfView, 0, keys, nullptr, 0);
+          KeyProperty(&camera->FieldOfView, 0, *curve, nullptr, 0);
           fovKeyed.push_back(camera);
         } else if (t.prop == "FocalLength") {
-          focal.emplace_back(camera, std::move(keys));
+          focal.emplace_back(camera, curve);
         }
         continue;
       }
-      KeyProperty(t.object->PropertyList.Find(t.prop.c_str()), ChannelIndex(l.prop), keys, nullptr, 0);
+      KeyProperty(t.object->PropertyList.Find(t.prop.c_str()), ChannelIndex(l.prop), *curve, nullptr, 0);
     }
     // A lens keyed only by focal length becomes field of view keys.
     for (auto& f : focal)
-      if (std::find(fovKeyed.begin(), fovKeyed.end(), f.first) == fovKeyed.end())
-        KeyProperty(&f.first->FieldOfView, 0, f.second, &FieldOfViewOf, f.first->FilmSizeWidth);
+      if (std::find(fovKeyed.begin(), fovKeyed.end(), f.first) == fovKeyed.end()) {
+        KeyProperty(&f.first->FieldOfView, 0, *f.second, &FieldOfViewOf, f.first->FilmSizeWidth);
+      }
   }
 
   struct Deferred {
@@ -473,6 +487,8 @@ class Applier {
   std::map<std::int64_t, FBComponent*> mOthers;
   std::map<std::int64_t, FBCamera*> mAttributes;
   std::vector<Deferred> mDeferred;
+  const std::vector<std::int64_t>* mLastTimes = nullptr;  // the file times mTimes holds
+  std::vector<FBTime> mTimes;
 };
 
 }  // namespace

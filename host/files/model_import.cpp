@@ -2,6 +2,9 @@
 // "NAMESPACE:name" with its local transform, parent and mesh.
 #include "scene_files.h"
 
+#include "model_depth.h"
+#include "sized_stack.h"
+
 #include <fbsdk/fbhost.h>
 
 #include <assimp/Importer.hpp>
@@ -13,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 using namespace ORSDK2015;
 
@@ -20,6 +24,9 @@ namespace orhost {
 namespace files {
 
 namespace {
+
+// A few kilobytes a level, under the sanitizers too, for kMaxModelDepth levels.
+constexpr std::size_t kImportStackBytes = std::size_t(64) << 20;
 
 const char* const kFormats[] = {".fbx", ".gltf", ".glb", ".obj", ".dae"};
 
@@ -120,7 +127,8 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": not a file";
     return false;
   }
-  if (!std::ifstream(path, std::ios::binary)) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
     pError = "cannot import \"" + path + "\": " + std::strerror(errno);
     return false;
   }
@@ -129,13 +137,29 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": not a model file this host reads (FBX, glTF 2, OBJ, Collada)";
     return false;
   }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    pError = "cannot import \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  std::string fault = ModelDepthFault(bytes, format);
+  if (!fault.empty()) {
+    pError = "cannot import \"" + path + "\": " + fault;
+    return false;
+  }
+  bytes.clear();
   Assimp::Importer importer;
   // Keep one node per model: no helper nodes for pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // Collada ids cannot hold spaces ("Track 1"); the names can.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
-  const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                     aiProcess_SortByPType | aiProcess_GenNormals);
+  const aiScene* scene = nullptr;
+  // Assimp recurses per node level; the stack holds the deepest file the
+  // check above lets through many times over, whatever thread imports.
+  RunWithStack(kImportStackBytes, [&] {
+    scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
+                                        aiProcess_GenNormals);
+  });
   if (!scene || !scene->mRootNode) {
     pError = "cannot import \"" + path + "\": " + importer.GetErrorString();
     return false;

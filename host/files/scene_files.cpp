@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include <sys/stat.h>
 
 using namespace ORSDK2015;
 
@@ -61,18 +61,30 @@ bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string&
 }
 
 bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError) {
-  std::ifstream in(pPath, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(pPath.c_str(), "rb");
+  if (!f) {
     pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) {
+  // Read once into a buffer of the file's size (one more byte sees the end);
+  // a file that grows meanwhile is still read to its end.
+  struct stat st {};
+  std::size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string all(size + 1 > 65536 ? size + 1 : 65536, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    got += std::fread(&all[got], 1, all.size() - got, f);
+    if (got < all.size()) break;
+    all.resize(all.size() * 2);
+  }
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) {
     pError = "cannot read \"" + pPath + "\"";
     return false;
   }
-  pBytes = all.str();
+  all.resize(got);
+  pBytes.swap(all);
   return true;
 }
 
@@ -108,7 +120,7 @@ std::string NativePath(const std::string& pPath) {
   return p;
 }
 
-bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::string& pError) {
+bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::string& pError, fbx::Deflater pDeflater) {
   std::string path = NativePath(pPath);
   if (path.empty()) {
     pError = "no file name";
@@ -125,7 +137,7 @@ bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::stri
     if (auto* c = static_cast<FBComponent*>(h.GetPlug()); c && !c->IsDeleting()) live.push_back(c);
   std::vector<fbx::Node> top;
   std::string bytes;
-  bool ok = fbx::BuildSceneTree(live, choice, top, pError) && fbx::WriteBinary(top, bytes, pError) &&
+  bool ok = fbx::BuildSceneTree(live, choice, top, pError) && fbx::WriteBinary(top, bytes, pError, pDeflater) &&
             WriteFile(path, bytes, pError);
   host::RunFbxStoreHooks(kFBFbxPhaseCleanup);
   return ok;

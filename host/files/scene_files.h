@@ -8,6 +8,8 @@
 // the SDK calls, on the host's trace).
 #pragma once
 
+#include "fbx_binary.h"
+
 #include <fbsdk/fbsdk.h>
 
 #include <string>
@@ -17,8 +19,9 @@ namespace files {
 
 void Install();
 
-// pOptions null: the whole scene.
-bool SaveScene(const std::string& pPath, const ORSDK2015::FBFbxOptions* pOptions, std::string& pError);
+// pOptions null: the whole scene. pDeflater: how the arrays are compressed.
+bool SaveScene(const std::string& pPath, const ORSDK2015::FBFbxOptions* pOptions, std::string& pError,
+               fbx::Deflater pDeflater = fbx::Deflater::kLibdeflate);
 // Replaces the scene (pMerge false) or adds the file's content to it (the
 // merge transaction is on meanwhile). The retrieve hooks of the new objects
 // run in phase order.

@@ -11,19 +11,31 @@ namespace ORSDK2015 {
 namespace {
 bool KeyBefore(const FBFCurveKey& a, const FBFCurveKey& b) { return a.time < b.time; }
 
-// Sorted by time, the later of two keys at one time kept.
-std::vector<FBFCurveKey> Ordered(std::vector<FBFCurveKey> keys) {
-  // Keys mostly arrive in time order (recorded takes): keep that case one pass.
-  if (!std::is_sorted(keys.begin(), keys.end(), KeyBefore)) std::stable_sort(keys.begin(), keys.end(), KeyBefore);
-  std::vector<FBFCurveKey> out;
-  out.reserve(keys.size());
-  for (const FBFCurveKey& k : keys) {
-    if (!out.empty() && out.back().time == k.time)
-      out.back() = k;
-    else
-      out.push_back(k);
+// Sorted by time, the later of two keys at one time kept, in place.
+void Order(std::vector<FBFCurveKey>& keys) {
+  // Keys mostly arrive in time order, one per time (recorded takes): that
+  // case is one pass that moves nothing.
+  auto tie = std::adjacent_find(keys.begin(), keys.end(),
+                                [](const FBFCurveKey& a, const FBFCurveKey& b) { return !(a.time < b.time); });
+  if (tie == keys.end()) return;
+  if (!std::is_sorted(tie, keys.end(), KeyBefore)) {
+    std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+    tie = keys.begin();
   }
-  return out;
+  auto out = tie;
+  for (auto k = tie + 1; k != keys.end(); ++k) {
+    if (out->time == k->time)
+      *out = *k;
+    else
+      *++out = *k;
+  }
+  keys.erase(out + 1, keys.end());
+}
+
+bool HasKeyAt(const std::vector<FBFCurveKey>& k, const FBTime& t) {
+  auto it = std::lower_bound(k.begin(), k.end(), FBFCurveKey{t, 0.0, kFBInterpolationConstant, kFBTangentModeAuto},
+                             KeyBefore);
+  return it != k.end() && it->time == t;
 }
 
 double Slope(const std::vector<FBFCurveKey>& k, std::size_t i) {
@@ -66,11 +78,15 @@ namespace detail {
 bool AnyCurveHasKeys() { return gCurvesWithKeys.load(std::memory_order_relaxed) != 0; }
 }  // namespace detail
 
-FBFCurve::FBFCurve(const FBFCurve& pOther) : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth) { Recount(); }
+FBFCurve::FBFCurve(const FBFCurve& pOther)
+    : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth), mInOrder(pOther.mInOrder) {
+  Recount();
+}
 
 FBFCurve& FBFCurve::operator=(const FBFCurve& pOther) {
   mKeys = pOther.mKeys;
   mEditDepth = pOther.mEditDepth;
+  mInOrder = pOther.mInOrder;
   Recount();
   return *this;
 }
@@ -96,7 +112,7 @@ void FBFCurve::KeyClear() {
 
 void FBFCurve::EditBegin(int pKeyCount) {
   if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
-  ++mEditDepth;
+  if (mEditDepth++ == 0) mInOrder = true;
 }
 
 void FBFCurve::EditEnd(int) {
@@ -108,7 +124,8 @@ void FBFCurve::EditEnd(int) {
 }
 
 void FBFCurve::Sort() {
-  mKeys = Ordered(std::move(mKeys));
+  if (!mInOrder) Order(mKeys);
+  mInOrder = true;
   Recount();
 }
 
@@ -119,8 +136,10 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
   }
   FBFCurveKey key{pTime, pValue, pInterpolation, pTangentMode};
   if (mEditDepth > 0) {
+    // Keys added in time order (recorded takes, files) need no sort at the end.
+    if (!mKeys.empty() && !(mKeys.back().time < pTime)) mInOrder = false;
     mKeys.push_back(key);
-    Recount();
+    if (!mCounted) Recount();
     return -1;
   }
   auto it = std::lower_bound(mKeys.begin(), mKeys.end(), key, KeyBefore);
@@ -149,7 +168,13 @@ bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const
     host::Log("FBFCurve::KeyReplaceBy inside an edit bracket");
     return false;
   }
-  std::vector<FBFCurveKey> src = Ordered(pSource.mKeys);
+  // Outside its edit bracket a curve's keys are in order already.
+  std::vector<FBFCurveKey> copy;
+  if (pSource.mEditDepth > 0 || &pSource == this) {
+    copy = pSource.mKeys;
+    Order(copy);
+  }
+  const std::vector<FBFCurveKey>& src = copy.empty() ? pSource.mKeys : copy;
   FBTime lo = pStart, hi = pStop;
   if (!pUseExactGivenSpan) {
     if (src.empty()) return true;
@@ -157,27 +182,54 @@ bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const
     hi = std::min(hi, src.back().time);
   }
   if (lo > hi) return false;
-  std::vector<FBFCurveKey> edges;
+  FBFCurveKey edge[2];
+  bool keyEdge[2] = {false, false};
   if (pKeyStartEndOnNoKey && !mKeys.empty()) {
-    for (const FBTime& edge : {lo, hi}) {
-      if (edge.IsInfinite()) continue;
-      bool sourceHasKey = std::any_of(src.begin(), src.end(), [&](const FBFCurveKey& k) { return k.time == edge; });
-      if (!sourceHasKey) edges.push_back({edge, EvaluateSorted(mKeys, edge), kFBInterpolationCubic, kFBTangentModeAuto});
+    const FBTime at[2] = {lo, hi};
+    for (int e = 0; e < 2; ++e) {
+      if (at[e].IsInfinite() || (e == 1 && keyEdge[0] && lo == hi) || HasKeyAt(src, at[e])) continue;
+      edge[e] = {at[e], EvaluateSorted(mKeys, at[e]), kFBInterpolationCubic, kFBTangentModeAuto};
+      keyEdge[e] = true;
     }
   }
-  std::vector<FBFCurveKey> out;
-  for (const FBFCurveKey& k : mKeys)
-    if (k.time < lo || k.time > hi) out.push_back(k);
-  for (const FBFCurveKey& k : src)
-    if (k.time >= lo && k.time <= hi) out.push_back(k);
-  out.insert(out.end(), edges.begin(), edges.end());
-  mKeys = Ordered(std::move(out));
+  // Old keys before the span, the lower edge, the source's keys in the span,
+  // the upper edge, old keys after: in order as they are put.
+  const FBFCurveKey loKey{lo, 0.0, kFBInterpolationConstant, kFBTangentModeAuto};
+  const FBFCurveKey hiKey{hi, 0.0, kFBInterpolationConstant, kFBTangentModeAuto};
+  auto before = std::lower_bound(mKeys.begin(), mKeys.end(), loKey, KeyBefore);
+  auto after = std::upper_bound(before, mKeys.end(), hiKey, KeyBefore);
+  auto from = std::lower_bound(src.begin(), src.end(), loKey, KeyBefore);
+  auto to = std::upper_bound(from, src.end(), hiKey, KeyBefore);
+  const std::size_t count = static_cast<std::size_t>((before - mKeys.begin()) + (to - from) + (mKeys.end() - after)) +
+                            (keyEdge[0] ? 1 : 0) + (keyEdge[1] ? 1 : 0);
+  auto fill = [&](std::vector<FBFCurveKey>& out) {
+    if (keyEdge[0]) out.push_back(edge[0]);
+    out.insert(out.end(), from, to);
+    if (keyEdge[1]) out.push_back(edge[1]);
+  };
+  if (before == mKeys.begin() && after == mKeys.end()) {
+    // Every old key is replaced: the curve's own memory takes the new ones.
+    mKeys.clear();
+    mKeys.reserve(count);
+    fill(mKeys);
+  } else {
+    std::vector<FBFCurveKey> out;
+    out.reserve(count);
+    out.insert(out.end(), mKeys.begin(), before);
+    fill(out);
+    out.insert(out.end(), after, mKeys.end());
+    mKeys.swap(out);
+  }
   Recount();
   return true;
 }
 
 double FBFCurve::Evaluate(const FBTime& pTime) const {
-  if (mEditDepth > 0) return EvaluateSorted(Ordered(mKeys), pTime);
+  if (mEditDepth > 0) {
+    std::vector<FBFCurveKey> keys = mKeys;
+    Order(keys);
+    return EvaluateSorted(keys, pTime);
+  }
   return EvaluateSorted(mKeys, pTime);
 }
 

@@ -226,16 +226,23 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
     return false;
   }
   Load();
+  // A file edited by hand may repeat a section or a key: the entry changed is
+  // the one Get reads, the first; a new key goes to the first such section.
   Section* section = nullptr;
-  for (Section& s : mSections)
-    if (s.name == pSection) section = &s;
+  Entry* entry = nullptr;
+  for (Section& s : mSections) {
+    if (s.name != pSection) continue;
+    if (!section) section = &s;
+    for (Entry& e : s.entries)
+      if (!entry && e.key == pKey) {
+        section = &s;
+        entry = &e;
+      }
+  }
   if (!section) {
     mSections.push_back({pSection, {}});
     section = &mSections.back();
   }
-  Entry* entry = nullptr;
-  for (Entry& e : section->entries)
-    if (e.key == pKey) entry = &e;
   if (!entry) {
     section->entries.push_back({pKey, "", ""});
     entry = &section->entries.back();

@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 checker = sys.argv[1]
+KNOWN = "tools datalink/src/reading_serial.h\n"
 FOLDERS = ["datalink", "sdk", "host", "tools", "hudqueue", "desktop", "crane", "device", "overlay", "panel", "importer", "plugin"]
 BASE = {
     "datalink/include/verimast/datalink.h": "",
@@ -29,8 +30,9 @@ CASES = [
      ["device/d.cpp:1: includes verimast_manip.h: device/ may not reach overlay/"]),
     ("private header", {"tools/u.cpp": '\n#include "framer.h"\n'},
      ["tools/u.cpp:2: includes framer.h: tools/ may reach only datalink/include/ of datalink/"]),
-    ("a known arrow", {"datalink/src/reading_serial.h": "", "tools/u.cpp": '#include "reading_serial.h"\n'}, []),
-    ("a known arrow gone", {"datalink/src/reading_serial.h": ""},
+    ("a known arrow", {"datalink/src/reading_serial.h": "", "tools/u.cpp": '#include "reading_serial.h"\n',
+                       "scripts/known-arrows.txt": KNOWN}, []),
+    ("a known arrow gone", {"datalink/src/reading_serial.h": "", "scripts/known-arrows.txt": KNOWN},
      ["tools/ no longer reaches datalink/src/reading_serial.h: take it off the known list"]),
     ("sdk reaching up", {"sdk/src/s.cpp": "#include <orhost/png.h>\n"},
      ["sdk/src/s.cpp:1: includes orhost/png.h: sdk/ may not reach host/"]),

@@ -170,13 +170,23 @@ TEST(CraneOffsetsFile, LoadsWhatTheFileHolds) {
          EOffsetsLoad::kWrongFormat, {99, 99, 99}},
         {"exponent and sign", (withRoll + "<RollPivot X=\"-1.5e1\" Y=\"+2\" Z=\" 3\"/></CraneOffsets>"),
          EOffsetsLoad::kLoaded, {-15, 2, 3}},
+        // TinyXML would recurse once per level and run out of stack.
+        {"nested 40000 deep", "<CraneOffsets>" + [] {
+             std::string deep;
+             for (int i = 0; i < 40000; ++i) deep += "<n>";
+             return deep;
+         }(), EOffsetsLoad::kUnreadable, {99, 99, 99}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         folder.Write("o.xml", c.xml);
         CraneOffsets o{{99, 99, 99}, {99, 99, 99}, {99, 99, 99}, {99, 99, 99}};
-        EXPECT_EQ(LoadCraneOffsets(folder.File("o.xml"), o), c.result);
+        std::string why;
+        EXPECT_EQ(LoadCraneOffsets(folder.File("o.xml"), o, &why), c.result);
+        if (c.result == EOffsetsLoad::kUnreadable) {
+            EXPECT_NE(why.find(folder.File("o.xml")), std::string::npos) << why;
+        }
         ExpectNear(o.roll, c.roll, 0);
         if (c.result == EOffsetsLoad::kLoaded) ExpectNear(o.pan, {7, 8, 9}, 0);
     }

@@ -3,7 +3,10 @@
 #include "fbx_binary.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using orhost::fbx::Node;
@@ -82,6 +85,10 @@ TEST(FbxBinary, EveryPropertyKindReadsBackAsWritten) {
   for (std::size_t i = 0; i < back.size(); ++i) ExpectSame(sample[i], back[i]);
   // The large arrays went through zlib: the file is smaller than their raw bytes.
   EXPECT_LT(bytes.size(), 1000 * 8u);
+  // What was read writes the same bytes again, compressed arrays included.
+  std::string again;
+  ASSERT_TRUE(orhost::fbx::WriteBinary(back, again, error)) << error;
+  EXPECT_EQ(again, bytes);
 }
 
 TEST(FbxBinary, DamagedFilesAreRefusedWithWhere) {
@@ -132,5 +139,89 @@ TEST(FbxBinary, EveryCutOfAFileIsRefused) {
     std::vector<Node> top;
     std::string error;
     EXPECT_FALSE(orhost::fbx::ReadBinary(good.substr(0, cut), top, error)) << "cut at " << cut;
+  }
+}
+
+namespace {
+
+// A zlib stream of pBytes zero bytes, deflated a mebibyte at a time so the
+// zeros are never all in memory.
+std::string ZlibZeros(std::size_t pBytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  const std::vector<unsigned char> zeros(std::size_t(1) << 20, 0);
+  std::string out;
+  unsigned char chunk[1 << 16];
+  std::size_t left = pBytes;
+  int rc = Z_OK;
+  do {
+    std::size_t take = std::min(left, zeros.size());
+    z.next_in = const_cast<unsigned char*>(zeros.data());
+    z.avail_in = static_cast<uInt>(take);
+    left -= take;
+    do {
+      z.next_out = chunk;
+      z.avail_out = sizeof chunk;
+      rc = deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+      out.append(reinterpret_cast<char*>(chunk), sizeof chunk - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (left);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  deflateEnd(&z);
+  return out;
+}
+
+// A version 7400 file of top-level "Bomb" records, each holding one
+// compressed array of pDoubles zero doubles, written byte by byte.
+std::string BombFile(int pArrays, std::uint32_t pDoubles, std::vector<std::size_t>& pRecordAt) {
+  std::string b = "Kaydara FBX Binary  " + std::string("\0\x1a\0", 3) + U32(7400);
+  const std::string packed = ZlibZeros(std::size_t(pDoubles) * 8);
+  const std::string props = "d" + U32(pDoubles) + U32(1) + U32(static_cast<std::uint32_t>(packed.size())) + packed;
+  for (int k = 0; k < pArrays; ++k) {
+    pRecordAt.push_back(b.size());
+    const std::size_t end = b.size() + 13 + 4 + props.size();
+    b += U32(static_cast<std::uint32_t>(end)) + U32(1) + U32(static_cast<std::uint32_t>(props.size())) + "\x04" "Bomb";
+    b += props;
+  }
+  return b + std::string(13, '\0');
+}
+
+}  // namespace
+
+TEST(FbxBinary, ArraysDeclaringMoreThanTheFileCanMeanAreRefusedBeforeTheyInflate) {
+  struct Case {
+    const char* what;
+    int arrays;
+    std::uint32_t doubles;
+    bool reads;
+  } cases[] = {
+      // 40 MiB inflated from a few tens of kilobytes: under the floor every file has.
+      {"ten arrays of 4 MiB", 10, 1u << 19, true},
+      // Each array alone is allowed; together they pass 64 MiB and 64 times the file.
+      {"forty arrays of 4 MiB", 40, 1u << 19, false},
+      {"one array of 128 MiB", 1, 1u << 24, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::size_t> at;
+    const std::string bytes = BombFile(c.arrays, c.doubles, at);
+    std::vector<Node> top(1);
+    std::string error;
+    const bool read = orhost::fbx::ReadBinary(bytes, top, error);
+    if (c.reads) {
+      EXPECT_TRUE(read) << error;
+      EXPECT_EQ(top.size(), std::size_t(c.arrays));
+      continue;
+    }
+    EXPECT_FALSE(read);
+    // The first array past 64 MiB and 64 times the file, at its header after the type code.
+    const std::uint64_t budget = (std::uint64_t(64) << 20) + 64 * std::uint64_t(bytes.size());
+    const std::size_t refused = std::size_t(budget / (std::uint64_t(c.doubles) * 8));
+    ASSERT_LT(refused, at.size());
+    char where[64];
+    std::snprintf(where, sizeof where, "node 'Bomb' at 0x%zx: ", at[refused] + 18);
+    EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+    EXPECT_NE(error.find("compression bomb"), std::string::npos) << error;
+    EXPECT_EQ(top.size(), 1u);
   }
 }

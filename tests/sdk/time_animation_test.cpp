@@ -126,6 +126,59 @@ TEST_F(TimeTest, KeyReplaceByReplacesInsideTheSpan) {
   }
 }
 
+TEST_F(TimeTest, ACurveCopiedInsideItsEditBracketSortsAtItsEnd) {
+  FBFCurve curve;
+  curve.EditBegin(-1);
+  curve.KeyAdd(Sec(2), 2.0);
+  curve.KeyAdd(Sec(1), 1.0);
+  FBFCurve copy(curve), assigned;
+  assigned = curve;
+  curve.EditEnd();
+  for (FBFCurve* c : {&copy, &assigned}) {
+    c->EditEnd();
+    ASSERT_EQ(c->KeyGetCount(), 2);
+    EXPECT_EQ(c->KeyGet(0)->time, Sec(1));
+  }
+}
+
+TEST_F(TimeTest, KeyReplaceByTakesASourceStillEditedOrItselfAndAOnePointSpan) {
+  auto keyed = [] {
+    FBFCurve c;
+    for (int i = 0; i <= 4; ++i) c.KeyAdd(Sec(i), i * 10.0, kFBInterpolationLinear);
+    return c;
+  };
+  {
+    SCOPED_TRACE("a source inside its edit bracket, out of order, two keys at one time");
+    FBFCurve target = keyed(), source;
+    source.EditBegin(3);
+    source.KeyAdd(Sec(2.5), 200.0);
+    source.KeyAdd(Sec(1.5), 100.0);
+    source.KeyAdd(Sec(2.5), 250.0);
+    ASSERT_TRUE(target.KeyReplaceBy(source, Sec(1), Sec(3), true, false));
+    source.EditEnd();
+    ASSERT_EQ(target.KeyGetCount(), 4);
+    EXPECT_EQ(target.KeyGet(1)->time, Sec(1.5));
+    EXPECT_EQ(target.KeyGet(2)->time, Sec(2.5));
+    EXPECT_DOUBLE_EQ(target.KeyGet(2)->value, 250.0);
+  }
+  {
+    SCOPED_TRACE("a span of one time the source has no key at: one key with the old value");
+    FBFCurve target = keyed(), source;
+    source.KeyAdd(Sec(9), 90.0);
+    ASSERT_TRUE(target.KeyReplaceBy(source, Sec(2.5), Sec(2.5), true, true));
+    ASSERT_EQ(target.KeyGetCount(), 6);
+    EXPECT_EQ(target.KeyGet(3)->time, Sec(2.5));
+    EXPECT_DOUBLE_EQ(target.KeyGet(3)->value, 25.0);
+  }
+  {
+    SCOPED_TRACE("the curve as its own source");
+    FBFCurve target = keyed();
+    ASSERT_TRUE(target.KeyReplaceBy(target, FBTime::MinusInfinity, FBTime::Infinity, true, true));
+    ASSERT_EQ(target.KeyGetCount(), 5);
+    EXPECT_DOUBLE_EQ(target.KeyGet(4)->value, 40.0);
+  }
+}
+
 TEST_F(TimeTest, NodesKeyEveryChannel) {
   FBAnimationNode node("Lcl Translation", 3, true);
   ASSERT_EQ(node.Nodes.GetCount(), 3);

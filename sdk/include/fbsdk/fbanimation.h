@@ -72,6 +72,7 @@ class FBSDK_DLL FBFCurve {
   std::vector<FBFCurveKey> mKeys;
   int mEditDepth = 0;
   bool mCounted = false;
+  bool mInOrder = true;  // inside an edit bracket: every key added came after the one before
 };
 
 class FBSDK_DLL FBEvaluateInfo {
