@@ -138,6 +138,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     const SVerimast_Packet* shown = ShownSample();
     const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
     m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
     m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
     m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();

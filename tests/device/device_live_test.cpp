@@ -293,6 +293,31 @@ TEST_F(Live, ClearStatsCountsFromThePress) {
     EXPECT_EQ(stats(), "128 0 0 2");
 }
 
+TEST_F(Live, LostPacketsCountTheSendersGapsOfThisStream) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto send = [&](std::initializer_list<uint32_t> numbers) {
+        for (uint32_t n : numbers) ASSERT_TRUE(tx.Send(Packet(n, 0)));
+        Settle();
+        Run(1);
+    };
+    send({1, 2, 5, 6});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({7, 10});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    // Going live again starts a new stream: its numbers are counted afresh.
+    Set(d, "Live", "false");
+    Set(d, "Live", "true");
+    Run(1);
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({100, 101, 103});
+    EXPECT_EQ(Get(d, "Lost Packets"), "1");
+}
+
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     // A missing serial port.
     FBComponent* serial = NewDevice("serial");
