@@ -248,7 +248,8 @@ TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWher
     FBComponent* d = NewDevice();
     EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
     EXPECT_EQ(Get(d, "Amount Of Tracks"), "6");
-    for (const std::string& line : host::TakeNewTraceLines()) EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
+    for (const std::string& line : host::TakeNewTraceLines())
+        EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
 }
 
 TEST_F(Device, TrackingDelayIsKeptOnceUsedAndAFileWithoutItStaysAsItWas) {

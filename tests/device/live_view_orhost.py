@@ -51,7 +51,8 @@ def main():
         crane.sendto(data[64 * n:64 * (n + 1)], ("127.0.0.1", port))
         host.send("evaluate 1 --rate 25")
         host.sync()
-    host.send('get dev "Complete Packets"', 'get dev "Lost Packets"', "get %s \"Packet Number\"" % camera, "get %s \"TimeCode\"" % camera)
+    host.send('get dev "Complete Packets"', 'get dev "Lost Packets"',
+              "get %s \"Packet Number\"" % camera, "get %s \"TimeCode\"" % camera)
     delayed = host.sync()
     host.send('set dev "Tracking Delay" 0', "evaluate 1 --rate 25",
               "get %s \"Packet Number\"" % camera, "get %s \"TimeCode\"" % camera)
