@@ -22,9 +22,11 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// The reader takes a path: one private file, rewritten for each input.
+// The reader takes a path: one private file, rewritten for each input. The
+// path outlives static destruction, since the exit handler that removes the
+// file runs after it.
 const std::string& InputPath() {
-    static std::string path = [] {
+    static const std::string& path = *new std::string([] {
         const char* dir = std::getenv("TMPDIR");
         std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-settings-fuzz-XXXXXX";
         int fd = mkstemp(templ.data());
@@ -35,7 +37,7 @@ const std::string& InputPath() {
             std::remove((InputPath() + ".tmp").c_str());
         });
         return templ;
-    }();
+    }());
     return path;
 }
 
