@@ -136,11 +136,12 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
             if (write) {
                 file.Set("Settings", "Default COM Port", IntText(port).c_str(), "Which port will be used by default");
             } else {
-                const std::string current = IntText(port);  // Get may hand back this very text
-                const char* text = file.Get("Settings", "Default COM Port", current.c_str());
+                // The default must outlive the text Get may hand back.
+                const std::string portText = IntText(port);
+                const char* text = file.Get("Settings", "Default COM Port", portText.c_str());
                 int stored = port;
                 if (!ParseInt(text, stored))
-                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", current);
+                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", portText);
                 else if (stored != port) {
                     int found = items->FindReference(stored);
                     if (found >= 0) AvaliablePorts.SetPropertyValue(found);
@@ -276,8 +277,7 @@ void VerimastSolver::ReactToValueSet(FBProperty* p) {
     } else if (p == &FocusScale) {
         m_state.focusScale = FocusScale.GetData();
     } else if (p == &RotationOrder) {
-        const int order = RotationOrder.GetData();
-        m_state.rotationOrder = order >= NVerimast::XYZ && order <= NVerimast::ZYX ? order : NVerimast::XYZ;
+        m_state.rotationOrder = RotationOrder.GetData();
     } else if (p == &ZoomRange || p == &FocusRange || p == &IrisRange) {
         double* cache = p == &ZoomRange ? m_state.zoomRange : p == &FocusRange ? m_state.focusRange : m_state.irisRange;
         FBVector2d v = static_cast<FBPropertyVector2d*>(p)->GetData();

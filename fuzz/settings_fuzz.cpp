@@ -22,10 +22,9 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// The reader takes a path: one private file, rewritten for each input. The
-// path outlives static destruction, since the exit handler that removes the
-// file runs after it.
+// The reader takes a path: one private file, rewritten for each input.
 const std::string& InputPath() {
+    // Never destroyed: the exit handler below still needs it.
     static const std::string& path = *new std::string([] {
         const char* dir = std::getenv("TMPDIR");
         std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-settings-fuzz-XXXXXX";

@@ -244,8 +244,8 @@ TEST(HudClicks, TheLiveColumnsAreasAreTheirFrames) {
         Sender sender(port);
         std::string start = "create \"Browsing/Templates/Elements\" \"Null\" other\n" +
                             DeviceScript("dev", port, true) + "viewer " + std::to_string(width) +
-                            " 300\nmanipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n"
-                            "mouse 0 299 move\n";
+                            " 240\nmanipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n"
+                            "mouse 0 239 move\n";
         OrhostRun first = RunOrhost(folder.Path(), start + Shot(folder, "live.png"));
         ASSERT_EQ(first.status, 0) << first.output;
         Picture live(folder.File("live.png"));
@@ -268,7 +268,7 @@ TEST(HudClicks, TheLiveColumnsAreasAreTheirFrames) {
         for (size_t j = 0; j < tops.size(); ++j) {
             if (tops[j].right + 1 >= width) continue;
             clicks += "mouse " + std::to_string(tops[j].right - 1) + " " + std::to_string(mid) + " move\nredraw\n" +
-                      Shot(folder, "hover" + std::to_string(j) + ".png") + "mouse 0 299 move\n";
+                      Shot(folder, "hover" + std::to_string(j) + ".png") + "mouse 0 239 move\n";
             hovered.push_back(int(j));
         }
         OrhostRun run = RunOrhost(folder.Path(), start + "redraw\n" + Shot(folder, "away.png") + clicks);
