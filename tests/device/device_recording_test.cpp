@@ -312,6 +312,24 @@ TEST_F(Takes, ASerialLineLostMidTakeSavesWhatWasRecorded) {
     }
 }
 
+TEST_F(Takes, RightHandedCoordSysTurnsTheRebuiltPositionsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Right Handed Coord Sys", "true");
+    RecordTake(1, 4);
+    Step();
+    // Packet n lies at (-200, 300, -n) live without the turn: (x, z, -y) with it.
+    for (uint32_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const double want[3] = {-200, double(float(n) / 100.0f * -100.0f), -300};
+        for (int axis = 0; axis < 3; ++axis) {
+            FBFCurve* curve = Curve(Camera(), "Lcl Translation", axis);
+            ASSERT_NE(curve, nullptr);
+            ASSERT_EQ(curve->KeyGetCount(), 4);
+            EXPECT_NEAR(curve->KeyGet(int(n - 1))->value, want[axis], 1e-4) << axis;
+        }
+    }
+}
+
 TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
     LiveDevice(storage.Path());
     FBPlayerControl::TheOne().Play();
