@@ -125,8 +125,10 @@ void CStreamReading::TakeSync() {
 }
 
 void CStreamReading::AddMissedSyncs(uint32_t count) {
-    // As `count` single increments, each wrapping above kCounterWrap.
-    m_status.missedSyncs = uint32_t((uint64_t(m_status.missedSyncs) + count) % (uint64_t(kCounterWrap) + 1));
+    // As `count` single increments, each wrapping above kCounterWrap; the
+    // division only when it wraps, which a run of garbage seldom makes it do.
+    const uint64_t missed = uint64_t(m_status.missedSyncs) + count;
+    m_status.missedSyncs = uint32_t(missed <= kCounterWrap ? missed : missed % (uint64_t(kCounterWrap) + 1));
     if (!m_listeners.Any()) return;
     for (uint32_t k = 0; k < count; ++k) VERIMAST_LOG_TO(m_listeners, kLogWarning, "[Stream process] missed sync");
 }
