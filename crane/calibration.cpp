@@ -1,6 +1,7 @@
 #include "calibration.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,22 @@ namespace {
 
 const char* const kElements[4] = {"CameraPivot", "RollPivot", "TiltPivot", "PanPivot"};
 
+// An attribute's leading decimal number, 0 when it begins with none. False
+// for a non-finite or hexadecimal number (nan, inf, 1e999, -0x10): such a
+// pivot would carry the rig's solve off into NaN or a value nobody typed.
+bool ReadOffsetValue(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text) {
+        value = 0.0;
+        return true;
+    }
+    if (!std::isfinite(value)) return false;
+    for (const char* c = text; c < end; ++c)
+        if (*c == 'x' || *c == 'X') return false;
+    return true;
+}
+
 void SetVector(TiXmlElement& e, const Vec3& v) {
     char text[64];
     const double values[3] = {v.x, v.y, v.z};
@@ -82,9 +99,9 @@ bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std:
     return ok;
 }
 
-EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets) {
+EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets, std::string* why) {
     TiXmlDocument doc;
-    if (!LoadXmlFile(doc, path)) return EOffsetsLoad::kUnreadable;
+    if (!LoadXmlFile(doc, path, why)) return EOffsetsLoad::kUnreadable;
     const TiXmlElement* root = doc.FirstChildElement("CraneOffsets");
     if (!root) return EOffsetsLoad::kWrongFormat;
     Vec3 read[4];
@@ -94,7 +111,8 @@ EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets) {
         if (!e) continue;
         Vec3 v;
         for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
-            double value = std::strtod(a->Value(), nullptr);
+            double value = 0.0;
+            if (!ReadOffsetValue(a->Value(), value)) return EOffsetsLoad::kWrongFormat;
             if (std::strcmp(a->Name(), "X") == 0) v.x = value;
             if (std::strcmp(a->Name(), "Y") == 0) v.y = value;
             if (std::strcmp(a->Name(), "Z") == 0) v.z = value;

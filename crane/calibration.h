@@ -22,5 +22,8 @@ struct CraneOffsets {
 bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std::string& error);
 
 enum class EOffsetsLoad { kLoaded, kUnreadable, kWrongFormat };
-// Changes `offsets` only when the result is kLoaded.
-EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets);
+// Changes `offsets` only when the result is kLoaded. A value that is not a
+// finite decimal number (nan, inf, hexadecimal) makes the file kWrongFormat;
+// for kUnreadable, `why` (when given) says what is wrong and where, naming
+// the file.
+EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets, std::string* why = nullptr);

@@ -46,11 +46,14 @@ void AddWheels(Builder& b, int jointRoot, double height) {
         int w = b.Add(std::string("jointWheel") + c.tag, jointRoot, {c.x, -height + 25, c.z});
         b.Box(w, {0, 0, 0}, {10, 50, 50}, CraneColor::Wheel);
     }
+    // The small wheels stand 1 cm proud of the base's sides (faces in one
+    // plane would fight for the same pixels), 4 cm apart (a narrower gap is
+    // under a pixel from a few metres and shows as dots).
     for (const Corner& c : corners)
         for (int i = 1; i <= 4; ++i) {
-            double along = (i - 2.5) * 18.0;
+            double along = (i - 2.5) * 20.0;
             int w = b.Add(std::string("jointSmallWheel") + c.tag + std::to_string(i), jointRoot,
-                          {c.x + (c.x > 0 ? 12 : -12), -height + 8, c.z + along});
+                          {c.x + (c.x > 0 ? 13 : -13), -height + 8, c.z + along});
             b.Box(w, {0, 0, 0}, {6, 16, 16}, CraneColor::Wheel);
         }
 }

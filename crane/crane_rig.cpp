@@ -36,7 +36,11 @@ CraneRig::CraneRig() {
     }
 }
 
-int CraneRig::ExpectedJointCount() const { return preset.columnsCount + preset.beamsCount + 6; }
+// A preset is a plain record anyone may fill: counts beyond the model's
+// sections count as all of them, so the sum stays within the joint table.
+int CraneRig::ExpectedJointCount() const {
+    return std::clamp(preset.columnsCount, 0, 3) + std::clamp(preset.beamsCount, 0, 4) + 6;
+}
 
 void CraneRig::SetTrackPosition(double z) {
     double h = tracksShown < 1 ? preset.heightOnGround : preset.heightOnTracks;

@@ -1,6 +1,8 @@
 #include "xml_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <tinyxml.h>
@@ -10,32 +12,105 @@ namespace {
 // More than any step the parser takes past a NUL: a character is at most four bytes.
 constexpr size_t kZeroPadding = 16;
 
+// Past `end` (a NUL-free terminator text) after p, or at the NUL that ends the text.
+const char* SkipPast(const char* p, const char* end) {
+    const char* found = std::strstr(p, end);
+    return found ? found + std::strlen(end) : p + std::strlen(p);
+}
+
+bool HoldsOnlySpace(const std::vector<char>& text) {
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+}
+
+std::string Describe(const TiXmlDocument& doc, const std::string& path, const std::vector<char>& text, int openError) {
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
+        return std::string(doc.ErrorDesc()) + " (" + (openError ? std::strerror(openError) : "cannot be read") +
+               ": " + path + ")";
+    // TinyXML calls a file of anything but elements empty.
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && !HoldsOnlySpace(text))
+        return "no XML element in the file (" + path + ")";
+    if (doc.ErrorRow() > 0)
+        return std::string(doc.ErrorDesc()) + " (line " + std::to_string(doc.ErrorRow()) + ", column " +
+               std::to_string(doc.ErrorCol()) + " of " + path + ")";
+    return std::string(doc.ErrorDesc()) + " (" + path + ")";
+}
+
 }  // namespace
 
-bool LoadXmlFile(TiXmlDocument& doc, const std::string& path) {
+// Counts as TinyXML nests: every "<name" opens a level unless it ends in
+// "/>", every "</" closes one; comments, CDATA, declarations and quoted
+// attribute values hold no elements. A close without an open only happens in
+// a document TinyXML refuses anyway, so the count never goes below zero.
+int LineNestedDeeperThan(const char* p, int limit) {
+    int depth = 0, line = 1;
+    auto advance = [&](const char* to) {
+        for (; p < to; ++p) line += *p == '\n';
+    };
+    while (*p) {
+        if (*p != '<') {
+            line += *p++ == '\n';
+        } else if (std::strncmp(p, "<!--", 4) == 0) {
+            advance(SkipPast(p + 4, "-->"));
+        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+            advance(SkipPast(p + 9, "]]>"));
+        } else if (p[1] == '?' || p[1] == '!') {
+            advance(SkipPast(p + 2, ">"));
+        } else if (p[1] == '/') {
+            if (depth > 0) --depth;
+            advance(SkipPast(p + 2, ">"));
+        } else {
+            const int at = line;
+            char quote = 0, last = 0;
+            for (++p; *p && (quote || *p != '>'); ++p) {
+                line += *p == '\n';
+                if (quote) {
+                    if (*p == quote) quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p != ' ' && *p != '\t' && *p != '\n') {
+                    last = *p;
+                }
+            }
+            if (*p) ++p;
+            if (last != '/' && ++depth > limit) return at;
+        }
+    }
+    return 0;
+}
+
+bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
     doc.Clear();
     doc.ClearError();
     doc.SetValue(path.c_str());
+    std::vector<char> text;
+    auto fail = [&](int openError) {
+        if (why) *why = Describe(doc, path, text, openError);
+        return false;
+    };
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
+        const int cause = errno;
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
+        return fail(cause);
     }
-    std::vector<char> text;
     char piece[4096];
     for (size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) text.insert(text.end(), piece, piece + n);
     const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
     std::fclose(file);
     if (failed) {
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
+        return fail(cause);
     }
     if (text.empty()) {
         doc.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
+        return fail(0);
     }
     // CR LF and a lone CR become LF, up to the first NUL, in place.
-    text.resize(text.size() + kZeroPadding, '\0');
+    const size_t size = text.size();
+    text.resize(size + kZeroPadding, '\0');
     const char* p = text.data();
     char* q = text.data();
     while (*p) {
@@ -47,6 +122,17 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path) {
         }
     }
     *q = '\0';
+    if (int line = LineNestedDeeperThan(text.data(), kMaxXmlDepth)) {
+        doc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        if (why)
+            *why = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels (line " +
+                   std::to_string(line) + " of " + path + "), not read";
+        return false;
+    }
     doc.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !doc.Error();
+    if (doc.Error()) {
+        text.resize(size);
+        return fail(0);
+    }
+    return true;
 }

@@ -2,13 +2,25 @@
 // does (same errors, line ends made "\n", reading stopping at a NUL byte),
 // but from a buffer with zero bytes past the text's end: TinyXML steps over
 // a multi-byte character's whole length, so a damaged file ending in a lead
-// byte makes its own loader read past its buffer.
+// byte makes its own loader read past its buffer. TinyXML parses and frees
+// elements by recursion, one level of the machine's stack per level of
+// nesting, so a document nested deeper than kMaxXmlDepth is refused before
+// it is parsed.
 #pragma once
 
 #include <string>
 
 class TiXmlDocument;
 
+// Deeper than any presets or offsets file is (theirs are four levels deep),
+// far shallower than the stack TinyXML would need.
+constexpr int kMaxXmlDepth = 32;
+
 // True when the file was read and parsed; otherwise doc.Error() and
-// doc.ErrorDesc() say why, as LoadFile would.
-bool LoadXmlFile(TiXmlDocument& doc, const std::string& path);
+// doc.ErrorDesc() say why, as LoadFile would, and `why` (when given) says it
+// for a person: what is wrong, where, and in which file.
+bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why = nullptr);
+
+// The line (1-based) where an element opens deeper than `limit`, or 0 when
+// none does. `text` ends at its first NUL.
+int LineNestedDeeperThan(const char* text, int limit);

@@ -85,8 +85,12 @@ void VerimastSolver::CalibrationLoad() {
     popup.Filter = "*.xml";
     if (!popup.Execute()) return;
     CraneOffsets offsets;
-    switch (LoadCraneOffsets(popup.FullFilename.str(), offsets)) {
-        case EOffsetsLoad::kUnreadable: FBMessageBox(kTitle, "failed to load a file", "Ok"); return;
+    std::string why;
+    switch (LoadCraneOffsets(popup.FullFilename.str(), offsets, &why)) {
+        case EOffsetsLoad::kUnreadable:
+            FBTrace("Verimast crane offsets not loaded: %s\n", why.c_str());
+            FBMessageBox(kTitle, "failed to load a file", "Ok");
+            return;
         case EOffsetsLoad::kWrongFormat: FBMessageBox(kTitle, "wrong file format", "Ok"); return;
         case EOffsetsLoad::kLoaded: break;
     }

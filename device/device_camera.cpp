@@ -68,6 +68,8 @@ void VerimastSolver::OnCameraConnecting(FBPlug* camera) {
     Camera.ConnectSrc(camera, kFBConnectionTypeNone);
     m_state.nodes[kNodeTranslation] = nullptr;
     m_state.cameraHandle = camera;
+    // A camera bound or created shows the device's sensor, not its own film back.
+    ApplySensorSize();
     if (m_state.streamCamera) QueueBindCamera();
 }
 

@@ -37,6 +37,8 @@ void VerimastSolver::OnActiveChanged() {
         m_state.cableQuestionAsked = false;
         m_state.haveSample = false;
         m_state.streamTimeCodeRate = NVerimast::CTimeCodeRate();
+        m_state.offForLostLink = false;
+        m_delay.Clear();
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();
@@ -66,6 +68,9 @@ void VerimastSolver::OnLiveChanged() {
     SOptions options = BuildLinkOptions();
     m_link.Open(options);
     m_link.StartDataStream();
+    // A new stream: the link counts its lost packets from 0.
+    m_state.lostPackets = 0;
+    m_state.lostBase = 0;
     // Error 2 (serial) and error 3 (UDP socket) both mean nothing will arrive.
     int error = m_link.GetLastError();
     if (m_state.streamCamera && (error == 2 || error == 3)) {
@@ -73,7 +78,7 @@ void VerimastSolver::OnLiveChanged() {
         m_link.StopDataStream();
         PostHudMessage(("FAILED to connect on port " + SelectedPortName()).c_str());
         Live = false;
-        Active = false;
+        SwitchOffForLostLink();
         return;
     }
     Recording = true;
@@ -147,4 +152,32 @@ void VerimastSolver::RefreshPortList() {
         }
     }
     AvaliablePorts.NotifyEnumStringListChanged();
+}
+
+// A take must not vanish with the line that fed it: the packets recorded so
+// far are saved as the take once record mode is off. A user who switches
+// "Active" off keeps the take unsaved, as ever.
+void VerimastSolver::SwitchOffForLostLink() {
+    m_state.offForLostLink = true;
+    if (m_state.recordingActive) {
+        // Switched off, the device sees no more of the transport: the take ends here.
+        EndTake();
+        PostHudMessage("Link lost during a take: the packets recorded so far are saved as the take");
+    }
+    Active = false;
+}
+
+// ---- Streaming statistics ------------------------------------------------------
+
+void VerimastSolver::ResetShownStatistics() {
+    m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.statsBase = m_state.statusCopy;
+    m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
+    m_state.lostBase = m_state.lostPackets;
+}
+
+uint32_t VerimastSolver::ShownCount(uint32_t current, uint32_t base) {
+    // The link's counters run from 0 to 444444 and wrap: count across the wrap.
+    constexpr uint32_t kCounterValues = 444445;
+    return current >= base ? current - base : current + (kCounterValues - base);
 }

@@ -148,7 +148,9 @@ bool VerimastSolver::BindJoints() {
     const int found = model.FindJoints(joints);
     for (bool& f : m_rig->found) f = false;
     RemoveCraneReferences();
-    if (found < m_rig->ExpectedJointCount()) {
+    // Without jointRoot nothing would ever be written: the joints' writes hang from its node.
+    if (found < m_rig->ExpectedJointCount() || !joints[0]) {
+        if (!joints[0]) FBTrace("Verimast crane model has no %s\n", kCraneJointNames[0]);
         FBMessageBox(kTitle, "Failed to find all Crane model references", "Ok");
         return false;
     }

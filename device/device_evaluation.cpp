@@ -1,8 +1,10 @@
 // The device as a constraint: its animation nodes and the evaluation that
 // turns the newest crane sample into camera channels.
+#include <cmath>
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -61,9 +63,11 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     uint64_t count = 0;
     int n = m_link.FetchDataPacket(s, 0, count, UsePackedRawData.GetData());
     if (n <= 0) return n;
-    m_link.GetPosition(s.position, m_state.spaceScale, false);
-    const float unit[3] = {1, 1, 1};
-    m_link.GetRotation(s.rotation, XYZ, unit);
+    m_link.GetPosition(s.position, m_state.spaceScale, m_state.rightHanded);
+    const float multipliers[3] = {float(m_state.multRotation[0]), float(m_state.multRotation[1]),
+                                  float(m_state.multRotation[2])};
+    m_link.GetRotation(s.rotation, ERotationOrder(m_state.rotationOrder), multipliers);
+    MultiplyRotation(s.rotation, m_state.multRotation);
     float f = 0, z = 0, i = 0;
     m_link.GetFocus(f, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
     m_link.GetZoom(z, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));
@@ -76,6 +80,17 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     m_link.GetRawRotation(s.rawPan, s.rawTilt, s.rawRoll);
     LogPackets();
     return n;
+}
+
+const SVerimast_Packet* VerimastSolver::ShownSample() const {
+    if (!m_state.haveSample) return nullptr;
+    const int frames = TrackingDelay.GetData();
+    if (frames <= 0) return &m_state.lastSample;
+    // Frames of the camera in packets of the crane, which may send faster.
+    const double rate = CameraFrameRate.GetData();
+    const double perFrame = rate > 0.0 ? m_state.measuredRate / rate : 1.0;
+    const uint64_t packets = uint64_t(frames) * uint64_t(perFrame > 1.5 ? std::lround(std::fmin(perFrame, 10.0)) : 1);
+    return m_delay.Delayed(packets);
 }
 
 bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
@@ -103,10 +118,14 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             m_state.haveSample = true;
             m_state.lastSampleAt = now;
             m_state.streamTimeCodeRate.Add(FrameWordOf(s));
+            m_delay.Push(s, n);
         }
         if (m_state.craneSelected && n >= 1) {
-            DriveCraneLive(s, info);
-            if (KeysCraneNow(player, recordMode, info)) {
+            // Keys are the take's: they follow the newest sample, as the take's camera keys do.
+            const bool keys = KeysCraneNow(player, recordMode, info);
+            const SVerimast_Packet* shown = keys ? &s : ShownSample();
+            if (shown) DriveCraneLive(*shown, info);
+            if (keys) {
                 // A take's live keys carry their packet's time; plotting walks the host's.
                 const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
                 KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
@@ -118,8 +137,10 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     }
     CollectCalibrationPosition(info);
 
-    const SVerimast_Packet& last = m_state.lastSample;
+    const SVerimast_Packet* shown = ShownSample();
+    const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
     m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
     m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
     m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();
@@ -128,7 +149,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     m_state.linkFlags[kFlagIrisCalibrated] = m_link.IsIrisCalibrated();
 
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
-        if (!m_state.haveSample) return;
+        if (!shown) return;
         if (FBAnimationNode* a = m_state.nodes[node]) {
             double v[4] = {};
             int i = 0;
@@ -192,7 +213,7 @@ void VerimastSolver::CableQuestionJob(HISender, HKEvent) {
     if (FBMessageBox("Verimast Tracker", question, "Yes", "No") == 1) {
         QueueReconnect();
     } else {
-        Active = false;
         PostHudMessage(question);
+        SwitchOffForLostLink();
     }
 }

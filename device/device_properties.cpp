@@ -30,10 +30,19 @@ const char* const kTitle = "Verimast Tracker";
 // ---- get callbacks: values computed from the device state on read ----
 double GetTimeCodeFrameRate(HIObject o) { return Device(o).State().timeCodeRate; }
 double GetStreamingRate(HIObject o) { return Device(o).State().measuredRate; }
-int GetTotalCharsRead(HIObject o) { return int(Device(o).State().statusCopy.totalCharsRead); }
-int GetTotalCheckSumErrors(HIObject o) { return int(Device(o).State().statusCopy.checkSumErrors); }
-int GetTotalMissedSyncs(HIObject o) { return int(Device(o).State().statusCopy.missedSyncs); }
-int GetCompletePackets(HIObject o) { return int(Device(o).State().statusCopy.completePackets); }
+int Shown(HIObject o, uint32_t dataReceptionStatus::*counter) {
+    const DeviceState& s = Device(o).State();
+    return int(VerimastSolver::ShownCount(s.statusCopy.*counter, s.statsBase.*counter));
+}
+int GetTotalCharsRead(HIObject o) { return Shown(o, &dataReceptionStatus::totalCharsRead); }
+int GetTotalCheckSumErrors(HIObject o) { return Shown(o, &dataReceptionStatus::checkSumErrors); }
+int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::missedSyncs); }
+int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
+int GetLostPackets(HIObject o) {
+    const DeviceState& s = Device(o).State();
+    const uint64_t lost = s.lostPackets >= s.lostBase ? s.lostPackets - s.lostBase : s.lostPackets;
+    return lost > uint64_t(INT32_MAX) ? INT32_MAX : int(lost);
+}
 bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }
 bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[kFlagZoomCalibrated]; }
 
@@ -53,7 +62,7 @@ void OnRefresh(HIObject o, bool) { Device(o).ReinitLink(); }
 void OnPlotCraneAnimation(HIObject o, bool) {
     FBSystem::TheOne().OnUIIdle.Add(&Device(o), static_cast<FBCallback>(&VerimastSolver::PlotCraneAnimationJob));
 }
-void OnClearStats(HIObject, bool) {}
+void OnClearStats(HIObject o, bool) { Device(o).ResetShownStatistics(); }
 
 void OnLogCommunicateReveal(HIObject o, bool) {
     RevealFolder(FolderOfFile(Device(o).LogCommunicateFilename.GetData().str()), "log folder");
@@ -145,6 +154,7 @@ void VerimastSolver::PublishProperties() {
     add(StreamingRate.CreateInternal(this, "Streaming Rate", GetStreamingRate));
     add(CameraFrameRate.CreateInternal(this, "Camera Frame Rate"));
     add(CameraRatePresets.CreateInternal(this, "Camera Rate Presets"));
+    add(TrackingDelay.CreateInternal(this, "Tracking Delay"));
 
     add(RecordPacketsFromCache.CreateInternal(this, "Record Packets From Cache"));
     add(RecordRelativeTime.CreateInternal(this, "Record Relative Time"));
@@ -190,6 +200,7 @@ void VerimastSolver::PublishProperties() {
     add(TotalCheckSumErrors.CreateInternal(this, "Total Check Sum Errors", GetTotalCheckSumErrors));
     add(TotalMissedSyncs.CreateInternal(this, "Total Missed Syncs", GetTotalMissedSyncs));
     add(CompletePackets.CreateInternal(this, "Complete Packets", GetCompletePackets));
+    add(LostPackets.CreateInternal(this, "Lost Packets", GetLostPackets));
     add(PacketHasTimeCode.CreateInternal(this, "Packet Has TimeCode", GetPacketHasTimeCode));
     add(DataIsCalibrated.CreateInternal(this, "Data Is Calibrated", GetDataIsCalibrated));
 
@@ -239,6 +250,8 @@ bool VerimastSolver::FBCreate() {
     Units.SetPropertyValue(kUnitsMetric);
     UseTimeCodeFrameRate.SetPropertyValue(true);
     CameraFrameRate.SetPropertyValue(25.0);
+    TrackingDelay.SetPropertyValue(0);
+    TrackingDelay.SetMinMax(0, 50, true, true);
     RecordRelativeTime.SetPropertyValue(true);
     AmountOfTracks.SetPropertyValue(1);
     AmountOfTracks.SetMinMax(0, 6, true, true);
@@ -271,11 +284,12 @@ bool VerimastSolver::FBCreate() {
     for (FBProperty* p : std::initializer_list<FBProperty*>{
              &AutoConnect, &AvaliablePorts, &Refresh, &Units, &TimeCodeFrameRate, &StreamingRate,
              &CameraRatePresets, &StoragePath, &AutoSave, &TotalCharsRead, &TotalCheckSumErrors,
-             &TotalMissedSyncs, &CompletePackets, &PacketHasTimeCode, &DataIsCalibrated, &Help, &About})
+             &TotalMissedSyncs, &CompletePackets, &LostPackets, &PacketHasTimeCode, &DataIsCalibrated, &Help, &About})
         p->ModifyPropertyFlag(kFBPropertyFlagNotSavable, true);
     for (FBProperty* p : std::initializer_list<FBProperty*>{
              &TimeCodeFrameRate, &StreamingRate, &LogCommunicateFilename, &LogPacketsFilename, &TotalCharsRead,
-             &TotalCheckSumErrors, &TotalMissedSyncs, &CompletePackets, &PacketHasTimeCode, &DataIsCalibrated})
+             &TotalCheckSumErrors, &TotalMissedSyncs, &CompletePackets, &LostPackets, &PacketHasTimeCode,
+             &DataIsCalibrated})
         p->ModifyPropertyFlag(kFBPropertyFlagReadOnly, true);
 
     m_state.streamCamera = true;
@@ -349,7 +363,7 @@ void VerimastSolver::AddPropertyViews() {
                                   "Network Bind Any Address", "Network Broadcast", "Use Packed Raw Data"});
     folder("Camera Options", {"Units", "Sensor Width", "Sensor Height"});
     folder("Sampling Options", {"Use TimeCode Frame Rate", "TimeCode Frame Rate", "Streaming Rate",
-                                "Camera Frame Rate", "Camera Rate Presets"});
+                                "Camera Frame Rate", "Camera Rate Presets", "Tracking Delay"});
     folder("Recording Options", {"Record Packets From Cache", "Record Relative Time", "Use Absolute Time Range"});
     folder("Crane Options", {"Camera Crane Presets", "Amount Of Tracks", "Plot Crane Animation"});
     folder("Auto Save Options", {"Storage Path", "Auto Save"});
@@ -362,7 +376,7 @@ void VerimastSolver::AddPropertyViews() {
             "Calibrate Pan Offset", "Calibrate Tilt Offset", "Crane Calibration Reset", "Crane Calibration Save",
             "Crane Calibration Load", "Stabilize Crane", "Stabilize Crane Debug Display"});
     folder("Streaming Stats", {"Clear Stats", "Total Chars Read", "Total Check Sum Errors", "Total Missed Syncs",
-                               "Complete Packets", "Packet Has TimeCode", "Data Is Calibrated"});
+                               "Complete Packets", "Lost Packets", "Packet Has TimeCode", "Data Is Calibrated"});
     folder("Packet Details", {"Packet Frame Number", "Packet Time Code", "Packet Sync Delay", "Packet Sync Count",
                               "Device Sync Count"});
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
 #include "verimast/timecode.h"
@@ -199,6 +200,8 @@ void VerimastSolver::KeysFromCache() {
     SVerimast_Packet s;
     for (int k = 0; k < n; ++k) {
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
+        if (st.rightHanded) SwapToRightHanded(s.position);
+        MultiplyRotation(s.rotation, st.multRotation);
         const FBTime t = times[size_t(k)] + shift;
         double focus = 0, zoom = 0, iris = 0;
         ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);
@@ -245,7 +248,7 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     // A take is saved once record mode is off; until then the job stays queued.
     if (FBPlayerControl::TheOne().IsRecording.GetData()) return;
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
-    if (!Active.GetData()) return;
+    if (!Active.GetData() && !m_state.offForLostLink) return;
     ResolveTakeStart();
     SettleCraneTakeKeys();
     if (RecordPacketsFromCache.GetData()) KeysFromCache();
@@ -324,19 +327,23 @@ std::string VerimastSolver::SaveCameraScene(const std::string& path) {
 std::string VerimastSolver::SaveTakeCgi(const std::string& path) {
     const int n = TakePacketCount();
     if (n <= 0) return "no packets were recorded";
-    bool saved = false;
-    int systemError = 0;
-    if (n == m_link.GetNumberOfRecordedPackets()) {
-        saved = m_link.SaveRecordedData(path.c_str());
-    } else {
-        // The packet log kept the link recording past the take's end: only the take's own packets.
-        std::vector<CgiRecord> take(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-            std::memcpy(take[size_t(k)].data(), m_link.GetRawPacketData(k), kWirePacketSize);
-        saved = WriteCgiTake(path.c_str(), take.data(), take.size(), ECgiForm::kBinary, systemError) ==
-                ECgiWriteError::kNone;
+    // The take's own packets (the packet log may have kept the link recording
+    // past its end), in the runs the link holds them in, written here so a
+    // failure says what the system said.
+    std::vector<CgiSpan> runs;
+    for (int k = 0; k < n; ++k) {
+        const auto* record = static_cast<const CgiRecord*>(m_link.GetRawPacketData(k));
+        if (!runs.empty() && runs.back().records + runs.back().count == record)
+            ++runs.back().count;
+        else
+            runs.push_back({record, 1});
     }
-    if (!saved) return systemError ? std::strerror(systemError) : "the file could not be written; the trace says why";
+    int systemError = 0;
+    const ECgiWriteError error = WriteCgiTake(path.c_str(), runs.data(), runs.size(), ECgiForm::kBinary, systemError);
+    if (error != ECgiWriteError::kNone) {
+        const std::string why = systemError ? std::strerror(systemError) : "the file could not be written";
+        return (error == ECgiWriteError::kOpen ? "cannot open: " : "cannot write: ") + why;
+    }
     // Saved: the link's recording is the packet log's again.
     m_state.takeHeld = false;
     if (m_packetLog) {

@@ -1,5 +1,8 @@
 // The settings file "@VerimastTracker.txt", the sensor size, and the
 // reactions to property changes.
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,15 +24,46 @@ std::string DoubleText(double v) {
     return t;
 }
 
-int ParseInt(const char* text, int fallback) {
+// A stored value is the whole text (spaces around it aside): "25fps" or
+// "1e999" is no rate, and taking what it begins with would hide the damage.
+bool ParseInt(const char* text, int& value) {
+    errno = 0;
     char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return end == text ? fallback : int(v);
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (*end || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    value = int(v);
+    return true;
 }
-double ParseDouble(const char* text, double fallback) {
+bool ParseDouble(const char* text, double& value) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    return end == text ? fallback : v;
+    if (end == text) return false;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (*end || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+// What a stored double must be, beyond a finite number.
+struct DoubleRange {
+    double low, high;
+    bool lowIncluded;
+    const char* what;
+    bool Holds(double v) const { return (lowIncluded ? v >= low : v > low) && v <= high; }
+};
+constexpr DoubleRange kAnyNumber{-HUGE_VAL, HUGE_VAL, true, "a number"};
+constexpr DoubleRange kFrameRate{0.0, 1000.0, false, "a frame rate above 0 and at most 1000"};
+// FBTime counts in 64-bit ticks: far beyond any message, still a time.
+constexpr DoubleRange kMessageSeconds{0.0, 1.0e9, true, "a duration of 0 to 1e9 seconds"};
+
+// A stored value that is not what its property holds: the property keeps its
+// value (the initial one at creation) and the trace says where to look.
+void TraceRefused(FBConfigFile& file, const char* section, const char* key, const char* text, const char* what,
+                  const std::string& kept) {
+    FBTrace("Verimast settings: %s/%s = \"%.80s\" in %s is not %s; keeping %s\n", section, key, text,
+            file.GetPath(), what, kept.c_str());
 }
 
 }  // namespace
@@ -38,30 +72,51 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
     auto row = [&](FBProperty& p) { return !only || only == &p; };
     auto boolRow = [&](const char* section, const char* key, FBPropertyBool& p, const char* comment) {
         if (!row(p)) return;
+        const std::string current = IntText(p.GetData() ? 1 : 0);
         if (write) {
-            file.Set(section, key, IntText(p.GetData() ? 1 : 0).c_str(), comment);
-        } else {
-            const std::string current = IntText(p.GetData() ? 1 : 0);
-            p.SetPropertyValue(ParseInt(file.Get(section, key, current.c_str()), p.GetData() ? 1 : 0) > 0);
+            file.Set(section, key, current.c_str(), comment);
+            return;
         }
+        const char* text = file.Get(section, key, current.c_str());
+        int v = 0;
+        if (ParseInt(text, v))
+            p.SetPropertyValue(v > 0);
+        else
+            TraceRefused(file, section, key, text, "a number (above 0 for on)", current);
     };
     auto intRow = [&](const char* section, const char* key, FBPropertyInt& p, const char* comment) {
         if (!row(p)) return;
+        const std::string current = IntText(p.GetData());
         if (write) {
-            file.Set(section, key, IntText(p.GetData()).c_str(), comment);
-        } else {
-            int v = ParseInt(file.Get(section, key, IntText(p.GetData()).c_str()), p.GetData());
-            // A stored value outside the limits would otherwise bypass them.
-            if (p.HasMinMax()) v = int(std::fmin(std::fmax(v, p.GetMin()), p.GetMax()));
-            p.SetPropertyValue(v);
+            file.Set(section, key, current.c_str(), comment);
+            return;
         }
+        const char* text = file.Get(section, key, current.c_str());
+        int v = 0;
+        if (!ParseInt(text, v)) {
+            TraceRefused(file, section, key, text, "a whole number", current);
+            return;
+        }
+        // A stored value outside the limits would otherwise bypass them.
+        if (p.HasMinMax()) v = int(std::fmin(std::fmax(v, p.GetMin()), p.GetMax()));
+        p.SetPropertyValue(v);
     };
-    auto doubleRow = [&](const char* section, const char* key, FBPropertyDouble& p, const char* comment) {
+    auto readDouble = [&](const char* section, const char* key, double current, const DoubleRange& range,
+                          double& value) {
+        const std::string kept = DoubleText(current);
+        const char* text = file.Get(section, key, kept.c_str());
+        if (ParseDouble(text, value) && range.Holds(value)) return true;
+        TraceRefused(file, section, key, text, range.what, kept);
+        return false;
+    };
+    auto doubleRow = [&](const char* section, const char* key, FBPropertyDouble& p, const char* comment,
+                         const DoubleRange& range = kAnyNumber) {
         if (!row(p)) return;
+        double v = 0.0;
         if (write)
             file.Set(section, key, DoubleText(p.GetData()).c_str(), comment);
-        else
-            p.SetPropertyValue(ParseDouble(file.Get(section, key, DoubleText(p.GetData()).c_str()), p.GetData()));
+        else if (readDouble(section, key, p.GetData(), range, v))
+            p.SetPropertyValue(v);
     };
     auto stringRow = [&](const char* section, const char* key, FBPropertyString& p, const char* comment) {
         if (!row(p)) return;
@@ -81,8 +136,13 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
             if (write) {
                 file.Set("Settings", "Default COM Port", IntText(port).c_str(), "Which port will be used by default");
             } else {
-                int stored = ParseInt(file.Get("Settings", "Default COM Port", IntText(port).c_str()), port);
-                if (stored != port) {
+                // The default must outlive the text Get may hand back.
+                const std::string portText = IntText(port);
+                const char* text = file.Get("Settings", "Default COM Port", portText.c_str());
+                int stored = port;
+                if (!ParseInt(text, stored))
+                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", portText);
+                else if (stored != port) {
                     int found = items->FindReference(stored);
                     if (found >= 0) AvaliablePorts.SetPropertyValue(found);
                 }
@@ -103,7 +163,11 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
         if (write) {
             if (current) file.Set("Settings", "Units System", current, "Units: Metric or Imperial");
         } else if (items) {
-            int found = items->Find(file.Get("Settings", "Units System", current ? current : ""));
+            const char* text = file.Get("Settings", "Units System", current ? current : "");
+            int found = items->Find(text);
+            if (found < 0)
+                TraceRefused(file, "Settings", "Units System", text, "\"Metric System\" or \"Imperial System\"",
+                             current ? current : "");
             if (found >= 0) {
                 Units.SetPropertyValue(EUnitsEnum(found));
                 // The stored sizes are in the stored units: convert from there on.
@@ -113,7 +177,7 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
         ApplySensorSize();
     }
     boolRow("Settings", "Use TimeCode Frame Rate", UseTimeCodeFrameRate, "Use Incoming packet TimeCode");
-    doubleRow("Settings", "Camera Frame Rate", CameraFrameRate, "Camera Frame Rate");
+    doubleRow("Settings", "Camera Frame Rate", CameraFrameRate, "Camera Frame Rate", kFrameRate);
     if (row(SensorWidth)) {
         doubleRow("Settings", "Sensor Width", SensorWidth, "Camera Sensor Width");
         ApplySensorSize();
@@ -131,13 +195,17 @@ void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty
         if (write) {
             file.Set("Settings", "Show HUD Message Duration", DoubleText(seconds).c_str(),
                      "Time in seconds for showing a HUD message");
-        } else {
+        } else if (readDouble("Settings", "Show HUD Message Duration", seconds, kMessageSeconds, seconds)) {
             FBTime t;
-            t.SetSecondDouble(
-                ParseDouble(file.Get("Settings", "Show HUD Message Duration", DoubleText(seconds).c_str()), seconds));
+            t.SetSecondDouble(seconds);
             ShowHUDMessageDuration.SetPropertyValue(t);
         }
     }
+    // Written once it is used, so a file that never had it stays as it was.
+    if (row(TrackingDelay) && (!write || TrackingDelay.GetData() != 0 ||
+                               file.Get("Settings", "Tracking Delay", nullptr)))
+        intRow("Settings", "Tracking Delay", TrackingDelay,
+               "Frames of Camera Frame Rate the live camera and crane wait, to meet later video");
 }
 
 void VerimastSolver::WriteSettingFor(FBProperty* property) {

@@ -14,6 +14,7 @@
 
 #include "crane_rig.h"
 #include "preset_library.h"
+#include "sample_delay.h"
 #include "take_times.h"
 #include "verimast/datalink.h"
 #include "verimast/timecode.h"
@@ -78,6 +79,13 @@ struct DeviceState {
     int unitsCache = 0;
     bool linkFlags[kLinkFlagCount] = {};
     NVerimast::dataReceptionStatus statusCopy{};
+    // The link's counters when "Clear Stats" was last pressed: the statistics
+    // show what came since, and the link's own counters stay as they are.
+    NVerimast::dataReceptionStatus statsBase{};
+    // Packets the sender numbered but the link never saw, in this stream, and
+    // their count when "Clear Stats" was pressed (0 again with a new stream).
+    uint64_t lostPackets = 0;
+    uint64_t lostBase = 0;
     double timeCodeRate = 0.0;
     double measuredRate = 0.0;
     uint32_t sampleCounter = 0;
@@ -115,6 +123,9 @@ struct DeviceState {
     // The link's recording is shared by takes and the packet log: a take's
     // packets are its first takePackets (-1 while it records), held until
     // saved or a new take starts; the log has written the first packetsLogged.
+    // The device switched itself off because its link was lost or would not
+    // open again: the take it was recording or saving is still saved.
+    bool offForLostLink = false;
     bool takeHeld = false;
     int takePackets = -1;
     int packetsLogged = 0;
@@ -176,6 +187,9 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+    // The sample the live camera and crane show: the newest, or with a
+    // "Tracking Delay" the one that many frames older; null while none is.
+    const NVerimast::SVerimast_Packet* ShownSample() const;
 
     // ---- Recording ----
     void OnRecordStateChanged(ERecordEvent event);
@@ -214,8 +228,15 @@ public:
     void CalibrationSave();
     void CalibrationLoad();
 
+    // "Clear Stats": the shown statistics count from now on.
+    void ResetShownStatistics();
+    // A reception counter as the statistics show it: counted since the last "Clear Stats".
+    static uint32_t ShownCount(uint32_t current, uint32_t base);
+
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
+    // "Active" off because the link is gone; a take under way ends and is saved.
+    void SwitchOffForLostLink();
 
     // ---- Logging ----
     void StartCommunicationLogs();
@@ -256,6 +277,7 @@ public:
     ORSDK2015::FBPropertyDouble StreamingRate;
     ORSDK2015::FBPropertyDouble CameraFrameRate;
     ORSDK2015::FBPropertyBaseEnum<ECameraFrameRate> CameraRatePresets;
+    ORSDK2015::FBPropertyInt TrackingDelay;  // "Tracking Delay": frames of "Camera Frame Rate"
 
     ORSDK2015::FBPropertyBool RecordPacketsFromCache;
     ORSDK2015::FBPropertyBool RecordRelativeTime;
@@ -301,6 +323,7 @@ public:
     ORSDK2015::FBPropertyInt TotalCheckSumErrors;
     ORSDK2015::FBPropertyInt TotalMissedSyncs;
     ORSDK2015::FBPropertyInt CompletePackets;
+    ORSDK2015::FBPropertyInt LostPackets;
     ORSDK2015::FBPropertyBool PacketHasTimeCode;
     ORSDK2015::FBPropertyBool DataIsCalibrated;
 
@@ -325,6 +348,7 @@ private:
     std::unique_ptr<CraneRig> m_rig{new CraneRig};
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
+    SampleDelay m_delay;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;

@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <string>
 
+#include "hud_line_fit.h"
 #include "hud_message_queue.h"
 #include "hud_renderer.h"
 #include "verimast_solver.h"
@@ -70,6 +72,15 @@ void FrameLastGroup(float right, const ImVec4& colour) {
     ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x + 10, min.y), ImVec2(min.x + right, max.y),
                                         ImGui::ColorConvertFloat4ToU32(colour), 0.0f, ImDrawFlags_None, 1.0f);
 }
+
+// Whether the pointer is on the frame FrameLastGroup draws: a column's group
+// ends at its widest text, so its own item rectangle would leave the frame's
+// right part dead and take clicks left of it.
+bool PointerOnLastGroupsFrame(float right) {
+    ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    return ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(ImVec2(min.x + 10, min.y), ImVec2(min.x + right, max.y));
+}
+
 
 }  // namespace
 
@@ -176,7 +187,8 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
         CentredText("", x0, w);
         ImGui::EndGroup();
 
-        if (ImGui::IsItemHovered()) {
+        bool onFrame = PointerOnLastGroupsFrame(w - 15);
+        if (onFrame) {
             char text[160];
             if (j == 0)
                 std::snprintf(text, sizeof text,
@@ -185,7 +197,7 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
                               status[0].value);
             Tooltip(j == 0 ? text : status[j].flag ? kColumns[j].tooltipOn : kColumns[j].tooltipOff);
         }
-        if (j == 0 && ImGui::IsItemClicked(0)) device.HardSelect();
+        if (j == 0 && onFrame && ImGui::IsMouseClicked(0)) device.HardSelect();
         FrameLastGroup(w - 15, !status[j].flag ? kRed : j < 2 ? kGreen : kYellow);
         if (j < 3) ImGui::NextColumn();
     }
@@ -217,7 +229,12 @@ void VerimastManip::DrawMessageLine() {
         } else {
             ImGui::SetCursorPosX(5.0f);
             ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.9f, 0.8f, 0.9f, 0.75f));
-            ImGui::TextUnformatted(m_message.c_str());  // shown as written: no format expansion
+            // Shown as written (no format expansion), cut in its middle where it
+            // is wider than the panel; the trace keeps the whole text.
+            float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX();
+            std::string shown = FitLineInWidth(m_message, width,
+                                               [](const std::string& t) { return ImGui::CalcTextSize(t.c_str()).x; });
+            ImGui::TextUnformatted(shown.c_str());
             ImGui::PopStyleColor();
         }
     } else if (HudMessageQueue::Instance().TakeOldest(m_message)) {
@@ -228,6 +245,10 @@ void VerimastManip::DrawMessageLine() {
 void VerimastManip::DrawDebugPoints(VerimastSolver& device) {
     const CraneRig::DebugPoints& p = device.Rig().debug;
     FBModelRenderBegin(nullptr);
+    // The points mark places inside the crane's own model (the camera sits in
+    // the head): the scene's depth would hide them, so they are drawn over it.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
     auto vertex = [](const rig::Vec3& v) { glVertex3d(v.x, v.y, v.z); };
     glPointSize(7.0f);
     glBegin(GL_POINTS);
@@ -257,6 +278,15 @@ void VerimastManip::DrawDebugPoints(VerimastSolver& device) {
         glBegin(GL_POINTS);
         for (const rig::Vec3& v : device.CalibrationPoints()) vertex(v);
         glEnd();
+        // The newest position is the camera's own: its white point again, in
+        // the middle of it, so the camera still shows among them.
+        glPointSize(3.0f);
+        glColor3d(1, 1, 1);
+        glBegin(GL_POINTS);
+        vertex(p.cameraPoint);
+        glEnd();
+        glPointSize(7.0f);
     }
+    glPopAttrib();
     FBModelRenderEnd();
 }

@@ -32,6 +32,8 @@ constexpr Side Below(int value, const char* region) { return {value, kFBAttachBo
 constexpr Side Above(int value, const char* region) { return {-value, kFBAttachTop, region}; }
 
 constexpr int kRow = 24;
+// The bottom row (the closed arrow, "Help", "About") sits this far above the bottom.
+constexpr int kBottomRow = kRow + 5;
 
 constexpr RegionRow kMainRegions[] = {
     {"Active", FromLeft(5), FromTop(5), Fixed(65), Fixed(kRow)},
@@ -43,10 +45,10 @@ constexpr RegionRow kMainRegions[] = {
     {"SensorHeight", RightOf(15, "SensorWidth"), FromTop(5), Fixed(135), Fixed(kRow)},
     {"SensorUnits", RightOf(10, "SensorHeight"), FromTop(5), Fixed(80), Fixed(kRow)},
     {"Units", FromRight(210), FromTop(5), Fixed(205), Fixed(kRow)},
-    {"Arrow", FromLeft(5), FromBottom(29), Fixed(205), FromBottom(5)},
+    {"Arrow", FromLeft(5), FromBottom(kBottomRow), Fixed(205), FromBottom(5)},
     {"Main", FromLeft(5), Below(5, "CameraFPS"), FromRight(5), Above(5, "Arrow")},
-    {"About", FromRight(85), FromBottom(29), Fixed(80), FromBottom(5)},
-    {"Help", LeftOf(85, "About"), FromBottom(29), Fixed(80), FromBottom(5)},
+    {"About", FromRight(85), FromBottom(kBottomRow), Fixed(80), FromBottom(5)},
+    {"Help", LeftOf(85, "About"), FromBottom(kBottomRow), Fixed(80), FromBottom(5)},
 };
 
 constexpr RegionRow kSettingsRegions[] = {
@@ -229,7 +231,8 @@ void VerimastSolverLayout::RefreshPanel(HISender, HKEvent) {
     }
     int height = m_settingsArrow.Height;
     if (height != m_arrowHeightCache) {
-        m_mainLayout.MoveRegion("Arrow", 5, height <= FBArrowButton::kClosedHeight ? -25 : -(height + 5));
+        // Closed, the arrow goes back to the bottom row where it was built, beside "Help" and "About".
+        m_mainLayout.MoveRegion("Arrow", 5, height <= FBArrowButton::kClosedHeight ? -kBottomRow : -(height + 5));
         m_mainLayout.Restructure(false);
         m_arrowHeightCache = height;
     }

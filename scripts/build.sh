@@ -14,4 +14,5 @@ for a in "$@"; do
   esac
 done
 cmake -S "$top" -B "$top/$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$top/$dir"
+target=(); [ "$dir" = build-fuzz ] && target=(--target fuzz_all)
+cmake --build "$top/$dir" "${target[@]}"

@@ -2,9 +2,10 @@
 """Checks that every include and every target link between the source folders
 runs one way, along the arrows below. Usage: scripts/check-arrows.py [TOP]
 
-An include is resolved to the project header it names (the own folder first,
-then any folder's header whose path ends with the included name); a target
-link to the target that some folder's CMakeLists.txt adds. Tests, benchmarks
+An include is resolved to the project header it names: beside the including
+file first, then under the include directories the folders' CMakeLists.txt
+files give (any target's: one name found in two folders is reported); a
+target link to the target that some folder's CMakeLists.txt adds. Tests, benchmarks
 and fuzz targets may reach anything they exercise and are not checked.
 Prints each wrong arrow with where it is, and exits 1 if there is any.
 """
@@ -32,20 +33,27 @@ ARROWS = {
 # reaches them through include/ (and the targets that expose only that) alone.
 PUBLIC_ONLY = {"datalink": ("datalink/include/", {"verimast_datalink_internal", "verimast_datalink_objects"})}
 # Arrows to private parts that are still in the tree, each to be removed by the
-# change that ends it. A listed arrow that is no longer there is reported too.
-KNOWN_PRIVATE = {
-    ("tools", "datalink/src/reading_serial.h"),
-    ("tools", "datalink/src/socket_shim.h"),
-    ("tools", "datalink/src/reading_memory.h"),
-    ("tools", "verimast_datalink_internal"),
-}
+# change that ends it: lines "FOLDER HEADER-OR-TARGET" in scripts/known-arrows.txt
+# of the tree checked (none today). A listed arrow that is no longer there is
+# reported too.
+KNOWN_PRIVATE = set()
+
+
+def read_known(top):
+    path = os.path.join(top, "scripts", "known-arrows.txt")
+    if not os.path.exists(path):
+        return set()
+    with open(path) as f:
+        return {tuple(line.split()) for line in f if len(line.split()) == 2 and not line.startswith("#")}
 # Who may reach another folder's private parts at all (the plug-in library
 # carries the link's objects so that it exports the link's names).
 PRIVATE_OK = {("plugin", "verimast_datalink_objects")}
 
 SOURCE_EXT = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include\s*([<"])([^>"]+)[>"]', re.M)
-COMMAND_RE = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+COMMAND_RE = re.compile(r"\b(add_library|add_executable|target_link_libraries|target_include_directories)\s*\(([^)]*)\)",
+                        re.S)
+CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER"}
 OBJECTS_RE = re.compile(r"\$<TARGET_OBJECTS:([A-Za-z0-9_]+)>")
 
 
@@ -78,12 +86,27 @@ def check_acyclic():
     return []
 
 
+def include_roots(top):
+    """Every include directory inside the folders, as a path relative to top."""
+    roots = set()
+    for folder in sorted(ARROWS):
+        for path, _, command, args in cmake_commands(top, folder):
+            if command != "target_include_directories":
+                continue
+            here = os.path.dirname(path)
+            for a in args[1:]:
+                if a in CMAKE_KEYWORDS:
+                    continue
+                a = a.replace("${CMAKE_CURRENT_SOURCE_DIR}", here).replace("${CMAKE_SOURCE_DIR}", ".")
+                if "$" in a:
+                    continue  # a package's or generator's directory: not ours
+                root = os.path.normpath(a if a.startswith((here + "/", "./")) or a == here else os.path.join(here, a))
+                roots.add(root.replace(os.sep, "/"))
+    return sorted(roots)
+
+
 def check_includes(top, headers, problems, used_known):
-    by_suffix = {}
-    for h in headers:
-        parts = h.split("/")
-        for i in range(1, len(parts)):
-            by_suffix.setdefault("/".join(parts[i:]), []).append(h)
+    roots = include_roots(top)
     for folder in sorted(ARROWS):
         for path in folder_files(top, folder):
             if not path.endswith(SOURCE_EXT):
@@ -91,15 +114,14 @@ def check_includes(top, headers, problems, used_known):
             with open(os.path.join(top, path), encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for m in INCLUDE_RE.finditer(text):
-                bracket, name = m.group(1), m.group(2)
+                name = m.group(2)
                 line = text.count("\n", 0, m.start()) + 1
                 here = os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")
                 if here in headers:
                     targets = [here]
-                elif bracket == "<" and "/" not in name and os.path.exists("/usr/include/" + name):
-                    continue  # a system header that shares a project header's name
                 else:
-                    targets = by_suffix.get(name, [])
+                    targets = [t for t in (os.path.normpath(os.path.join(r, name)).replace(os.sep, "/") for r in roots)
+                               if t in headers]
                 owners = sorted({t.split("/")[0] for t in targets})
                 if len(owners) > 1:
                     problems.append(f"{path}:{line}: {name} names headers in {', '.join(owners)}")
@@ -139,7 +161,7 @@ def target_owners(top):
     owner_of = {}
     for folder in sorted(ARROWS):
         for _, _, command, args in cmake_commands(top, folder):
-            if command != "target_link_libraries" and args:
+            if command in ("add_library", "add_executable") and args:
                 owner_of[args[0]] = folder
     return owner_of
 
@@ -147,7 +169,7 @@ def target_owners(top):
 def check_links(top, owner_of, problems, used_known):
     for folder in sorted(ARROWS):
         for path, line, command, args in cmake_commands(top, folder):
-            if not args:
+            if command == "target_include_directories" or not args:
                 continue
             here = owner_of.get(args[0], folder)
             names = []
@@ -161,6 +183,7 @@ def check_links(top, owner_of, problems, used_known):
 
 def main():
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    KNOWN_PRIVATE.update(read_known(top))
     missing = [f for f in ARROWS if not os.path.isdir(os.path.join(top, f))]
     problems = [f"{f}/ is in the arrows table but not in the tree" for f in missing]
     problems += check_acyclic()

@@ -94,11 +94,23 @@ sender=""
 [ -f "$shot" ] && echo && echo "== The viewer's picture of the crane with the HUD at the end: $shot"
 cgi=$(ls -t "$takes"/*.cgi 2>/dev/null | head -n 1 || true)
 if [ -n "$cgi" ]; then
+  # The import as a script of its own beside the build, so the command below
+  # works from any folder and leaves something to look at.
+  import="$top/build/demo-import.orhost"
+  {
+    echo '# Imports the demo'"'"'s take as a camera, prints its keys, saves the scene and draws it.'
+    echo "menu \"Verimast Importer\" \"$cgi\""
+    echo 'keys "Verimast:Imported Camera" "Lcl Translation"'
+    echo "save \"$top/build/demo-import.fbx\""
+    echo 'viewer 800 600'
+    echo "screenshot \"$top/build/demo-import.png\""
+  } >"$import"
+  command="'$bin/orhost' --plugins '$top/build/lib/plugins' --quiet --script '$import'"
   echo
   echo "== The take went to $takes (${cgi##*/} and the FBX of the same name). To import the CGI as a camera:"
-  import="menu \"Verimast Importer\" $cgi"
-  echo "   echo '$import' | build/bin/orhost --plugins build/lib/plugins"
-  printf '%s\nkeys "Verimast:Imported Camera" "Lcl Translation"\n' "$import" |
-    "$bin/orhost" --plugins "$top/build/lib/plugins" --config "$work/config" --quiet |
-    awk -F', ' '/"Lcl Translation" X:/ { print "   which gives \"Verimast:Imported Camera\" with " NF " keys on each channel" }'
+  echo "   $command"
+  "$bin/orhost" --plugins "$top/build/lib/plugins" --config "$work/config" --quiet --script "$import" |
+    awk -F', ' '/"Lcl Translation" X:/ { print "   which prints the keys of \"Verimast:Imported Camera\" (" NF " on each channel)," }'
+  [ -f "$top/build/demo-import.fbx" ] && [ -f "$top/build/demo-import.png" ] &&
+    echo "   saves the scene as build/demo-import.fbx and draws it into build/demo-import.png"
 fi

@@ -14,7 +14,7 @@ create "Browsing/Templates/Devices" "Verimast Device" dev
 set dev "Auto Connect" false
 idle
 set dev "Storage Path" "/data/takes"
-panel dev 1100 250
+panel dev
 panel dev --png "$out/main.png"
 click dev "Camera Setup >"
 panel dev --png "$out/camera-setup.png"

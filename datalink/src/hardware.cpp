@@ -97,6 +97,7 @@ bool CVerimast_Hardware::Done() { return true; }
 
 bool CVerimast_Hardware::StartDataStream() {
     m_impl->timeCodeRate = 0.0f;
+    m_impl->sequence.Reset();
     return IsReady();
 }
 
@@ -108,6 +109,10 @@ bool CVerimast_Hardware::StopDataStream() {
 
 bool CVerimast_Hardware::IsReady() const { return m_impl->active && m_impl->active->IsOpen(); }
 
+int CVerimast_Hardware::GetBoundUdpPort() const {
+    return m_impl->active == &m_impl->udp ? m_impl->udp.GetBoundPort() : 0;
+}
+
 namespace {
 
 // Every packet one fetch completes, in arrival order: recorded and counted,
@@ -116,7 +121,10 @@ class CFetchDrain final : public CPacketDrain {
 public:
     explicit CFetchDrain(CVerimast_HardwareImpl& link) : m_link(link) {}
     void TakeWaiting(const CachedPacket* packets, uint64_t count) override {
-        for (uint64_t i = 0; i < count; ++i) m_link.RecordPacket(packets[i]);
+        for (uint64_t i = 0; i < count; ++i) {
+            m_link.sequence.Add(LoadWireWord(packets[i] + kWirePacketNumber));
+            m_link.RecordPacket(packets[i]);
+        }
         m_taken += count;
     }
     uint64_t Taken() const { return m_taken; }
@@ -178,6 +186,8 @@ SStatusInfo CVerimast_Hardware::GetStatusInfo() const {
 }
 
 SAvaliablePortList CVerimast_Hardware::GetAvaliablePortList() { return SAvaliablePortList(m_impl.get()); }
+
+SPacketSequenceStatus CVerimast_Hardware::GetPacketSequenceStatus() const { return m_impl->sequence.Status(); }
 
 const dataReceptionStatus& CVerimast_Hardware::GetDataReceptionStatus() const {
     const CStreamReading* t = m_impl->active ? m_impl->active : &m_impl->serial;

@@ -11,6 +11,7 @@
 #include "reading_serial.h"
 #include "reading_udp.h"
 #include "verimast/datalink.h"
+#include "verimast/packet_sequence.h"
 
 namespace NVerimast {
 
@@ -36,6 +37,7 @@ public:
     bool convert = false;
     float hardwareRate = 25.0f;
     float timeCodeRate = 0.0f;
+    CPacketSequence sequence;  // of every fetched packet since StartDataStream
     SVerimast_Packet current;
     bool recording = false;
     bool recordingOutOfMemory = false;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "verimast/datalink.h"
+#include "verimast/timecode.h"
 #include "verimast/wire_format.h"
 
 namespace NVerimast {
@@ -32,12 +33,13 @@ bool UnPackData(SVerimast_Packet& sample, double /*time*/, const void* packetDat
     const uint8_t* packet = static_cast<const uint8_t*>(packetData);
 
     uint32_t frameWord = LoadWireWord(packet + kWireFrame);
-    sample.hasTimeCode = (frameWord & kTimeCodeFlag) != 0;
+    STimeCode tc;
+    sample.hasTimeCode = DecodeTimeCode(frameWord, tc);
     if (sample.hasTimeCode) {
-        sample.hours = (frameWord >> 17) & 0x1Fu;
-        sample.minutes = (frameWord >> 11) & 0x3Fu;
-        sample.seconds = (frameWord >> 5) & 0x3Fu;
-        sample.frames = frameWord & 0x1Fu;
+        sample.hours = tc.hours;
+        sample.minutes = tc.minutes;
+        sample.seconds = tc.seconds;
+        sample.frames = tc.frames;
     } else {
         sample.hours = sample.minutes = sample.seconds = 0;
         sample.frames = frameWord;

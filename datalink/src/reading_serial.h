@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stream_reading.h"
+#include "verimast/serial_line.h"
 
 namespace NVerimast {
 
@@ -49,10 +50,6 @@ bool EnumeratePorts(std::vector<SPortEntry>& ports);
 bool ParseComName(const char* name, int& port);
 
 #if !defined(_WIN32)
-// The folder of comN links: $VERIMAST_COM_DIR, else
-// $XDG_CONFIG_HOME/verimast/com (or ~/.config/verimast/com).
-std::string SerialPortFolder();
-
 // The folder's entries, one per port number, by number: where several names
 // stand for one port ("COM5", "com5", "com05") the plain "COM5" wins, else the
 // first in byte order. Listing and opening both go through it, so what is

@@ -17,6 +17,7 @@
 
 #include "hardware_impl.h"
 #include "log.h"
+#include "verimast/serial_line.h"
 
 namespace NVerimast {
 
@@ -75,22 +76,7 @@ bool CReadingSerial::Open(const SOptions& options) {
         ioctl(m_fd, TIOCEXCL);  // no sharing, as far as the system allows
     }
 
-    termios tio;
-    std::memset(&tio, 0, sizeof tio);
-    tcgetattr(m_fd, &tio);
-    // Raw binary line: 8N1, no flow control, no translation of any byte.
-    cfmakeraw(&tio);
-    tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
-    tio.c_oflag &= ~tcflag_t(OPOST);
-    tio.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
-    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
-    tio.c_cflag |= tcflag_t(CS8 | CREAD | CLOCAL);
-    // Reads return what is queued at once; the fetch never waits on the line.
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, B115200);
-    cfsetospeed(&tio, B115200);
-    bool ok = tcsetattr(m_fd, TCSANOW, &tio) == 0;
+    bool ok = ConfigureSerialLine(m_fd);
     // DTR and RTS held off; pseudo-terminals have no modem lines to refuse with.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(m_fd, TIOCMBIC, &lines);

@@ -12,6 +12,7 @@
 
 #include "hardware_impl.h"
 #include "log.h"
+#include "verimast/serial_line.h"
 
 namespace NVerimast {
 
@@ -40,19 +41,7 @@ bool CReadingSerial::Open(const SOptions& options) {
         }
         m_handle = h;
     }
-    DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    GetCommState(m_handle, &dcb);
-    // A fresh setting: every flag and special character cleared, so no flow
-    // control of any kind, DTR and RTS off, no parity check.
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    dcb.BaudRate = CBR_115200;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    bool ok = SetCommState(m_handle, &dcb) != 0;
+    bool ok = ConfigureSerialLine(m_handle);
     ok = SetupComm(m_handle, 1024, 1024) != 0 && ok;
     COMMTIMEOUTS timeouts;
     std::memset(&timeouts, 0, sizeof timeouts);

@@ -126,7 +126,8 @@ bool CReadingUDP::Open(const SOptions& options) {
     char dotted[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &bound.sin_addr, dotted, sizeof dotted);
     VERIMAST_LOG(kLogInfo, "UDP: Receiving IP(s) used : %s", dotted);
-    VERIMAST_LOG(kLogInfo, "UDP: Receiving port used : %d", int(ntohs(bound.sin_port)));
+    m_boundPort = int(ntohs(bound.sin_port));
+    VERIMAST_LOG(kLogInfo, "UDP: Receiving port used : %d", m_boundPort);
     VERIMAST_LOG(kLogInfo, "UDP: I'm ready to receive a datagram...");
     return true;
 }

@@ -29,6 +29,8 @@ public:
     int GetReadCount() override;
     bool Read(uint8_t* buffer, int wanted, unsigned int& got) override;
     int GetChunkSize() override;
+    // The local port of the open socket; 0 when closed.
+    int GetBoundPort() const { return IsOpen() ? m_boundPort : 0; }
 
 protected:
     // A steady clock in milliseconds; tests replace it.
@@ -36,6 +38,7 @@ protected:
 
 private:
     uintptr_t m_socket;        // all bits set when closed
+    int m_boundPort = 0;
     int64_t m_lastHeard_ms = 0; // when a datagram last arrived (or the socket opened)
     bool m_firstRead = true;   // the next Read is the first of its ProcessStream
 };

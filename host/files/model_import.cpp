@@ -2,6 +2,9 @@
 // "NAMESPACE:name" with its local transform, parent and mesh.
 #include "scene_files.h"
 
+#include "model_depth.h"
+#include "sized_stack.h"
+
 #include <fbsdk/fbhost.h>
 
 #include <assimp/Importer.hpp>
@@ -13,6 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <utility>
+#include <iterator>
 
 using namespace ORSDK2015;
 
@@ -20,6 +26,9 @@ namespace orhost {
 namespace files {
 
 namespace {
+
+// A few kilobytes a level, under the sanitizers too, for kMaxModelDepth levels.
+constexpr std::size_t kImportStackBytes = std::size_t(64) << 20;
 
 const char* const kFormats[] = {".fbx", ".gltf", ".glb", ".obj", ".dae"};
 
@@ -44,6 +53,55 @@ bool MadeUpRoot(const aiNode& root, const std::string& format) {
   if (root.mNumMeshes != 0 || !root.mTransformation.IsIdentity()) return false;
   if (format == ".gltf" || format == ".glb") return std::strcmp(root.mName.C_Str(), "ROOT") == 0;
   return true;
+}
+
+// Assimp triangulates a polygon by clipping ears, in time quadratic in its
+// corners: one face of 100 000 corners would take minutes. Faces larger than
+// this are fanned from their first corner instead, in time linear in them.
+constexpr unsigned kMaxClippedCorners = 256;
+
+unsigned PrimitiveTypes(const aiMesh& m) {
+  unsigned types = 0;
+  for (unsigned f = 0; f < m.mNumFaces; ++f) {
+    unsigned n = m.mFaces[f].mNumIndices;
+    types |= n == 1 ? aiPrimitiveType_POINT : n == 2 ? aiPrimitiveType_LINE : n == 3 ? aiPrimitiveType_TRIANGLE
+                                                                                    : aiPrimitiveType_POLYGON;
+  }
+  return types;
+}
+
+void FanLargePolygons(aiScene& scene) {
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    aiMesh& m = *scene.mMeshes[i];
+    std::size_t count = 0;
+    bool large = false;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      unsigned n = m.mFaces[f].mNumIndices;
+      large = large || n > kMaxClippedCorners;
+      count += n > kMaxClippedCorners ? n - 2 : 1;
+    }
+    if (!large || count > std::numeric_limits<unsigned>::max()) continue;
+    auto* faces = new aiFace[count];
+    std::size_t out = 0;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      aiFace& face = m.mFaces[f];
+      if (face.mNumIndices <= kMaxClippedCorners) {
+        // The indices change hands: the old face array frees none of them.
+        std::swap(faces[out].mNumIndices, face.mNumIndices);
+        std::swap(faces[out].mIndices, face.mIndices);
+        ++out;
+        continue;
+      }
+      for (unsigned k = 1; k + 1 < face.mNumIndices; ++k, ++out) {
+        faces[out].mNumIndices = 3;
+        faces[out].mIndices = new unsigned[3]{face.mIndices[0], face.mIndices[k], face.mIndices[k + 1]};
+      }
+    }
+    delete[] m.mFaces;
+    m.mFaces = faces;
+    m.mNumFaces = static_cast<unsigned>(count);
+    m.mPrimitiveTypes = PrimitiveTypes(m);
+  }
 }
 
 void Transform(FBModel& model, const aiMatrix4x4& m) {
@@ -120,7 +178,8 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": not a file";
     return false;
   }
-  if (!std::ifstream(path, std::ios::binary)) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
     pError = "cannot import \"" + path + "\": " + std::strerror(errno);
     return false;
   }
@@ -129,13 +188,34 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": not a model file this host reads (FBX, glTF 2, OBJ, Collada)";
     return false;
   }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    pError = "cannot import \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  std::string fault = ModelDepthFault(bytes, format);
+  if (!fault.empty()) {
+    pError = "cannot import \"" + path + "\": " + fault;
+    return false;
+  }
+  bytes.clear();
   Assimp::Importer importer;
   // Keep one node per model: no helper nodes for pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // Collada ids cannot hold spaces ("Track 1"); the names can.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
-  const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                     aiProcess_SortByPType | aiProcess_GenNormals);
+  const aiScene* scene = nullptr;
+  // Assimp recurses per node level; the stack holds the deepest file the
+  // check above lets through many times over, whatever thread imports.
+  RunWithStack(kImportStackBytes, [&] {
+    // Read, then post-process as ReadFile would have in one call, with the
+    // largest polygons fanned in between.
+    scene = importer.ReadFile(path, 0);
+    if (!scene) return;
+    FanLargePolygons(*const_cast<aiScene*>(scene));
+    scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                         aiProcess_SortByPType | aiProcess_GenNormals);
+  });
   if (!scene || !scene->mRootNode) {
     pError = "cannot import \"" + path + "\": " + importer.GetErrorString();
     return false;

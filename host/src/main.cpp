@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 using namespace ORSDK2015;
 
 namespace {
@@ -21,6 +23,8 @@ void PrintHelp(std::ostream& out) {
          "Loads every *.so plug-in of each DIR, then runs the script FILE (standard input\n"
          "without --script): one command a line, # comments, arguments with spaces in\n"
          "double quotes. Stops at the first failing line and exits with status 1.\n"
+         "At a terminal (no --script) it prompts for each line, and a failing line\n"
+         "prints its error and the session goes on, until the input ends (Ctrl-D).\n"
          "\n"
          "  --config DIR      per-user configuration folder (default $ORHOST_CONFIG_DIR,\n"
          "                    else $XDG_CONFIG_HOME/orhost, else ~/.config/orhost)\n"
@@ -36,6 +40,22 @@ void PrintHelp(std::ostream& out) {
     for (std::size_t i = head.size(); i < 36; ++i) out << ' ';
     out << " " << c.help << "\n";
   }
+}
+// A person at a terminal: a prompt before each line, and a mistyped line
+// costs only its error, not the scene built so far. Ends with the input
+// (Ctrl-D).
+void RunAtTerminal(orhost::ScriptRunner& pRunner) {
+  std::cerr << "orhost: one command a line (the list: orhost --help); Ctrl-D ends\n";
+  std::string line;
+  for (int number = 1;; ++number) {
+    std::cout << "orhost> " << std::flush;
+    if (!std::getline(std::cin, line)) break;
+    std::string error;
+    bool ok = pRunner.RunLine(line, error);
+    std::cout.flush();
+    if (!ok) std::cerr << "orhost: line " << number << ": " << error << "\n";
+  }
+  std::cout << "\n";
 }
 }  // namespace
 
@@ -87,7 +107,10 @@ int main(int argc, char** argv) {
   orhost::ScriptRunner runner(std::cout);
   std::string error;
   bool ok;
-  if (script.empty()) {
+  if (script.empty() && isatty(STDIN_FILENO)) {
+    RunAtTerminal(runner);
+    ok = true;
+  } else if (script.empty()) {
     ok = runner.Run(std::cin, "stdin", error);
   } else {
     std::ifstream in(script);

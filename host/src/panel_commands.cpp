@@ -5,6 +5,7 @@
 #include <fbsdk/fbhost_panels.h>
 
 #include "panel_draw.h"
+#include "panel_fit.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,7 +26,16 @@ constexpr const char* kPanelUsage = "OBJECT [W H] [--png FILE] | OBJECT close";
 struct PanelSize {
   int w = kDefaultWidth;
   int h = kDefaultHeight;
+  // No size given: laid out each time at the size its layout then needs,
+  // as a host docks a tool at its own size.
+  bool fitted = true;
 };
+
+// The size to lay a panel out at now.
+PanelSize SizeNow(FBLayout* pPanel, PanelSize pSize) {
+  if (pSize.fitted) panels::NeededPanelSize(pPanel, kDefaultWidth, kDefaultHeight, kMaxSide, pSize.w, pSize.h);
+  return pSize;
+}
 
 // The size each panel was last shown at, by object.
 std::map<const FBComponent*, PanelSize>& Sizes() {
@@ -90,7 +100,7 @@ bool LaidOut(const std::string& pObject, FBComponent*& pOwner, std::vector<host:
     pError = "the panel of \"" + pObject + "\" is not open (use: panel " + pObject + ")";
     return false;
   }
-  PanelSize size = Sizes()[pOwner];
+  PanelSize size = SizeNow(panel, Sizes()[pOwner]);
   if (!host::LayoutPanel(panel, size.w, size.h, pItems, pError)) {
     pError = "the panel of \"" + pObject + "\" cannot be laid out: " + pError;
     return false;
@@ -153,6 +163,7 @@ bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pE
     }
   }
   if (rest.size() == 2) {
+    size.fitted = false;
     if (!ParseSide(rest[0], size.w) || !ParseSide(rest[1], size.h)) {
       pError = "a panel's width and height are whole numbers of pixels from 1 to " + std::to_string(kMaxSide);
       return false;
@@ -167,6 +178,7 @@ bool Panel(const std::vector<std::string>& a, std::ostream& out, std::string& pE
     return false;
   }
   Sizes()[owner] = size;
+  size = SizeNow(panel, size);
   std::vector<host::PanelItem> items;
   if (!host::LayoutPanel(panel, size.w, size.h, items, pError)) {
     pError = "the panel of \"" + a[1] + "\" cannot be laid out: " + pError;
@@ -234,25 +246,15 @@ bool Edit(const std::vector<std::string>& a, std::string& pError) {
 const std::vector<Command>& PanelCommands() {
   static const std::vector<Command> commands = {
       {"panel", kPanelUsage,
-       "open an object's panel (W x H pixels, default 800 x 240) and print its regions, or draw it into a PNG; "
-       "close it"},
-      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region"},
-      {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would"},
+       "open an object's panel (W x H pixels; without them at the size its layout needs, at least 800 x 240) "
+       "and print its regions, or draw it into a PNG; close it",
+       [](const CommandCall& c) { return Panel(c.args, c.out, c.error); }},
+      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region",
+       [](const CommandCall& c) { return Click(c.args, c.error); }},
+      {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would",
+       [](const CommandCall& c) { return Edit(c.args, c.error); }},
   };
   return commands;
-}
-
-bool IsPanelCommand(const std::string& pName) {
-  for (const Command& c : PanelCommands())
-    if (pName == c.name) return true;
-  return false;
-}
-
-bool RunPanelCommand(const std::vector<std::string>& pArgs, std::ostream& pOut, std::string& pError) {
-  const std::string& cmd = pArgs[0];
-  if (cmd == "panel") return Panel(pArgs, pOut, pError);
-  if (cmd == "click") return Click(pArgs, pError);
-  return Edit(pArgs, pError);
 }
 
 }  // namespace orhost

@@ -183,9 +183,20 @@ bool FBConfigFile::Save() const {
         out << e.key << " = " << e.value << "\n";
       }
     }
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      // A full disk: the half-written copy must not stay beside the file it was to replace.
+      int cause = errno;
+      out.close();
+      std::remove(tmp.c_str());
+      errno = cause;
+      return false;
+    }
   }
-  return std::rename(tmp.c_str(), mPath.c_str()) == 0;
+  if (std::rename(tmp.c_str(), mPath.c_str()) == 0) return true;
+  int cause = errno;
+  std::remove(tmp.c_str());
+  errno = cause;
+  return false;
 }
 
 const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char* pDefault) {
@@ -215,16 +226,23 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
     return false;
   }
   Load();
+  // A file edited by hand may repeat a section or a key: the entry changed is
+  // the one Get reads, the first; a new key goes to the first such section.
   Section* section = nullptr;
-  for (Section& s : mSections)
-    if (s.name == pSection) section = &s;
+  Entry* entry = nullptr;
+  for (Section& s : mSections) {
+    if (s.name != pSection) continue;
+    if (!section) section = &s;
+    for (Entry& e : s.entries)
+      if (!entry && e.key == pKey) {
+        section = &s;
+        entry = &e;
+      }
+  }
   if (!section) {
     mSections.push_back({pSection, {}});
     section = &mSections.back();
   }
-  Entry* entry = nullptr;
-  for (Entry& e : section->entries)
-    if (e.key == pKey) entry = &e;
   if (!entry) {
     section->entries.push_back({pKey, "", ""});
     entry = &section->entries.back();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -156,13 +157,36 @@ TEST(CraneOffsetsFile, LoadsWhatTheFileHolds) {
         {"another root", "<Offsets><CameraPivot/><RollPivot/><TiltPivot/><PanPivot/></Offsets>",
          EOffsetsLoad::kWrongFormat, {99, 99, 99}},
         {"not XML", "<CraneOffsets><CameraPivot", EOffsetsLoad::kUnreadable, {99, 99, 99}},
+        {"nan", (withRoll + "<RollPivot X=\"1\" Y=\"2\" Z=\"nan\"/></CraneOffsets>"), EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"hexadecimal", (withRoll + "<RollPivot X=\"1\" Y=\"-0x10\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
+        {"infinite", (withRoll + "<RollPivot X=\"-inf\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
+        {"beyond a double", (withRoll + "<RollPivot X=\"1e999\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
+        {"another pivot's nan", std::string("<CraneOffsets><CameraPivot X=\"NAN\"/>") + std::strstr(rest, "<TiltPivot") +
+                                    "<RollPivot X=\"1\" Y=\"2\" Z=\"3\"/></CraneOffsets>",
+         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
+        {"exponent and sign", (withRoll + "<RollPivot X=\"-1.5e1\" Y=\"+2\" Z=\" 3\"/></CraneOffsets>"),
+         EOffsetsLoad::kLoaded, {-15, 2, 3}},
+        // TinyXML would recurse once per level and run out of stack.
+        {"nested 40000 deep", "<CraneOffsets>" + [] {
+             std::string deep;
+             for (int i = 0; i < 40000; ++i) deep += "<n>";
+             return deep;
+         }(), EOffsetsLoad::kUnreadable, {99, 99, 99}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         folder.Write("o.xml", c.xml);
         CraneOffsets o{{99, 99, 99}, {99, 99, 99}, {99, 99, 99}, {99, 99, 99}};
-        EXPECT_EQ(LoadCraneOffsets(folder.File("o.xml"), o), c.result);
+        std::string why;
+        EXPECT_EQ(LoadCraneOffsets(folder.File("o.xml"), o, &why), c.result);
+        if (c.result == EOffsetsLoad::kUnreadable) {
+            EXPECT_NE(why.find(folder.File("o.xml")), std::string::npos) << why;
+        }
         ExpectNear(o.roll, c.roll, 0);
         if (c.result == EOffsetsLoad::kLoaded) ExpectNear(o.pan, {7, 8, 9}, 0);
     }

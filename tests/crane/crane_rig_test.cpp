@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -310,4 +311,18 @@ TEST(StabilizeTarget, ZeroAnglesKeepTheTargetWhereverThePivotsAre) {
     EXPECT_NEAR(rig::Distance(r.debug.rollPivotPoint, roll), 0.0, 1e-9);
     EXPECT_NEAR(rig::Distance(r.debug.rollAxisPoint, roll), 5.0, 1e-9);
     EXPECT_EQ(r.debug.cameraPoint.x, t.x);
+}
+
+// The sum of the counts must not overflow whatever the record holds.
+TEST(CraneRig, ExpectedJointCountStaysWithinTheModelsSections) {
+    struct Case { int columns, beams, expected; } cases[] = {
+        {2, 3, 11}, {3, 4, 13}, {INT_MAX, INT_MAX, 13}, {INT_MIN, INT_MIN, 6}, {0, INT_MAX, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, " << c.beams << " beams");
+        CraneRig rig;
+        rig.preset.columnsCount = c.columns;
+        rig.preset.beamsCount = c.beams;
+        EXPECT_EQ(rig.ExpectedJointCount(), c.expected);
+    }
 }

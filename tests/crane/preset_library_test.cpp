@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "preset_library.h"
 #include "temp_folder.h"
+#include "xml_file.h"
 
 namespace {
 
@@ -131,7 +133,8 @@ TEST(Presets, MissingAndMalformedFilesAreTraced) {
     lib.cameraRates = {1, 2};
     LoadPresets(lib, PresetsFilePath("/nonexistent/verimast"), Capture);
     EXPECT_TRUE(lib.cameraRates.empty());
-    EXPECT_EQ(g_trace, std::vector<std::string>{"[ERROR] while loading presets file - Verimast presets file is not found!\n"});
+    EXPECT_EQ(g_trace, std::vector<std::string>{"[ERROR] while loading presets file - Verimast presets file is not found! "
+                                                "(/nonexistent/verimast/VerimastPresets.xml)\n"});
 
     lib = Load("<CameraRatePresets><preset Name=\"a\" Value=\"24\"/>");
     ASSERT_EQ(g_trace.size(), 1u);
@@ -150,4 +153,159 @@ TEST(Presets, ShippedFileListsCranesAndCommonRates) {
         for (size_t i = 1; i < lib.cameraRates.size(); ++i) found |= lib.cameraRates[i] == r;
         EXPECT_TRUE(found) << r;
     }
+}
+
+namespace {
+
+// `depth` elements, each inside the one before.
+std::string Nested(const std::string& top, int depth) {
+    std::string xml = "<" + top + ">";
+    for (int i = 1; i < depth; ++i) xml += "<n>";
+    for (int i = 1; i < depth; ++i) xml += "</n>";
+    return xml + "</" + top + ">";
+}
+
+// Loads `xml` from a file of a folder made for it; the trace as one text.
+std::string TraceOf(const std::string& xml, std::string* file = nullptr, PresetLibrary* out = nullptr) {
+    TempFolder folder;
+    folder.Write("VerimastPresets.xml", xml);
+    g_trace.clear();
+    PresetLibrary lib;
+    LoadPresets(lib, PresetsFilePath(folder.Path()), Capture);
+    if (file) *file = PresetsFilePath(folder.Path());
+    if (out) *out = lib;
+    std::string all;
+    for (const std::string& line : g_trace) all += line;
+    return all;
+}
+
+}  // namespace
+
+// TinyXML parses by recursion: a document nested this deep took the whole
+// process down before it was refused.
+TEST(Presets, DeepNestingIsRefusedBeforeParsing) {
+    std::string file;
+    std::string trace = TraceOf(Nested("CranePresets", 40000), &file);
+    EXPECT_EQ(trace, "[ERROR] while loading presets file - elements nested deeper than 32 levels (line 1 of " + file +
+                         "), not read\n");
+
+    PresetLibrary lib;
+    trace = TraceOf("<CranePresets><preset Name=\"deep\">" + Nested("Beams", 30) + "</preset></CranePresets>", &file,
+                    &lib);
+    EXPECT_EQ(trace, "");  // 32 levels: still read
+    EXPECT_EQ(lib.cranePresets.size(), 1u);
+}
+
+// Comments, CDATA, declarations and quoted values hold no elements; what
+// only looks like a tag there does not count.
+TEST(Presets, NestingCountsOnlyElements) {
+    struct Case { const char* name; std::string text; int line; } cases[] = {
+        {"self-closing elements", "<a>" + std::string(100, ' ') + "<b/><c x='1'/><d y=\"/\" /></a>", 0},
+        {"tags inside a comment", "<a><!--" + Nested("x", 50) + "--></a>", 0},
+        {"tags inside CDATA", "<a><![CDATA[" + Nested("x", 50) + "]]></a>", 0},
+        {"a quoted '>' and tags", "<a v=\"<b><c>>\"/>" + Nested("x", 32), 0},
+        {"declaration and doctype", "<?xml version=\"1.0\"?><!DOCTYPE a>" + Nested("a", 32), 0},
+        {"33 levels on the third line", "<a>\n<a>\n" + Nested("a", 31), 3},
+        {"unclosed to the end", std::string("<a>") + Nested("b", 40).substr(0, 40 * 3), 1},
+        {"an unterminated comment hides the rest", "<a><!--" + Nested("x", 50), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LineNestedDeeperThan(c.text.c_str(), 32), c.line);
+    }
+}
+
+TEST(Presets, EveryMessageNamesTheFile) {
+    struct Case { const char* name; std::string xml; const char* says; } cases[] = {
+        {"garbage", "\x01\x02 not xml at all \xff", "no XML element in the file"},
+        {"empty", "", "Error document empty."},
+        {"wrong top element", "<CraneOffsets><CameraPivot X=\"1\"/></CraneOffsets>",
+         "the top element is <CraneOffsets>, not CameraRatePresets or CranePresets"},
+        {"unclosed", "<CranePresets>\n<preset Name=\"a\">", "Error reading Element value."},
+        {"a wrong end tag", "<CranePresets>\n<preset></CranePresets>", "Error reading end tag. (line 2, column 9 of"},
+        {"too deep", Nested("CameraRatePresets", 100), "nested deeper than 32 levels"},
+        {"long name", "<CranePresets><preset Name=\"" + std::string(70, 'n') + "\"/></CranePresets>",
+         "name longer than 63 characters"},
+        {"long path", "<CranePresets><preset><Model Path=\"" + std::string(300, 'p') + "\"/></preset></CranePresets>",
+         "path longer than 259 characters"},
+        {"count out of range", "<CranePresets><preset><Columns Count=\"7\"/></preset></CranePresets>", "Columns Count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        std::string trace = TraceOf(c.xml, &file);
+        EXPECT_NE(trace.find(c.says), std::string::npos) << trace;
+        EXPECT_NE(trace.find(file), std::string::npos) << trace;
+    }
+}
+
+// Counts and lengths a model cannot have keep the field's default, and the
+// trace says which field of which preset it was.
+TEST(Presets, CountsAndLengthsOutOfRangeKeepTheirDefaults) {
+    struct Case {
+        const char* name;
+        const char* inside;  // the crane preset's children
+        const char* says;
+        int columns, beams, tracks;
+        float onGround, beam2Max, pivotX;
+    } cases[] = {
+        {"the largest int as columns", R"(<Columns Count="2147483647"/>)",
+         R"(Columns Count="2147483647" is out of range 0 to 3, 0 used)", 0, 0, 0, 0, 1, 0},
+        {"negative columns", R"(<Columns Count="-1"/>)", "Columns Count=\"-1\" is out of range 0 to 3", 0, 0, 0, 0, 1, 0},
+        {"five beams", R"(<Beams Count="5"/>)", R"(Beams Count="5" is out of range 0 to 4, 0 used)", 0, 0, 0, 0, 1, 0},
+        {"a count past int", R"(<Beams Count="99999999999"/><Columns Count="3"/>)", "Beams Count=\"99999999999\"", 3,
+         0, 0, 0, 1, 0},
+        {"tracks past int", R"(<Tracks Support="-99999999999"/>)", "Tracks Support", 0, 0, 0, 0, 1, 0},
+        {"a height past float", R"(<Height OnGround="1e39"/>)",
+         R"(Height OnGround="1e39" is out of range -100000 to 100000 cm, 0 used)", 0, 0, 0, 0, 1, 0},
+        {"a height not a number", R"(<Height OnGround="nan"/>)", "Height OnGround=\"nan\"", 0, 0, 0, 0, 1, 0},
+        {"an endless beam", R"(<Beams Count="2"><Beam id="2" max="inf"/></Beams>)",
+         R"(Beam max="inf" is out of range -100000 to 100000 cm, 1 used)", 0, 2, 0, 0, 1, 0},
+        {"a pivot a kilometre and more away", R"(<CameraPivotOffset X="100001" Y="2"/>)", "CameraPivotOffset X", 0, 0,
+         0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetLibrary lib;
+        std::string file;
+        std::string trace =
+            TraceOf(std::string("<CranePresets><preset Name=\"Big\">") + c.inside + "</preset></CranePresets>", &file,
+                    &lib);
+        EXPECT_NE(trace.find(std::string("[WARNING] crane preset \"Big\": ") + c.says), std::string::npos) << trace;
+        EXPECT_NE(trace.find("(in " + file + ")\n"), std::string::npos) << trace;
+        ASSERT_EQ(lib.cranePresets.size(), 1u);
+        const CranePreset& p = lib.cranePresets[0];
+        EXPECT_EQ(p.columnsCount, c.columns);
+        EXPECT_EQ(p.beamsCount, c.beams);
+        EXPECT_EQ(p.tracksSupport, c.tracks);
+        EXPECT_EQ(p.heightOnGround, c.onGround);
+        EXPECT_EQ(p.beams[1].max, c.beam2Max);
+        EXPECT_EQ(p.cameraPivotOffset[0], c.pivotX);
+    }
+    // The edges of each range are read as written.
+    PresetLibrary lib;
+    EXPECT_EQ(TraceOf(R"(<CranePresets><preset><Columns Count="3"/><Beams Count="4"><Beam id="1" min="-100000"
+                      max="100000"/></Beams><Tracks Support="-2147483648"/></preset></CranePresets>)",
+                      nullptr, &lib),
+              "");
+    ASSERT_EQ(lib.cranePresets.size(), 1u);
+    EXPECT_EQ(lib.cranePresets[0].columnsCount, 3);
+    EXPECT_EQ(lib.cranePresets[0].beamsCount, 4);
+    EXPECT_EQ(lib.cranePresets[0].tracksSupport, INT_MIN);
+    EXPECT_EQ(lib.cranePresets[0].beams[0].min, -100000.0f);
+}
+
+TEST(Presets, RatesOutOfRangeRepeatThePreviousRate) {
+    PresetLibrary lib;
+    std::string file;
+    std::string trace = TraceOf(R"(<CameraRatePresets><preset Name="Custom" Value="0"/><preset Name="25" Value="25"/>
+        <preset Name="bad" Value="nan"/><preset Name="worse" Value="-25"/><preset Name="huge" Value="1e308"/>
+        </CameraRatePresets>)",
+                                &file, &lib);
+    EXPECT_EQ(lib.cameraRates, (std::vector<double>{0, 25, 25, 25, 25}));
+    EXPECT_NE(trace.find("[WARNING] camera rate preset \"worse\": Value=\"-25\" is out of range 0 to 1000 fps, 25.00 "
+                         "used (in " + file + ")\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(g_trace.size(), 3u);
 }

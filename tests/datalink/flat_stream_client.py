@@ -93,4 +93,8 @@ def main(library_path):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(f"usage: {sys.argv[0]} LIBRARY   (the tracker library, e.g. build/lib/plugins/libverimast_tracker.so)",
+              file=sys.stderr)
+        sys.exit(2)
     sys.exit(main(sys.argv[1]))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <orhost/png.h>
+#include <orhost/viewer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,3 +142,58 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
     }
     EXPECT_GT(orange, 200) << "pixels of the arm's colour";
 }
+
+namespace {
+
+// Pixels unlike each of their eight neighbours, the grid and the background
+// aside: flat-shaded boxes have none (a thin edge on screen still has its
+// neighbours along it), faces fighting for a plane or far faces taking
+// silhouette pixels make them.
+std::string Speckles(const std::vector<uint8_t>& rgb, int w, int h) {
+    auto at = [&](int x, int y) { return &rgb[(size_t(y) * w + x) * 3]; };
+    auto differ = [](const uint8_t* a, const uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+    };
+    auto scenery = [](const uint8_t* p) {
+        for (const uint8_t* c : {orhost::viewer::palette::kGrid, orhost::viewer::palette::kGridAxis,
+                                 orhost::viewer::palette::kBackground})
+            if (p[0] == c[0] && p[1] == c[1] && p[2] == c[2]) return true;
+        return false;
+    };
+    std::string where;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const uint8_t* p = at(x, y);
+            bool alone = !scenery(p);
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx) alone = (dx == 0 && dy == 0) || differ(p, at(x + dx, y + dy));
+            if (alone) where += " " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return where;
+}
+
+// The demo's crane as it stands, seen as the demo frames it: where the wheels
+// meet the base and along the arm. (Seen exactly along a row of equal boxes a
+// rasteriser leaves pixels between their coinciding outlines; no view here
+// looks that way.)
+TEST(CraneInOrhost, TheDemosCraneDrawsWithoutSpeckles) {
+    TempFolder folder;
+    std::string script =
+        "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+        "set dev \"Auto Connect\" false\nidle\n"
+        "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
+        "viewer 800 600\nscreenshot " + folder.File("framed.png") + "\n"
+        "viewer 1280 960\nscreenshot " + folder.File("large.png") + "\n";
+    Output out = RunOrhost(folder, script);
+    ASSERT_EQ(out.status, 0) << out.text;
+    for (const char* name : {"framed.png", "large.png"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        std::string error;
+        ASSERT_TRUE(orhost::ReadPngRgb(folder.File(name), w, h, rgb, error)) << error;
+        EXPECT_EQ(Speckles(rgb, w, h), "");
+    }
+}
+
+}  // namespace

@@ -137,6 +137,10 @@ TEST_F(Calibration, SaveAndLoadTheOffsetsFile) {
     const Case cases[] = {
         {"not XML", "<CraneOffsets", "failed to load a file"},
         {"no roll pivot", "<CraneOffsets><CameraPivot/><TiltPivot/><PanPivot/></CraneOffsets>", "wrong file format"},
+        {"nan", "<CraneOffsets><CameraPivot/><RollPivot/><TiltPivot/><PanPivot X=\"1\" Z=\"nan\"/></CraneOffsets>",
+         "wrong file format"},
+        {"hexadecimal", "<CraneOffsets><CameraPivot/><RollPivot/><TiltPivot/><PanPivot Y=\"-0x10\"/></CraneOffsets>",
+         "wrong file format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +149,7 @@ TEST_F(Calibration, SaveAndLoadTheOffsetsFile) {
         Trigger(device, "Crane Calibration Load");
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(Get(device, "Roll Pivot Offset"), "4 5 6.5");
+        EXPECT_EQ(Get(device, "Pan Pivot Offset"), "28 -1.98 -13.07");
     }
 
     host::QueueFilePopupAnswer(folder.File("no such folder/rig.xml"));

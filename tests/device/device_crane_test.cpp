@@ -141,6 +141,7 @@ TEST_F(Crane, BindingCountsWheelsAndSkipsMissingMainJoints) {
         {"no wheels", wheels, true, 11},
         {"no gravity joint, wheels", {"jointGravity"}, true, 10},
         {"neither", wheelsAndGravity, false, 0},
+        {"no root joint, wheels", {"jointRoot"}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

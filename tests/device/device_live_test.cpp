@@ -96,6 +96,33 @@ TEST_F(Live, ActivationCreatesAndBindsTheCamera) {
     EXPECT_STREQ(Prop(camera, "TimeCode")->GetPropertyTypeName(), "Vector4D");
 }
 
+TEST_F(Live, BoundAndCreatedCamerasTakeTheDevicesSensor) {
+    FBConstraint* d = UdpDevice(FreeUdpPort());
+    auto film = [](FBComponent* camera) {
+        return std::vector<double>{std::stod(Get(camera, "FilmWidth")), std::stod(Get(camera, "FilmHeight")),
+                                   std::stod(Get(camera, "FilmAspectRatio"))};
+    };
+    auto expectSensor = [&](FBComponent* camera, double widthMm, double heightMm) {
+        const std::vector<double> got = film(camera);
+        EXPECT_NEAR(got[0], widthMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[1], heightMm * 0.0393701, 1e-9);
+        EXPECT_NEAR(got[2], widthMm / heightMm, 1e-9);
+    };
+    // Created at activation.
+    FBComponent* created = GoLive(d);
+    ASSERT_NE(created, nullptr);
+    expectSensor(created, 23.7744, 13.3604);
+    // A camera of the user's, bound by hand, after the sensor changed.
+    Set(d, "Sensor Width", "36");
+    Set(d, "Sensor Height", "24");
+    auto* own = new FBCamera("Own Camera");
+    EXPECT_NEAR(film(own)[2], 4.0 / 3.0, 1e-9);  // the host's film back until bound
+    auto& camera = *static_cast<FBPropertyListObject*>(Prop(d, "Camera"));
+    FBDisconnect(camera.GetAt(0), &camera);
+    FBConnect(own, &camera);
+    expectSensor(own, 36, 24);
+}
+
 TEST_F(Live, CameraChannelsFollowTheSamples) {
     int port = FreeUdpPort();
     FBConstraint* d = UdpDevice(port);
@@ -129,6 +156,36 @@ TEST_F(Live, CameraChannelsFollowTheSamples) {
     EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
     Run(3);
     EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
+TEST_F(Live, RightHandedCoordSysTurnsThePositionsAxes) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Right Handed Coord Sys", "true");
+    Set(d, "Space Scale", "2");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    // (-200, 300, -100) scaled by 2, then (x, y, z) to (x, z, -y); the rotation stays.
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-400, -200, -600}));
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
+}
+
+TEST_F(Live, MultRotationScalesEachRotationChannel) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{40, -10, 15}));
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100}));
 }
 
 // The empty sample is no camera: "Field Of View" 0 lies outside 1-179, and
@@ -192,6 +249,87 @@ TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     }
     std::vector<std::string> hud = HudTake();
     EXPECT_EQ(std::count(hud.begin(), hud.end(), "Packet Frame Rate is higher then Camera Frame Rate!"), 1);
+}
+
+TEST_F(Live, TrackingDelayShowsTheSampleThatManyFramesBeforeTheNewest) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Tracking Delay", "3");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    const std::string untouched = Get(camera, "Lcl Translation");
+    UdpSender tx(port);
+    for (uint32_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(tx.Send(Packet(n, VerimastWire::TimeCodeWord(1, 0, 0, n), float(n))));
+        Settle();
+        Run(1);
+        if (n <= 3) {
+            EXPECT_EQ(Get(camera, "Lcl Translation"), untouched);  // nothing that old has arrived
+        } else {
+            EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{double(n - 3)});
+            EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100.0 * (n - 3)}));
+            EXPECT_EQ(Numbers(camera, "TimeCode"), (std::vector<double>{1, 0, 0, double(n - 3)}));
+        }
+        // The statistics count the newest.
+        EXPECT_EQ(Get(d, "Complete Packets"), std::to_string(n));
+    }
+    // Nothing new: the delayed sample stays; back to 0 shows the newest at once.
+    Run(2);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{5});
+    Set(d, "Tracking Delay", "0");
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
+}
+
+TEST_F(Live, ClearStatsCountsFromThePress) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto stats = [&] {
+        return Get(d, "Total Chars Read") + " " + Get(d, "Total Check Sum Errors") + " " +
+               Get(d, "Total Missed Syncs") + " " + Get(d, "Complete Packets");
+    };
+    Bytes damaged = Packet(9, 0);
+    damaged[20] ^= 0x40;
+    for (const Bytes& b : {Packet(1, 0), Packet(2, 0), damaged, Packet(3, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "256 1 0 3");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(stats(), "0 0 0 0");
+    Run(2);
+    EXPECT_EQ(stats(), "0 0 0 0");
+    for (const Bytes& b : {Packet(4, 0), Packet(5, 0)}) ASSERT_TRUE(tx.Send(b));
+    Settle();
+    Run(1);
+    EXPECT_EQ(stats(), "128 0 0 2");
+}
+
+TEST_F(Live, LostPacketsCountTheSendersGapsOfThisStream) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto send = [&](std::initializer_list<uint32_t> numbers) {
+        for (uint32_t n : numbers) ASSERT_TRUE(tx.Send(Packet(n, 0)));
+        Settle();
+        Run(1);
+    };
+    send({1, 2, 5, 6});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({7, 10});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    // Going live again starts a new stream: its numbers are counted afresh.
+    Set(d, "Live", "false");
+    Set(d, "Live", "true");
+    Run(1);
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({100, 101, 103});
+    EXPECT_EQ(Get(d, "Lost Packets"), "1");
 }
 
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <vector>
 
+#include "full_folder.h"
 #include "plugin_fixture.h"
 
 using namespace ORSDK2015;
@@ -45,6 +47,7 @@ const Expected kProperties[] = {
     {"Streaming Rate", kFBPT_double, nullptr, kNotSavable | kReadOnly},
     {"Camera Frame Rate", kFBPT_double, "25", 0},
     {"Camera Rate Presets", kFBPT_enum, nullptr, kNotSavable},
+    {"Tracking Delay", kFBPT_int, "0", 0},
     {"Record Packets From Cache", kFBPT_bool, "true", 0},
     {"Record Relative Time", kFBPT_bool, "true", 0},
     {"Use Absolute Time Range", kFBPT_bool, "true", 0},
@@ -83,12 +86,13 @@ const Expected kProperties[] = {
     {"Total Check Sum Errors", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Total Missed Syncs", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Complete Packets", kFBPT_int, "0", kNotSavable | kReadOnly},
+    {"Lost Packets", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Packet Has TimeCode", kFBPT_bool, "false", kNotSavable | kReadOnly},
     {"Data Is Calibrated", kFBPT_bool, "false", kNotSavable | kReadOnly},
     {"Help", kFBPT_Action, nullptr, kNotSavable},
     {"About", kFBPT_Action, nullptr, kNotSavable},
 };
-static_assert(sizeof kProperties / sizeof kProperties[0] == 65, "the device publishes 65 properties");
+static_assert(sizeof kProperties / sizeof kProperties[0] == 67, "the device publishes 67 properties");
 
 class Device : public HostTest {};
 
@@ -102,8 +106,9 @@ TEST_F(Device, PublishesEveryPropertyWithTypeValueAndFlags) {
     for (int i = 0; i < d->PropertyList.GetCount(); ++i)
         if (std::string(d->PropertyList[i]->GetName()) == "Stream Camera") first = i;
     ASSERT_GE(first, 0);
-    ASSERT_EQ(d->PropertyList.GetCount() - first, 65);
-    for (size_t i = 0; i < 65; ++i) {
+    constexpr size_t kCount = sizeof kProperties / sizeof kProperties[0];
+    ASSERT_EQ(d->PropertyList.GetCount() - first, int(kCount));
+    for (size_t i = 0; i < kCount; ++i) {
         const Expected& e = kProperties[i];
         SCOPED_TRACE(e.name);
         FBProperty* p = d->PropertyList[first + int(i)];
@@ -198,6 +203,101 @@ TEST_F(Device, StoredSettingsAreReadAndSurviveCreation) {
     double w = std::stod(Get(d, "Sensor Width"));
     Set(d, "Units", "Metric System");
     EXPECT_NEAR(std::stod(Get(d, "Sensor Width")), w * 25.4, 1e-6);
+}
+
+TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWhere) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        const char* property;
+        const char* got;
+    };
+    const Case cases[] = {
+        {"Settings", "Camera Frame Rate", "nan", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "0", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "-25", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "1e308", "Camera Frame Rate", "25"},
+        {"Settings", "Camera Frame Rate", "25fps", "Camera Frame Rate", "25"},
+        {"Settings", "Sensor Width", "inf", "Sensor Width", "23.7744"},
+        {"Settings", "Show HUD Message Duration", "-2", "Show HUD Message Duration", "3s"},
+        {"Settings", "Show HUD Message Duration", "1e300", "Show HUD Message Duration", "3s"},
+        {"Network", "Port", "99999999999", "Network Port", "15246"},
+        {"Network", "Port", "80 or so", "Network Port", "15246"},
+        {"Crane Preview", "Amount Of Tracks", "two", "Amount Of Tracks", "1"},
+        {"Settings", "Show HUD", "nan", "Show HUD", "true"},
+        {"Settings", "Units System", "Furlongs", "Units", "Metric System"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        WriteConfig(std::string("[") + c.section + "]\n" + c.key + " = " + c.stored + "\n");
+        host::TakeNewTraceLines();
+        FBComponent* d = NewDevice();
+        EXPECT_EQ(Get(d, c.property), c.got);
+        std::string said;
+        for (const std::string& line : host::TakeNewTraceLines())
+            if (line.find(c.key) != std::string::npos) said += line;
+        EXPECT_NE(said.find(config.File("VerimastTracker.txt")), std::string::npos) << said;
+        EXPECT_NE(said.find(c.stored), std::string::npos) << said;
+        d->FBDelete();
+    }
+    // What a device writes reads back, limits applied as to a typed value.
+    WriteConfig("[Settings]\nCamera Frame Rate = 29.970000\nShow HUD Message Duration = 0.5\n"
+                "[Crane Preview]\nAmount Of Tracks = 12\n");
+    host::TakeNewTraceLines();
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
+    EXPECT_EQ(Get(d, "Amount Of Tracks"), "6");
+    for (const std::string& line : host::TakeNewTraceLines())
+        EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
+}
+
+TEST_F(Device, TrackingDelayIsKeptOnceUsedAndAFileWithoutItStaysAsItWas) {
+    FBComponent* first = NewDevice("first");
+    first->FBDelete();
+    const std::string untouched = ConfigText();
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(untouched.find("Tracking Delay"), std::string::npos);
+    FBComponent* second = NewDevice("second");
+    EXPECT_EQ(Get(second, "Tracking Delay"), "0");
+    second->FBDelete();
+    EXPECT_EQ(ConfigText(), untouched);
+
+    FBComponent* d = NewDevice("third");
+    for (auto [typed, got] : {std::pair<const char*, const char*>{"3", "3"}, {"-1", "0"}, {"51", "50"}}) {
+        Set(d, "Tracking Delay", typed);
+        EXPECT_EQ(Get(d, "Tracking Delay"), got);
+    }
+    Set(d, "Tracking Delay", "3");
+    EXPECT_NE(ConfigText().find("Tracking Delay = 3"), std::string::npos);
+    Set(d, "Tracking Delay", "0");  // once there, the key follows the value
+    EXPECT_NE(ConfigText().find("Tracking Delay = 0"), std::string::npos);
+    d->FBDelete();
+    WriteConfig("[Settings]\nTracking Delay = 7\n");
+    EXPECT_EQ(Get(NewDevice("fourth"), "Tracking Delay"), "7");
+}
+
+TEST_F(Device, ASettingsSaveOnAFullDiskLeavesTheFileAndNoCopyBehind) {
+    FullFolder disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small full filesystem here";
+    disk.Write("VerimastTracker.txt", "[Network]\nPort = 20000\n");
+    host::SetConfigFolder(disk.Path());
+    FBComponent* d = NewDevice();
+    EXPECT_EQ(Get(d, "Network Port"), "20000");
+    disk.Fill();
+    host::TakeNewTraceLines();
+    Set(d, "Network Port", "20001");
+    Set(d, "Show HUD", "false");
+    d->FBDelete();
+    EXPECT_FALSE(std::filesystem::exists(disk.File("VerimastTracker.txt.tmp")));
+    std::ifstream in(disk.File("VerimastTracker.txt"));
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "[Network]\nPort = 20000\n");
+    std::string said;
+    for (const std::string& line : host::TakeNewTraceLines()) said += line;
+    EXPECT_NE(said.find("cannot write the configuration file"), std::string::npos) << said;
+    host::SetConfigFolder(config.Path());
 }
 
 TEST_F(Device, StoredPortThatIsNotListedChangesNothing) {

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "full_disk.h"
 #include "plugin_fixture.h"
 #include "loopback.h"
+#include "pty_port.h"
 #include "verimast/cgi_take.h"
 #include "verimast/datalink.h"
 
@@ -231,6 +234,117 @@ TEST_F(Takes, RecordedTakeIsRebuiltFromItsPacketsAndSaved) {
     }
 }
 
+TEST_F(Takes, ATrackingDelayLeavesTheTakesKeysAtTheirTimeCodes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Record Relative Time", "false");
+    Set(d, "Tracking Delay", "3");
+    RecordTake(1, 10);
+    Step();
+    EXPECT_EQ(PacketNumbers(storage.File("10_00_00_00.cgi")), Range(1, 10));
+    FBFCurve* curve = Curve(Camera(), "Packet Number");
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyGetCount(), 10);
+    for (uint32_t n = 1; n <= 10; ++n) {
+        EXPECT_EQ(curve->KeyGet(int(n - 1))->time, TakeTime(n)) << n;
+        EXPECT_EQ(curve->KeyGet(int(n - 1))->value, double(n)) << n;
+    }
+}
+
+TEST_F(Takes, ASerialLineLostMidTakeSavesWhatWasRecorded) {
+    struct Case {
+        const char* what;
+        const char* answer;  // to the cable question; null: the user switches "Active" off
+        bool saved;
+    };
+    const Case cases[] = {
+        {"reconnect refused", "Yes", true},
+        {"no retry", "No", true},
+        {"the user switches off", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        PtyPort com3("com3");
+        ASSERT_TRUE(com3.Ok());
+        FBComponent* d = NewDevice();
+        Set(d, "Auto Connect", "false");
+        Set(d, "Storage Path", folder.Path());
+        host::RunIdle();
+        Set(d, "Active", "true");
+        host::RunIdle();
+        ASSERT_EQ(Get(d, "Live"), "true");
+        auto feed = [&](uint32_t first, uint32_t last) {
+            for (uint32_t n = first; n <= last; ++n) {
+                ASSERT_TRUE(com3.Write(TakePacket(n)));
+                ASSERT_TRUE(com3.WaitQueued(64));
+                Step();
+            }
+        };
+        feed(0, 0);
+        FBPlayerControl::TheOne().Record(true);
+        FBPlayerControl::TheOne().Play();
+        feed(1, 75);
+        HudClear();
+        if (c.answer) {
+            com3.HangUp();
+            host::QueueMessageBoxAnswer(c.answer);
+            for (int i = 0; i < 5; ++i) Step();
+            EXPECT_EQ(host::PendingMessageBoxAnswers(), 0u);
+        } else {
+            Set(d, "Active", "false");
+        }
+        EXPECT_EQ(Get(d, "Active"), "false");
+        FBPlayerControl::TheOne().Stop();
+        host::RunIdle();
+        const std::vector<std::string> hud = HudTake();
+        const std::string cgi = folder.File("10_00_00_00.cgi");
+        EXPECT_EQ(std::filesystem::exists(cgi), c.saved);
+        EXPECT_EQ(Has(hud, "Doroza CGI Saved - " + cgi), c.saved);
+        EXPECT_EQ(Has(hud, "Link lost during a take: the packets recorded so far are saved as the take"), c.saved);
+        // "Yes" retries: the line does not open again.
+        EXPECT_EQ(HasPrefix(hud, "FAILED to connect on port "), c.answer && std::string(c.answer) == "Yes");
+        if (c.saved) {
+            EXPECT_EQ(PacketNumbers(cgi), Range(1, 75));
+            ASSERT_NE(Curve(Camera(), "Packet Number"), nullptr);
+            EXPECT_EQ(Curve(Camera(), "Packet Number")->KeyGetCount(), 75);
+        }
+        host::DeleteAllComponents();
+    }
+}
+
+TEST_F(Takes, RightHandedCoordSysTurnsTheRebuiltPositionsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Right Handed Coord Sys", "true");
+    RecordTake(1, 4);
+    Step();
+    // Packet n lies at (-200, 300, -n) live without the turn: (x, z, -y) with it.
+    for (uint32_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const double want[3] = {-200, double(float(n) / 100.0f * -100.0f), -300};
+        for (int axis = 0; axis < 3; ++axis) {
+            FBFCurve* curve = Curve(Camera(), "Lcl Translation", axis);
+            ASSERT_NE(curve, nullptr);
+            ASSERT_EQ(curve->KeyGetCount(), 4);
+            EXPECT_NEAR(curve->KeyGet(int(n - 1))->value, want[axis], 1e-4) << axis;
+        }
+    }
+}
+
+TEST_F(Takes, MultRotationScalesTheRebuiltRotationsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    RecordTake(1, 3);
+    Step();
+    // Live (20, -10, -30) as the packets give them, times the factors.
+    const double want[3] = {40, -10, 15};
+    for (int axis = 0; axis < 3; ++axis) {
+        FBFCurve* curve = Curve(Camera(), "Lcl Rotation", axis);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyGetCount(), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(curve->KeyGet(k)->value, want[axis]) << axis;
+    }
+}
+
 TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
     LiveDevice(storage.Path());
     FBPlayerControl::TheOne().Play();
@@ -341,6 +455,11 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
             if (!saved) {
                 EXPECT_TRUE(HasPrefix(trace, "Verimast: " + what + " Save FAILED - " + path)) << what;
             }
+        }
+        // The system's own word for a take that did not fit (a file may not grow: "File too large").
+        if (c.fullDisk) {
+            EXPECT_TRUE(Has(hud, "Doroza CGI Save FAILED - " + base + "10_00_00_00.cgi (cannot write: " +
+                                     std::strerror(EFBIG) + ")"));
         }
         fb::host::DeleteAllComponents();
     }

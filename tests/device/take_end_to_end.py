@@ -213,6 +213,8 @@ import bpy, sys
 bpy.ops.wm.read_factory_settings(use_empty=True)
 bpy.ops.import_scene.fbx(filepath=sys.argv[-1])
 for o in bpy.data.objects:
+    if o.type == 'CAMERA':
+        print('SENSOR', o.name, '%.4f' % o.data.sensor_width, '%.4f' % o.data.sensor_height)
     if o.type != 'CAMERA' or not o.animation_data or not o.animation_data.action:
         continue
     for c in o.animation_data.action.fcurves:
@@ -232,6 +234,10 @@ def blender_check(blender, fbx, translation):
     check(any("Verimast" in c and "Camera" in c for c in cams), "Blender's cameras: %s" % cams)
     for l in lines:
         check(int(l[3]) == TAKE_PACKETS, "Blender: %s location[%s] has %s keys" % (l[1], l[2], l[3]))
+    # The recorded camera carries the device's sensor (23.7744 x 13.3604 mm), not the host's 4:3 film back.
+    sensors = [l.split()[1:] for l in run.stdout.splitlines() if l.startswith("SENSOR ")]
+    check(any("Verimast" in n and abs(float(w) - 23.7744) < 1e-3 and abs(float(h) - 13.3604) < 1e-3
+              for n, w, h in sensors), "Blender's camera sensors: %s" % sensors)
 
 
 if __name__ == "__main__":

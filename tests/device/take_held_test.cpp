@@ -1,5 +1,6 @@
-// What the link holds of a take after its save: the device built into the
-// test (not loaded), so the test can ask its link.
+// What the link holds after the device acts on it (a take saved or not, the
+// statistics cleared): the device built into the test (not loaded), so the
+// test can ask its link.
 #include <fbsdk/fbhost.h>
 #include <fbsdk/fbsdk.h>
 #include <gtest/gtest.h>
@@ -108,6 +109,22 @@ TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
         Take(2);  // the next take starts afresh
         EXPECT_EQ(device->TakePacketCount(), c.fullDisk ? 2 : 0);
     }
+}
+
+TEST_F(HeldTake, ClearStatsLeavesTheLinksCountersAlone) {
+    Activate(false);
+    Feed(3);
+    ASSERT_EQ(device->Link().GetDataReceptionStatus().completePackets, 3u);
+    static_cast<FBPropertyAction*>(device->PropertyList.Find("Clear Stats"))->Trigger();
+    EXPECT_EQ(device->CompletePackets.GetData(), 0);
+    Feed(2);
+    EXPECT_EQ(device->CompletePackets.GetData(), 2);
+    EXPECT_EQ(device->TotalCharsRead.GetData(), 128);
+    EXPECT_EQ(device->Link().GetDataReceptionStatus().completePackets, 5u);
+    EXPECT_EQ(device->Link().GetDataReceptionStatus().totalCharsRead, 320u);
+    // Counted across the link's wrap from 444444 to 0.
+    const uint32_t wraps[][3] = {{7, 7, 0}, {10, 4, 6}, {2, 444440, 7}, {0, 444444, 1}};
+    for (const auto& w : wraps) EXPECT_EQ(VerimastSolver::ShownCount(w[0], w[1]), w[2]) << w[0] << " from " << w[1];
 }
 
 }  // namespace

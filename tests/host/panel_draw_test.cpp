@@ -4,6 +4,7 @@
 #include "host_fixture.h"
 
 #include "orhost_run.h"
+#include "font.h"
 #include "panel_draw.h"
 
 #include <fbsdk/fbsdk.h>
@@ -47,8 +48,12 @@ const host::PanelItem& ItemAt(const std::vector<host::PanelItem>& pItems, const 
 class Values : public FBComponent {
   FBSDK_DECLARE_CLASS(Values, FBComponent)
  public:
-  explicit Values(const char* pName) : FBComponent(pName) { PropertyAdd(Level.CreateInternal(this, "Level")); }
+  explicit Values(const char* pName) : FBComponent(pName) {
+    PropertyAdd(Level.CreateInternal(this, "Level"));
+    PropertyAdd(Switch.CreateInternal(this, "Switch"));
+  }
   FBPropertyDouble Level;
+  FBPropertyBool Switch;
 };
 FBSDK_IMPLEMENT_CLASS(Values)
 
@@ -231,4 +236,82 @@ TEST_F(PanelDrawTest, ScriptDrawsTheDevicePanelWithItsPictureFromThePluginFolder
   EXPECT_GT(text.w, 30) << "\"Add One\" where the listing puts its button";
   EXPECT_NEAR(text.x + text.w / 2.0, 45.0, 3.0);
   EXPECT_TRUE(Same(Pixel(panel, 400, 120), Rgba{20, 60, 210, 255})) << "the picture, found beside the plug-ins";
+}
+
+// A switch in a region narrower than its caption still shows its box, and
+// the box tells on from off; a caption that fits stays whole.
+TEST_F(PanelDrawTest, NarrowSwitchesShowTheirStateAndKeepCaptionsThatFit) {
+  struct Case {
+    const char* caption;
+    bool whole;  // the caption's text fits beside the box
+  } cases[] = {{"Use UDP", true}, {"Comm Logging", false}, {"Packets Logging", false}};
+  FBEditProperty editor;
+  editor.Property = &mValues->Switch;
+  Region(mPanel, "Switch", 10, 120, 60, 24);
+  mPanel.ClearControl("Picture");
+  mPanel.SetControl("Switch", &editor);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    editor.Caption = c.caption;
+    mValues->Switch = false;
+    Image off = Draw();
+    mValues->Switch = true;
+    Image on = Draw();
+    const FBRegionRect r = ItemAt(mItems, "Switch").content;
+    int differ = 0, left = r.Right();
+    for (int y = r.y; y < r.Bottom(); ++y)
+      for (int x = r.x; x < r.Right(); ++x)
+        if (!Same(Pixel(on, x, y), Pixel(off, x, y))) ++differ, left = std::min(left, x);
+    EXPECT_GT(differ, 8) << "the tick";
+    EXPECT_GE(left, r.x + 30) << "the box after the caption";
+    // The caption's ink ends before the box: whole, or shortened on whole letters.
+    FBRegionRect ink = BoxOf(off, {r.x, r.y, left - 3 - r.x, r.h}, Ink);
+    EXPECT_GT(ink.w, 20);
+    Font font;
+    std::string why;
+    ASSERT_TRUE(font.Load(FindPanelFont(why), kFontPixels, why)) << why;
+    if (c.whole)
+      EXPECT_NEAR(ink.w, font.Measure(c.caption), 2);
+    else
+      EXPECT_LT(ink.w, font.Measure(c.caption) - 8);
+  }
+}
+
+// A double shows a few decimals, so a small field holds it; the property keeps its digits.
+TEST_F(PanelDrawTest, NumbersShowAFewDecimalsInTheirField) {
+  struct Case {
+    double value;
+    const char* shown;
+  } cases[] = {{0.9360005054, "0.936"}, {23.7744, "23.774"}, {25.0, "25"}, {-1.5, "-1.5"}};
+  mLevel.CaptionSize = 105;
+  Font font;
+  std::string why;
+  ASSERT_TRUE(font.Load(FindPanelFont(why), kFontPixels, why)) << why;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    mValues->Level = c.value;
+    Image image = Draw();
+    const FBRegionRect r = ItemAt(mItems, "Level").content;
+    FBRegionRect field{r.x + 105, r.y, r.w - 105, r.h};
+    FBRegionRect ink = BoxOf(image, field, Ink);
+    EXPECT_NEAR(ink.w, font.Measure(c.shown), 2);
+    EXPECT_LT(ink.w, 65 - 8) << "fits a 65-pixel field";
+    EXPECT_DOUBLE_EQ(mValues->Level, c.value);
+  }
+}
+
+// An embossed frame's colours meet at its corners only: along a long top
+// edge no pixel of the other colour steps in.
+TEST_F(PanelDrawTest, FrameColoursMeetOnlyAtTheCorners) {
+  mPanel.SetBorder("Empty", kFBStandardEmbossBorder, false, false, 3, 0, 0.0f);
+  Image image = Draw();
+  FBRegionRect r = ItemAt(mItems, "Empty").rect;
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(t);
+    for (int x = r.x; x < r.Right() - 1 - t; ++x)
+      EXPECT_TRUE(Same(Pixel(image, x, r.y + t), colours::kDark)) << x;
+    for (int x = r.x + t + 1; x < r.Right(); ++x)
+      EXPECT_TRUE(Same(Pixel(image, x, r.Bottom() - 1 - t), colours::kLight)) << x;
+    EXPECT_TRUE(Same(Pixel(image, r.Right() - 1 - t, r.y + r.h / 2), colours::kLight));
+  }
 }

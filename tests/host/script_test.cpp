@@ -196,7 +196,8 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
             "current = \n"
             "current = n\n"
-            "Test Manip \"Exposes\" = 50\n"
+            // 50 evaluations, and a frame after each of the two pointer events.
+            "Test Manip \"Exposes\" = 52\n"
             "Test Manip \"Last Expose Time\" = 2s\n");
   EXPECT_EQ(trace,
             "[host] manipulator \"Test Manip\": Test Manipulator\n"

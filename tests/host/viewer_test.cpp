@@ -320,3 +320,44 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
   EXPECT_FALSE(orhost::ReadPngRgb(mFolder + "/not.png", p.width, p.height, p.rgb, error));
   EXPECT_NE(error.find("is not a PNG file"), std::string::npos) << error;
 }
+
+// A closed box shows its outer side whichever way it is wound, hiding what
+// is inside it; an open square shows from either side.
+TEST_F(ViewerTest, ClosedMeshesShowTheirOuterSideOpenOnesBoth) {
+  BuildScene();
+  FBModel* box = static_cast<FBModel*>(FBScene::TheOne().FindComponent("box"));
+  // The square's place, as a box 40 deep behind it: x 0..40, y 60..140, z 60..100.
+  std::vector<FBVector3d> corners;
+  for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? 40 : 0, i & 2 ? 140 : 60, i & 4 ? 100 : 60);
+  // Outward, counter-clockwise seen from outside.
+  const std::vector<int> outward = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                    2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  std::vector<int> inward(outward.rbegin(), outward.rend());
+  // A green square inside the box, facing the view: seen only through a box drawn inside out.
+  FBModel* inside = Make<FBModel>("inside", 0, 0, 0);
+  auto green = std::make_shared<FBModelMesh>();
+  green->vertices = {{20, 80, 70}, {20, 80, 90}, {20, 120, 90}, {20, 120, 70}};
+  green->triangles = {0, 1, 2, 0, 2, 3};
+  green->color = FBColor(0.1, 0.9, 0.1);
+  inside->SetMesh(green);
+  struct Case {
+    const char* name;
+    std::vector<FBVector3d> vertices;
+    std::vector<int> triangles;
+  } cases[] = {
+      {"box wound out", corners, outward},
+      {"box wound in", corners, inward},
+      {"square from behind", {{0, 60, 60}, {0, 140, 60}, {0, 140, 100}, {0, 60, 100}}, {0, 1, 2, 0, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = std::make_shared<FBModelMesh>();
+    mesh->vertices = c.vertices;
+    mesh->triangles = c.triangles;
+    mesh->color = FBColor(0.9, 0.1, 0.1);
+    box->SetMesh(mesh);
+    Picture p = Shot(c.name);
+    EXPECT_TRUE(IsRedShaded(p.At(232, 150)));
+    EXPECT_TRUE(IsRedShaded(p.At(226, 136)));
+  }
+}

@@ -39,22 +39,28 @@ bool NearHue(const Picture& p, int x, int y, Hue h) {
     return p.Count(h, x - 3, y - 3, x + 4, y + 4) >= 4;
 }
 
+// The VX-8 stabilised about pivots beside the head, live on port, its debug
+// display on, seen by the camera "eye" from the side.
+std::string CraneInView(int port) {
+    return DeviceScript("dev", port, false) +
+           "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
+           "set dev \"Camera Pivot Offset\" 0 0 0\n"
+           "set dev \"Tilt Pivot Offset\" 0 0 40\n"
+           "set dev \"Pan Pivot Offset\" 0 -40 0\n"
+           "set dev \"Stabilize Crane\" true\nset dev \"Stabilize Crane Debug Display\" true\n"
+           "set dev \"Active\" true\nidle\n"
+           "create \"Browsing/Templates/Elements\" \"Camera\" eye\n"
+           "set eye \"Lcl Translation\" -1500 190 -290\n"
+           "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\n";
+}
+
 TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
     TempFolder folder;
     int port = FreeUdpPort();
     Sender sender(port);
     const rig::Vec3 eye{-1500, 190, -290};
     std::string script =
-        DeviceScript("dev", port, false) +
-        "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
-        "set dev \"Camera Pivot Offset\" 0 0 0\n"
-        "set dev \"Tilt Pivot Offset\" 0 0 40\n"
-        "set dev \"Pan Pivot Offset\" 0 -40 0\n"
-        "set dev \"Stabilize Crane\" true\nset dev \"Stabilize Crane Debug Display\" true\n"
-        "set dev \"Active\" true\nidle\n"
-        "create \"Browsing/Templates/Elements\" \"Camera\" eye\n"
-        "set eye \"Lcl Translation\" -1500 190 -290\n"
-        "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\nevaluate 40 --rate 25 --realtime\n"
+        CraneInView(port) + "evaluate 40 --rate 25 --realtime\n"
         "get \"Verimast:Camera\" \"Lcl Translation\"\nget \"Verimast:Camera\" \"Lcl Rotation\"\n"
         "get eye \"Field Of View\"\n"
         "screenshot " + folder.File("on.png") + "\n"
@@ -121,6 +127,48 @@ TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
     EXPECT_EQ(collected(before, 0, 0, 800, 600), 0);
     EXPECT_GT(collected(collecting, 0, 0, 800, 600), 49) << "points of 7 x 7 in (0.7, 0.7, 0.6)";
     EXPECT_GT(collected(collecting, x - 4, y - 4, x + 5, y + 5), 10) << "the newest at the camera, " << x << ", " << y;
+}
+
+
+// With the crane's model around them and a calibration collecting, all five
+// kinds of point show: the camera (inside the head), the three pivots and the
+// collected positions.
+TEST(HudDebugPoints, AllFiveShowWithTheCraneAroundThem) {
+    TempFolder folder;
+    int port = FreeUdpPort();
+    Sender sender(port);
+    std::string script =
+        CraneInView(port) + "evaluate 30 --rate 25 --realtime\n"
+        "action dev \"Calibrate Pan Offset\"\nevaluate 10 --rate 25 --realtime\n"
+        "screenshot " + folder.File("on.png") + "\n"
+        "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
+        "screenshot " + folder.File("off.png") + "\n";
+    OrhostRun run = RunOrhost(folder.Path(), script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    Picture on(folder.File("on.png")), off(folder.File("off.png"));
+    ASSERT_EQ(on.width, 800) << on.error;
+    ASSERT_EQ(off.width, 800) << off.error;
+    // Below the panel, where only the scene and the points are.
+    auto count = [](const Picture& p, auto test) {
+        int n = 0;
+        for (int y = kPanelTop + kPanelHeight; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) n += test(p.At(x, y));
+        return n;
+    };
+    struct Kind {
+        const char* name;
+        bool (*test)(Rgb);
+    } kinds[] = {
+        {"camera", [](Rgb v) { return IsHue(v, Hue::White); }},
+        {"roll pivot", [](Rgb v) { return IsHue(v, Hue::Blue); }},
+        {"pan pivot", [](Rgb v) { return IsHue(v, Hue::Green); }},
+        {"tilt pivot", [](Rgb v) { return IsHue(v, Hue::Red); }},
+        {"collected", [](Rgb v) { return std::abs(v.r - 178) < 6 && std::abs(v.g - 178) < 6 && std::abs(v.b - 153) < 6; }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_GE(count(on, k.test), count(off, k.test) + 9);
+    }
 }
 
 }  // namespace

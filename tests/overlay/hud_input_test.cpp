@@ -206,3 +206,97 @@ TEST(HudMessages, PercentSignsShowAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+bool FrameHue(Rgb c) { return IsHue(c, Hue::Red) || IsHue(c, Hue::Green) || IsHue(c, Hue::Yellow); }
+
+// The live columns' frames along their top edge: [left, right] of each run.
+struct FrameTop {
+    int left, right, y;
+};
+std::vector<FrameTop> FrameTops(const Picture& p) {
+    std::vector<FrameTop> runs;
+    for (int y = kPanelTop; y < kPanelTop + kPanelHeight && runs.empty(); ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!FrameHue(p.At(x, y))) continue;
+            int end = x;
+            while (end + 1 < p.width && FrameHue(p.At(end + 1, y))) ++end;
+            if (end - x >= 20) runs.push_back({x, end, y});
+            x = end;
+        }
+    return runs;
+}
+
+// A press and a release with no redraw between, as a person clicks.
+std::string QuickClick(int x, int y) {
+    return "select other on\nmouse " + std::to_string(x) + " " + std::to_string(y) + " press\nmouse " +
+           std::to_string(x) + " " + std::to_string(y) + " release\ncurrent\n";
+}
+
+// The live HUD takes clicks and shows tooltips on its frames, all of each and
+// nothing beside, whatever the pane's width.
+TEST(HudClicks, TheLiveColumnsAreasAreTheirFrames) {
+    for (int width : {320, 800, 1920}) {
+        SCOPED_TRACE(width);
+        TempFolder folder;
+        int port = FreeUdpPort();
+        Sender sender(port);
+        std::string start = "create \"Browsing/Templates/Elements\" \"Null\" other\n" +
+                            DeviceScript("dev", port, true) + "viewer " + std::to_string(width) +
+                            " 240\nmanipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n"
+                            "mouse 0 239 move\n";
+        OrhostRun first = RunOrhost(folder.Path(), start + Shot(folder, "live.png"));
+        ASSERT_EQ(first.status, 0) << first.output;
+        Picture live(folder.File("live.png"));
+        std::vector<FrameTop> tops = FrameTops(live);
+        ASSERT_GE(tops.size(), 2u) << "the live view's frames";
+        const int mid = tops[0].y + 30;
+
+        // The reception frame selects from its first to its last pixel, and not a pixel beside.
+        std::string clicks;
+        std::vector<std::string> expected;
+        for (int dx : {-1, 0}) {
+            if (tops[0].left + dx < 0) continue;
+            clicks += QuickClick(tops[0].left + dx, mid);
+            expected.push_back(dx == 0 ? "dev" : "other");
+        }
+        clicks += QuickClick(tops[0].right, mid) + QuickClick(tops[0].right + 1, mid);
+        expected.insert(expected.end(), {"dev", "other"});
+        // Every whole frame's right end shows its tooltip (a new window shows from its second frame).
+        std::vector<int> hovered;
+        for (size_t j = 0; j < tops.size(); ++j) {
+            if (tops[j].right + 1 >= width) continue;
+            clicks += "mouse " + std::to_string(tops[j].right - 1) + " " + std::to_string(mid) + " move\nredraw\n" +
+                      Shot(folder, "hover" + std::to_string(j) + ".png") + "mouse 0 239 move\n";
+            hovered.push_back(int(j));
+        }
+        OrhostRun run = RunOrhost(folder.Path(), start + "redraw\n" + Shot(folder, "away.png") + clicks);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Currents(run.output), expected) << run.output;
+        Picture away(folder.File("away.png"));
+        for (int j : hovered) {
+            SCOPED_TRACE(j);
+            Picture hover(folder.File("hover" + std::to_string(j) + ".png"));
+            EXPECT_GT(Differing(away, hover), 300) << "a tooltip box beside the pointer";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A message wider than the panel keeps its start and its end (the saved file's
+// name) on whole characters, inside the panel.
+TEST(HudMessages, ALongMessageShowsItsStartAndEndInsideThePanel) {
+    TempFolder folder;
+    const std::string storage =
+        folder.File("a_very_long_folder_name_for_the_takes_of_the_day_that_goes_on_and_on");
+    Box shown = SavedMessage(folder, storage);
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_GT(shown.Width(), 400) << "as much as fits";
+    EXPECT_LE(shown.right, PanelLeft(800) + kPanelWidth - 8) << "not cut at the panel's edge";
+}
+
+}  // namespace

@@ -174,8 +174,11 @@ TEST(PanelInOrhost, OpeningTheSettingsMakesRoomForThemAndClosingGivesItBack) {
     EXPECT_EQ(out.panels[2]["MainLayout/Arrow/content/Ports"],
               "19,151 255x24  edit  \"Serial Ports:\"  -> dev \"Avaliable Ports\" = No ports avaliable");
 
+    // Closed again: where it was built, the whole header showing, in line with "Help" and "About".
     Rect closed = RectOf(out.panels[3], "MainLayout/Arrow");
-    EXPECT_EQ(closed.y, innerBottom - 25);
+    EXPECT_EQ(closed.y, innerBottom - 29);
+    EXPECT_EQ(closed.h, 24);
+    EXPECT_EQ(out.panels[3]["MainLayout/Arrow"], out.panels[0]["MainLayout/Arrow"]);
     EXPECT_EQ(RectOf(out.panels[3], "MainLayout/Main").h, closed.y - 5 - 56);
     // The arrow's handlers leave the process's output to the host.
     EXPECT_EQ(out.text.find("refresh\n"), std::string::npos) << out.text;
@@ -343,4 +346,92 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
         }
         EXPECT_EQ(first, r.x + c.captionWidth + 1);  // one pixel of frame
     }
+}
+
+// Each of the settings' three switches shows its state: the picture with one
+// switched on differs from the one with all off inside that switch's region only.
+TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
+    const char* switches[][2] = {{"Alternative", "Use UDP Communication"},
+                                 {"LogEnable", "Log Communicate Enable"},
+                                 {"LogPackets", "Log Packets Enable"}};
+    TempFolder folder;
+    std::string script = std::string(kOpen) + "click dev \"Settings\"\nidle\npanel dev\npanel dev --png " +
+                         folder.File("off.png") + "\n";
+    for (auto& s : switches)
+        script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " + folder.File(std::string(s[0]) + ".png") +
+                  "\nset dev \"" + s[1] + "\" false\n";
+    Output out = RunOrhost(folder, script);
+    ASSERT_EQ(out.status, 0) << out.text;
+    ASSERT_EQ(out.panels.size(), 2u) << out.text;
+    int w = 0, h = 0;
+    std::vector<uint8_t> off, on;
+    std::string why;
+    ASSERT_TRUE(orhost::ReadPngRgb(folder.File("off.png"), w, h, off, why)) << why;
+    for (auto& s : switches) {
+        SCOPED_TRACE(s[0]);
+        int w2 = 0, h2 = 0;
+        ASSERT_TRUE(orhost::ReadPngRgb(folder.File(std::string(s[0]) + ".png"), w2, h2, on, why)) << why;
+        ASSERT_EQ(w2 * h2, w * h);
+        Rect r = RectOf(out.panels[1], std::string("MainLayout/Arrow/content/") + s[0]);
+        ASSERT_GT(r.w, 0) << out.text;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = (size_t(y) * w + x) * 3;
+                bool same = off[i] == on[i] && off[i + 1] == on[i + 1] && off[i + 2] == on[i + 2];
+                bool in = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                (in ? inside : outside) += !same;
+            }
+        EXPECT_GT(inside, 8) << "the tick";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+// Opened without a size, the panel takes the size its layout needs in each
+// mode: no control over another, none past the panel's frame, the title
+// image at least at its own size; laid out smaller, the same panel still works.
+TEST(PanelInOrhost, WithoutASizeThePanelOpensAtTheSizeItsLayoutNeeds) {
+    TempFolder folder;
+    const char* create =
+        "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\nset dev \"Auto Connect\" false\nidle\n";
+    Output out = RunOrhost(folder, std::string(create) +
+                                       "panel dev\n"
+                                       "click dev \"Camera Setup >\"\npanel dev\n"
+                                       "click dev \"Close Setup <\"\nclick dev \"Crane Setup >\"\npanel dev\n"
+                                       "click dev \"Close Setup <\"\nclick dev \"Settings\"\nidle\npanel dev\n"
+                                       "panel dev 400 200\nclick dev \"Settings\"\nidle\npanel dev\n");
+    ASSERT_EQ(out.status, 0) << out.text;
+    ASSERT_EQ(out.panels.size(), 6u) << out.text;
+    const char* modes[] = {"main", "camera setup", "crane setup", "settings open"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const Panel& panel = out.panels[i];
+        Rect frame = RectOf(panel, "MainLayout");
+        std::vector<std::pair<std::string, Rect>> shown;
+        for (const auto& [path, text] : panel) {
+            if (path == "MainLayout" || text.find("  empty") != std::string::npos ||
+                text.find("  layout") != std::string::npos)
+                continue;
+            Rect r = RectOf(panel, path);
+            EXPECT_GE(r.x, frame.x) << path;
+            EXPECT_LE(r.x + r.w, frame.x + frame.w) << path;
+            EXPECT_LE(r.y + r.h, frame.y + frame.h) << path;
+            shown.emplace_back(path, r);
+        }
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b) {
+                const std::string &p = shown[a].first, &q = shown[b].first;
+                if (q.rfind(p + "/", 0) == 0 || p.rfind(q + "/", 0) == 0) continue;  // an arrow and its content
+                const Rect &r = shown[a].second, &s = shown[b].second;
+                bool overlap = r.x < s.x + s.w && s.x < r.x + r.w && r.y < s.y + s.h && s.y < r.y + r.h;
+                EXPECT_FALSE(overlap) << p << " and " << q;
+            }
+        Rect title = RectOf(panel, "MainLayout/Main");
+        EXPECT_GE(title.h, 128) << "the title image at its own height";
+    }
+    Rect units = RectOf(out.panels[1], "MainLayout/Units");
+    EXPECT_GT(units.x + units.w, 1050) << "the camera row needs about 1100 pixels";
+    // A size given sticks: the settings closed again at 400 x 200.
+    EXPECT_NE(out.text.find("panel dev VerimastSolverLayout 400x200\n"), std::string::npos) << out.text;
+    EXPECT_EQ(out.panels[5]["MainLayout/Arrow"], "14,162 205x24  arrow  \"Settings\"  closed height 25");
 }

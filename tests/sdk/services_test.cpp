@@ -40,6 +40,22 @@ TEST_F(ServicesTest, ConfigFileIsARealFileThatSurvives) {
             "[Network]\n; Server\nAddress =  10.0.0.1 = x \n");
 }
 
+// A file edited by hand may repeat sections and keys: what is stored is what
+// is read back, and the repeats stay as they were.
+TEST_F(ServicesTest, ConfigFileStoresTheRepeatedKeyItReads) {
+  std::ofstream(mFolder + "/Hand.txt") << "[Network]\nUse UDP = 1\n[Settings]\nShow HUD = 0\nShow HUD = 5\n"
+                                          "[Network]\nPort = 1\nPort = 2\n";
+  FBConfigFile config("@Hand.txt");
+  ASSERT_TRUE(config.Set("Settings", "Show HUD", "1"));
+  ASSERT_TRUE(config.Set("Network", "Port", "15246"));
+  ASSERT_TRUE(config.Set("Network", "Broadcast", "0"));
+  EXPECT_STREQ(FBConfigFile("@Hand.txt").Get("Settings", "Show HUD"), "1");
+  EXPECT_STREQ(FBConfigFile("@Hand.txt").Get("Network", "Port"), "15246");
+  EXPECT_EQ(ReadFile(mFolder + "/Hand.txt"),
+            "[Network]\nUse UDP = 1\nBroadcast = 0\n\n[Settings]\nShow HUD = 1\nShow HUD = 5\n\n"
+            "[Network]\nPort = 15246\nPort = 2\n");
+}
+
 TEST_F(ServicesTest, ConfigFileRefusesWhatItCannotKeep) {
   struct Case {
     const char* file;

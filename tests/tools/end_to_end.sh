@@ -85,8 +85,60 @@ expect 2 record
 expect 1 record "$work/no/such/folder/take.cgi"
 expect 2 cgi summarize "$work/take.cgi"
 expect 1 cgi info "$work/missing.cgi"
+expect 2 cgi plot "$work/take.cgi"
 expect 1 monitor --udp "$(free_port)" --once --seconds 0.2
 printf 'R1.00,1,2,3,4,5,6,7,8,9,0,10\nR2.00,1,2\n' >"$work/bad.txt"
 expect 1 cgi csv "$work/bad.txt"
 grep -q "line 2" "$work/err" || fail "the malformed line is not named: $(cat "$work/err")"
+# --- What the sender's numbers tell: a sender that skips, repeats and swaps
+# packets, heard by record (on HOST:PORT, sent to a bare port of this
+# machine) and by monitor, and told by cgi info. 30 packets: #10 and #20 lost
+# (#30, the last, cannot show), four sent twice, #11 and #22 after the next.
+faults=(--rate 200 --count 30 --skip-every 10 --repeat-every 7 --swap-every 11 --quiet)
+port=$(free_port)
+start_record "$work/seq.cgi" "127.0.0.1:$port" --count 31 --seconds 20
+"$verimast" send --udp "$port" "${faults[@]}" >"$work/send.out"
+wait "$record_pid" || fail "record of the faulty sender: $(cat "$work/seq.cgi.stderr")"
+grep -q "^sent 31 packets to 127.0.0.1:$port," "$work/send.out" || fail "send to a bare port: $(cat "$work/send.out")"
+"$verimast" cgi info "$work/seq.cgi" >"$work/info.seq"
+[ "$(field sequence "$work/info.seq")" = "2 lost in 2 gaps, 4 duplicated, 2 out of order, 1 run" ] ||
+  fail "sequence: $(cat "$work/info.seq")"
+[ "$(grep -c '^gap  ' "$work/info.seq")" = 2 ] || fail "gaps: $(cat "$work/info.seq")"
+grep -q '^gap        #9 to #12: 1 lost before TC 10:00:00:' "$work/info.seq" || fail "first gap: $(cat "$work/info.seq")"
+"$verimast" monitor --udp 0 --seconds 2 >"$work/monitor.out" 2>"$work/monitor.err" &
+monitor=$!
+pids+=("$monitor")
+port=""
+for _ in $(seq 200); do
+  port=$(sed -n 's/^verimast monitor: listening on UDP port //p' "$work/monitor.err")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || fail "monitor --udp 0 said: $(cat "$work/monitor.err")"
+"$verimast" send --udp "127.0.0.1:$port" "${faults[@]}" >/dev/null
+wait "$monitor" || fail "monitor of the faulty sender: $(cat "$work/monitor.err")"
+grep -q "^sequence   lost 2, duplicated 4, out of order 2, sender restarts 0$" "$work/monitor.out" ||
+  fail "monitor's sequence: $(cat "$work/monitor.out")"
+grep -q "^arrivals   " "$work/monitor.out" || fail "monitor's arrivals: $(cat "$work/monitor.out")"
+grep -q "^position  x .* m   pan" "$work/monitor.out" || fail "monitor's position: $(cat "$work/monitor.out")"
+
+# --- A take tells its rate only once its time code turned over a second;
+# send --from plays one that does not at --rate or its default.
+[ "$(field duration "$work/info")" = "1.200 s of time code at 25 fps, 100 packets/s" ] ||
+  fail "duration: $(field duration "$work/info")"
+"$verimast" send --file "$work/short.bin" --count 12 --quiet >/dev/null
+"$verimast" cgi info "$work/short.bin" >"$work/info.short"
+field duration "$work/info.short" | grep -q "^unknown: " || fail "short take: $(cat "$work/info.short")"
+! grep -q "packets/s" "$work/info.short" || fail "a short take states a rate: $(cat "$work/info.short")"
+"$verimast" send --file "$work/sent.bin" --from "$work/short.bin" --quiet | grep -q ", 25 packets/s$" ||
+  fail "send --from a short take"
+"$verimast" send --file "$work/sent.bin" --from "$work/take.cgi" --quiet | grep -q ", 100 packets/s$" ||
+  fail "send --from a take at its own pace"
+grep -q "^zoom .* mm (calibrated; raw -" "$work/info" || fail "lens values: $(cat "$work/info")"
+
+# --- Through midnight a take's times go on increasing.
+"$verimast" send --file "$work/midnight.bin" --count 50 --start-tc 23:59:59:00 --quiet >/dev/null
+"$verimast" cgi csv "$work/midnight.bin" |
+  awk -F, 'NR > 2 && $2 <= last { bad = 1 } NR > 1 { last = $2 } END { exit bad || last != 1.96 }' ||
+  fail "csv seconds through midnight: $("$verimast" cgi csv "$work/midnight.bin" | sed -n '25,27p')"
 echo "end to end: ok"

@@ -1,15 +1,22 @@
 #include "cli.h"
 
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "reading_serial.h"
+#include "verimast/address.h"
+#include "verimast/serial_line.h"
 
 #if defined(_WIN32)
 #  include <io.h>
@@ -18,6 +25,88 @@
 #endif
 
 using namespace NVerimast;
+
+namespace {
+
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    return text;
+}
+
+[[noreturn]] void BadValue(const std::string& message) {
+    throw CLI::ValidationError(message, CLI::ExitCodes::ValidationError);
+}
+
+// Help as every subcommand shows it: the usage line first, then what the
+// command does, its arguments and options by group, and its exit status.
+class ToolFormatter : public CLI::Formatter {
+public:
+    struct Texts {
+        std::string usage, about;
+    };
+    std::map<const CLI::App*, Texts> texts;
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        if (mode == CLI::AppFormatMode::Sub) return Formatter::make_help(app, name, mode);
+        std::stringstream out;
+        auto it = texts.find(app);
+        if (it != texts.end()) out << "usage: " << name << " " << it->second.usage << "\n" << it->second.about;
+        else out << make_usage(app, name) << make_description(app);
+        out << make_positionals(app) << make_groups(app, mode) << make_subcommands(app, mode) << "\n"
+            << make_footer(app);
+        // One blank line between the parts, however each part ends.
+        std::string text = out.str();
+        for (size_t at; (at = text.find("\n\n\n")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    }
+    // The value's name only: which options exclude which is said in words.
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        if (opt->get_positional() || opt->get_type_size() == 0) return "";
+        return opt->get_type_name().empty() ? "" : " " + opt->get_type_name();
+    }
+};
+
+std::shared_ptr<ToolFormatter> Formatter(CLI::App& tool) {
+    auto f = std::dynamic_pointer_cast<ToolFormatter>(tool.get_formatter());
+    if (f) return f;
+    f = std::make_shared<ToolFormatter>();
+    f->label("Usage", "usage");
+    f->label("OPTIONS", "options");
+    f->label("SUBCOMMAND", "COMMAND");
+    f->label("Positionals", "arguments");
+    f->column_width(26);
+    tool.formatter(f);
+    return f;
+}
+
+std::vector<std::pair<CLI::App*, std::function<int()>>>& Commands() {
+    static std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
+    return commands;
+}
+
+// CLI11's words for a missing value name the count it wanted; ours say what
+// to do.
+std::string UsageMessage(const CLI::ParseError& e) {
+    std::string text = e.what();
+    if (e.get_name() == "ArgumentMismatch") {
+        size_t colon = text.find(':');
+        if (colon != std::string::npos) return text.substr(0, colon) + " needs a value (try --help)";
+    }
+    if (e.get_name() == "ValidationError") return text;
+    return text + " (try --help)";
+}
+
+}  // namespace
 
 int Fail(const char* command, const char* format, ...) {
     std::fprintf(stderr, "verimast %s: ", command);
@@ -29,74 +118,122 @@ int Fail(const char* command, const char* format, ...) {
     return kExitFailure;
 }
 
-int ShowHelp(std::initializer_list<const char*> parts) {
-    for (const char* p : parts) std::fputs(p, stdout);
-    return 0;
+CLI::App* AddCommand(CLI::App& tool, const char* name, const char* summary, const char* usage, const char* about,
+                     const char* exitStatus, std::function<int()> run) {
+    auto formatter = Formatter(tool);
+    CLI::App* app = tool.add_subcommand(name, summary);
+    app->group("commands");
+    app->get_help_ptr()->group("options");
+    app->footer(exitStatus);
+    formatter->texts[app] = {usage, about};
+    Commands().emplace_back(app, std::move(run));
+    return app;
 }
 
-bool OptionReader::Is(const char* name) const { return std::strcmp(m_argv[m_i], name) == 0; }
-
-bool OptionReader::Value(const char*& out) {
-    if (m_i + 1 >= m_argc) {
-        Fail(m_command, "%s needs a value (try --help)", m_argv[m_i]);
-        return false;
+int RunTool(CLI::App& tool, int argc, char** argv) {
+    Formatter(tool);
+    if (argc < 2) {
+        std::fputs(tool.help().c_str(), stderr);
+        return kExitUsage;
     }
-    out = m_argv[++m_i];
-    return true;
-}
-
-bool OptionReader::Text(const char*& out) { return Value(out); }
-
-bool OptionReader::Whole(long& out, long min, long max) {
-    const char* name = m_argv[m_i];
-    const char* text;
-    if (!Value(text)) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || v < min || v > max) {
-        Fail(m_command, "%s needs a whole number from %ld to %ld, not '%s'", name, min, max, text);
-        return false;
+    const std::string first = argv[1];
+    if (first == "help") {
+        std::fputs(tool.help().c_str(), stdout);
+        return 0;
     }
-    out = v;
-    return true;
-}
-
-bool OptionReader::Number(double& out, double min, double max) {
-    const char* name = m_argv[m_i];
-    const char* text;
-    if (!Value(text)) return false;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end || !(v >= min && v <= max)) {
-        Fail(m_command, "%s needs a number from %g to %g, not '%s'", name, min, max, text);
-        return false;
+    bool known = false;
+    for (const auto& c : Commands()) known = known || c.first->get_name() == first;
+    if (!known && first[0] != '-') {
+        std::fprintf(stderr, "verimast: unknown command '%s' (try verimast --help)\n", first.c_str());
+        return kExitUsage;
     }
-    out = v;
-    return true;
-}
-
-bool OptionReader::Range(double& low, double& high) {
-    const char* name = m_argv[m_i];
-    const char* text;
-    if (!Value(text)) return false;
-    char* mid = nullptr;
-    char* end = nullptr;
-    double a = std::strtod(text, &mid);
-    double b = (mid != text && *mid == ':') ? std::strtod(mid + 1, &end) : 0;
-    if (mid == text || *mid != ':' || end == mid + 1 || *end || !std::isfinite(a) || !std::isfinite(b)) {
-        Fail(m_command, "%s needs LOW:HIGH, e.g. 24:70, not '%s'", name, text);
-        return false;
+    try {
+        tool.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(tool.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string message = UsageMessage(e);
+        if (known) std::fprintf(stderr, "verimast %s: %s\n", first.c_str(), message.c_str());
+        else std::fprintf(stderr, "verimast: %s\n", message.c_str());
+        return kExitUsage;
     }
-    low = a;
-    high = b;
-    return true;
-}
-
-int OptionReader::Unknown() const {
-    if (IsOption()) Fail(m_command, "unknown option '%s' (try --help)", Arg());
-    else Fail(m_command, "unexpected argument '%s' (try --help)", Arg());
+    for (const auto& c : Commands())
+        if (c.first->parsed()) return c.second();
+    std::fputs(tool.help().c_str(), stderr);
     return kExitUsage;
+}
+
+CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& out, double min, double max,
+                       const std::string& help, const char* valueName) {
+    auto read = [&out, name, min, max](const std::string& text) {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end || !(v >= min && v <= max))
+            BadValue(Format("%s needs a number from %g to %g, not '%s'", name.c_str(), min, max, text.c_str()));
+        out = v;
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
+}
+
+CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max,
+                      const std::string& help, const char* valueName) {
+    auto read = [&out, name, min, max](const std::string& text) {
+        char* end = nullptr;
+        errno = 0;
+        long v = std::strtol(text.c_str(), &end, 10);
+        if (errno || end == text.c_str() || *end || v < min || v > max)
+            BadValue(Format("%s needs a whole number from %ld to %ld, not '%s'", name.c_str(), min, max,
+                            text.c_str()));
+        out = v;
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
+}
+
+CLI::Option* AddRange(CLI::App* app, const std::string& name, double& low, double& high, const std::string& help,
+                      const char* valueName) {
+    auto read = [&low, &high, name](const std::string& text) {
+        const char* s = text.c_str();
+        char* mid = nullptr;
+        char* end = nullptr;
+        double a = std::strtod(s, &mid);
+        double b = (mid != s && *mid == ':') ? std::strtod(mid + 1, &end) : 0;
+        if (mid == s || *mid != ':' || end == mid + 1 || *end || !std::isfinite(a) || !std::isfinite(b))
+            BadValue(Format("%s needs LOW:HIGH, e.g. 24:70, not '%s'", name.c_str(), s));
+        low = a;
+        high = b;
+    };
+    return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
+}
+
+CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::string& help) {
+    auto read = [&out, minPort](const std::string& text) {
+        size_t colon = text.rfind(':');
+        std::string host = colon == std::string::npos ? "" : text.substr(0, colon);
+        std::string portText = colon == std::string::npos ? text : text.substr(colon + 1);
+        char* end = nullptr;
+        errno = 0;
+        long port = std::strtol(portText.c_str(), &end, 10);
+        if (portText.empty() || errno || *end || port < minPort || port > 65535)
+            BadValue(Format("--udp needs PORT or HOST:PORT with a port from %ld to 65535, e.g. %d or "
+                            "127.0.0.1:%d, not '%s'",
+                            minPort, VERIMAST_TOOL_UDP_PORT, VERIMAST_TOOL_UDP_PORT, text.c_str()));
+        UdpEndpoint e;
+        e.port = port;
+        if (colon != std::string::npos) {
+            e.hasHost = true;
+            e.host = host;
+            if (!ParseIPv4Address(host == "localhost" ? "127.0.0.1" : host.c_str(), e.address))
+                BadValue(Format("'%s' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)",
+                                host.c_str()));
+        }
+        out = e;
+    };
+    return app->add_option_function<std::string>("--udp", read, help)->type_name("[HOST:]PORT");
+}
+
+std::string EndpointText(const UdpEndpoint& e) {
+    return e.hasHost ? e.host + ":" + std::to_string(e.port) : std::to_string(e.port);
 }
 
 namespace {
@@ -107,12 +244,9 @@ extern "C" void OnStopSignal(int) { g_stop = 1; }
 
 std::string g_lastLinkProblem;
 bool g_printLinkLog = false;
-int g_boundPort = 0;
 
 void LinkLog(const char* text, int level) {
     if (g_printLinkLog) std::fprintf(stderr, "  link[%d] %s\n", level, text);
-    // The link names the port it bound only in its log.
-    std::sscanf(text, "UDP: Receiving port used : %d", &g_boundPort);
     // The transport's own reason comes before the facade's summary lines.
     if (level >= kLogError && std::strncmp(text, "[Open]", 6) != 0) g_lastLinkProblem = text;
 }
@@ -144,36 +278,30 @@ double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-const char* const kLinkOptionsHelp =
-    "  --udp PORT   listen for UDP datagrams on PORT of any local address (default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")\n"
-    "               (0: any free port, shown once bound)\n"
-    "  --com N      read the serial port COMN at 115200 baud instead\n"
-    "  --log        show the link's log lines on stderr\n";
-
-bool ReadLinkOption(OptionReader& args, LinkChoice& choice, bool& ok) {
-    if (args.Is("--udp")) {
-        choice.udp = true;
-        ok = args.Whole(choice.port, 0, 65535);
-    } else if (args.Is("--com")) {
-        choice.udp = false;
-        ok = args.Whole(choice.com, 0, 999999);
-    } else if (args.Is("--log")) {
-        choice.log = true;
-    } else {
-        return false;
-    }
-    return true;
+void AddLinkOptions(CLI::App* app, LinkChoice& choice) {
+    CLI::Option* udp = AddUdp(app, choice.endpoint, 0,
+                              "listen for UDP datagrams on PORT of any local address, or on HOST:PORT of one\n"
+                              "(default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) "; 0: any free port, shown once bound)");
+    CLI::Option* com = AddWhole(app, "--com", choice.com, 0, 999999, "read the serial port COMN at 115200 baud instead");
+    com->each([&choice](const std::string&) { choice.udp = false; });
+    udp->excludes(com);
+    app->add_flag("--log", choice.log, "show the link's log lines on stderr");
+    for (CLI::Option* o : {udp, com}) o->group("where from");
 }
 
 std::string LinkName(const LinkChoice& c) {
-    return c.udp ? "UDP port " + std::to_string(c.port) : "COM" + std::to_string(c.com);
+    if (!c.udp) return "COM" + std::to_string(c.com);
+    std::string name = "UDP port " + std::to_string(c.endpoint.port);
+    return c.endpoint.hasHost ? name + " of " + c.endpoint.host : name;
 }
 
 static SOptions ToOptions(const LinkChoice& c) {
     SOptions o;
     SetDefaultOptions(o);
     o.useUdp = c.udp;
-    o.port = int(c.port);
+    o.port = int(c.endpoint.port);
+    o.bindAnyAddress = !c.endpoint.hasHost;
+    o.address = c.endpoint.address;
     o.serialPort = int(c.com);
     return o;
 }
@@ -182,18 +310,17 @@ bool OpenLink(CVerimast_Hardware& link, LinkChoice& choice, const char* command)
     g_printLinkLog = choice.log;
     SetLogCallback(LinkLog);
     g_lastLinkProblem.clear();
-    g_boundPort = 0;
     link.ClearLastError();
     link.Init(false, false, choice.convert);
     SOptions o = ToOptions(choice);
     if (link.Open(o) && link.StartDataStream()) {
-        if (choice.udp && choice.port == 0 && g_boundPort > 0) choice.port = g_boundPort;
+        if (choice.udp && choice.endpoint.port == 0) choice.endpoint.port = link.GetBoundUdpPort();
         return true;
     }
     std::string why = g_lastLinkProblem.empty() ? "" : " (" + g_lastLinkProblem + ")";
     if (choice.udp) {
-        Fail(command, "cannot listen on UDP port %ld%s — is another receiver using it? try another --udp PORT",
-             choice.port, why.c_str());
+        Fail(command, "cannot listen on %s%s — is another receiver using it? try another --udp PORT",
+             LinkName(choice).c_str(), why.c_str());
     } else {
 #if defined(_WIN32)
         const char* hint = "see 'verimast ports' for the ports there are";

@@ -1,10 +1,14 @@
-// What the subcommands share: option reading with one-line errors, the stop
-// signal, and opening the link the way the device does.
+// What the subcommands share: their options declared on one parser (CLI11),
+// so every subcommand has the same help layout and the same one-line errors,
+// the stop signal, and opening the link the way the device does.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <functional>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "verimast/datalink.h"
 
@@ -14,36 +18,37 @@ int Fail(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
-// Prints the parts of a help text to stdout; returns 0.
-int ShowHelp(std::initializer_list<const char*> parts);
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Walks argv: Next() moves to the next argument; the value readers take the
-// argument after an option and print the error themselves when it is bad.
-class OptionReader {
-public:
-    OptionReader(const char* command, int argc, char** argv) : m_command(command), m_argc(argc), m_argv(argv) {}
-    bool Next() { return ++m_i < m_argc; }
-    const char* Arg() const { return m_argv[m_i]; }
-    bool Is(const char* name) const;
-    bool IsOption() const { return m_argv[m_i][0] == '-' && m_argv[m_i][1] != '\0'; }
+// A subcommand: its help is "usage: verimast NAME USAGE", the paragraph
+// `about`, its options, then `exitStatus`. `run` is called once the whole
+// command line parsed.
+CLI::App* AddCommand(CLI::App& tool, const char* name, const char* summary, const char* usage, const char* about,
+                     const char* exitStatus, std::function<int()> run);
+// Parses the command line and runs the chosen subcommand: its exit status,
+// or 2 (one line on stderr) for bad usage, 0 after --help.
+int RunTool(CLI::App& tool, int argc, char** argv);
 
-    bool Text(const char*& out);
-    bool Whole(long& out, long min, long max);
-    bool Number(double& out, double min, double max);
-    bool Range(double& low, double& high);  // "LOW:HIGH"
-    // Reports the current argument as unknown (or surplus); returns kExitUsage.
-    int Unknown() const;
-    const char* Command() const { return m_command; }
+// Options whose values are checked as they are read, with the tool's own
+// words for a bad value: "--rate needs a number from 0.01 to 100000, not 'x'".
+CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& out, double min, double max,
+                       const std::string& help, const char* valueName = "N");
+CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max,
+                      const std::string& help, const char* valueName = "N");
+CLI::Option* AddRange(CLI::App* app, const std::string& name, double& low, double& high, const std::string& help,
+                      const char* valueName = "LOW:HIGH");
 
-private:
-    bool Value(const char*& out);
-    const char* m_command;
-    int m_argc;
-    char** m_argv;
-    int m_i = 0;
+// --udp PORT or HOST:PORT (numeric IPv4 or "localhost").
+struct UdpEndpoint {
+    bool hasHost = false;
+    uint32_t address = 0;  // network byte order; 0 without a host
+    long port = 0;
+    std::string host;      // as given, "" without one
 };
+CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::string& help);
+// "127.0.0.1:15246" for HOST:PORT; "15246" for a bare port.
+std::string EndpointText(const UdpEndpoint& endpoint);
 
 // Set by SIGINT or SIGTERM once InstallStopSignals ran.
 bool StopRequested();
@@ -59,18 +64,16 @@ double NowSeconds();  // monotonic
 #define VERIMAST_TOOL_TEXT_(x) #x
 constexpr long kDefaultUdpPort = VERIMAST_TOOL_UDP_PORT;
 
-// Where the link listens: --udp PORT or --com N.
+// Where the link listens: --udp [HOST:]PORT or --com N.
 struct LinkChoice {
     bool udp = true;
-    long port = kDefaultUdpPort;
+    UdpEndpoint endpoint = {false, 0, kDefaultUdpPort, ""};
     long com = 1;
     bool convert = false;
     bool log = false;  // print the link's log lines
 };
-// Reads --udp, --com and --log; false when the argument is none of them.
-// `ok` turns false on a bad value.
-bool ReadLinkOption(OptionReader& args, LinkChoice& choice, bool& ok);
-extern const char* const kLinkOptionsHelp;
+// Declares --udp, --com and --log.
+void AddLinkOptions(CLI::App* app, LinkChoice& choice);
 
 // Opens the link as the device does (ClearLastError, Init, Open,
 // StartDataStream). On failure prints one line with the link's own reason.

@@ -2,11 +2,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cli.h"
 #include "commands.h"
+#include "take_facts.h"
 #include "take_input.h"
+#include "take_plot.h"
 #include "timecode.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
@@ -17,45 +20,116 @@ using VerimastWire::WireFields;
 
 namespace {
 
-const char kHelp[] =
-    "usage: verimast cgi info|text|csv FILE [-o OUT] [--rate HZ]\n"
-    "  info   a take's summary: records, form, time-code span, duration, checksum and\n"
-    "         sync validity of binary records, min/max of every channel\n"
-    "  text   the take in the text form (one 'R...' line per record)\n"
-    "  csv    the take as CSV with a header row, for spreadsheets and plotting\n"
-    "  -o OUT       write text or csv to OUT instead of stdout\n"
-    "  --rate HZ    packets per second for durations and the csv time column\n"
-    "               (default: the take's time-code rate, else 25)\n"
-    "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"
-    "record), or holds lines or records that could not be read (what could be read is\n"
-    "shown or written and the reason is printed); 2 bad usage\n";
+constexpr size_t kListed = 5;  // gaps and jumps named one by one
 
-const char* const kChannels[] = {"x", "y", "z", "pan", "tilt", "roll", "zoom", "focus", "iris", "track"};
+const char* const kChannels[] = {"x", "y", "z", "pan", "tilt", "roll", "track"};
 
-void Channels(const WireFields& f, float out[10]) {
-    const float v[10] = {f.x, f.y, f.z, f.pan, f.tilt, f.roll, f.zoom, f.focus, f.iris, f.track};
+void Channels(const WireFields& f, float out[7]) {
+    const float v[7] = {f.x, f.y, f.z, f.pan, f.tilt, f.roll, f.track};
     std::memcpy(out, v, sizeof v);
+}
+
+// One lens channel's readings, the calibrated ones (negative on the wire)
+// apart from the raw percentages, as `monitor` tells them apart.
+struct LensSpan {
+    size_t count = 0;
+    double low = 0, high = 0;     // shown value
+    double rawLow = 0, rawHigh = 0;  // wire value
+    void Add(double value, double raw) {
+        if (count++ == 0) {
+            low = high = value;
+            rawLow = rawHigh = raw;
+            return;
+        }
+        low = std::fmin(low, value);
+        high = std::fmax(high, value);
+        rawLow = std::fmin(rawLow, raw);
+        rawHigh = std::fmax(rawHigh, raw);
+    }
+};
+
+struct Lens {
+    const char* name;
+    const char* unit;  // of a calibrated value
+    LensSpan calibrated, raw;
+};
+
+// The lens value a receiver shows: zoom and iris as sent, focus the
+// reciprocal of its wire word (a calibrated distance in metres, or a raw
+// percentage); calibrated readings by their magnitude.
+double ShownLens(int which, float wire) {
+    double v = which == 1 ? (wire != 0.0f ? 1.0 / double(wire) : 0.0) : double(wire);
+    return wire < 0 ? -v : v;
+}
+
+void PrintLens(const Lens& lens) {
+    if (lens.calibrated.count)
+        std::printf("%-10s %12.4f %12.4f  %s (calibrated; raw %.4f to %.4f)\n", lens.name, lens.calibrated.low,
+                    lens.calibrated.high, lens.unit, lens.calibrated.rawLow, lens.calibrated.rawHigh);
+    if (lens.raw.count)
+        std::printf("%-10s %12.4f %12.4f  %% of the lens range (raw; wire %.4f to %.4f)\n", lens.name, lens.raw.low,
+                    lens.raw.high, lens.raw.rawLow, lens.raw.rawHigh);
+}
+
+// The time code of record i, or its frame word's words.
+std::string At(const SCgiTake& take, size_t i) {
+    return FrameText(LoadWireWord(take.records[i].data() + kWireFrame));
+}
+
+void PrintSequence(const SCgiTake& take, const TakeFacts& facts) {
+    const SPacketSequenceStatus& s = facts.sequence;
+    std::printf("sequence   %llu lost in %zu gaps, %llu duplicated, %llu out of order, %u run%s\n",
+                (unsigned long long)s.lost, facts.gaps.size(), (unsigned long long)s.duplicated,
+                (unsigned long long)s.outOfOrder, s.runs, s.runs == 1 ? "" : "s (the sender started again)");
+    for (size_t k = 0; k < facts.gaps.size() && k < kListed; ++k) {
+        const TakeGap& g = facts.gaps[k];
+        std::printf("gap        #%u to #%u: %u lost before %s\n", g.fromNumber, g.toNumber, g.lost,
+                    At(take, g.record).c_str());
+    }
+    if (facts.gaps.size() > kListed) std::printf("gap        … and %zu more\n", facts.gaps.size() - kListed);
+    for (size_t r : facts.restarts)
+        std::printf("restart    at #%u, %s\n", LoadWireWord(take.records[r].data() + kWirePacketNumber),
+                    At(take, r).c_str());
+}
+
+void PrintJumps(const TakeFacts& facts, bool timeCode) {
+    if (!timeCode) return;
+    if (!facts.jumpsKnown) {
+        std::printf("tc jumps   not told: the time code does not tell its rate\n");
+        return;
+    }
+    std::printf("tc jumps   %zu\n", facts.jumps.size());
+    for (size_t k = 0; k < facts.jumps.size() && k < kListed; ++k) {
+        const TakeJump& j = facts.jumps[k];
+        std::printf("jump       %s to %s (%+lld frames)\n", FrameText(j.fromWord).c_str(), FrameText(j.toWord).c_str(),
+                    j.frames);
+    }
+    if (facts.jumps.size() > kListed) std::printf("jump       … and %zu more\n", facts.jumps.size() - kListed);
 }
 
 void Info(const char* path, const SCgiTake& take, double rate) {
     const auto& recs = take.records;
     bool binary = take.form == ECgiForm::kBinary;
+    const TakeTiming timing = TimeTake(recs);
     std::printf("file       %s\n", path);
     std::printf("form       %s, %zu records\n", binary ? "binary" : "text", recs.size());
+    bool timeCode = false;
     if (!recs.empty()) {
         uint32_t first = LoadWireWord(recs.front().data() + kWireFrame);
         uint32_t last = LoadWireWord(recs.back().data() + kWireFrame);
+        timeCode = IsTimeCodeWord(first) && IsTimeCodeWord(last);
         std::printf("span       %s to %s\n", FrameText(first).c_str(), FrameText(last).c_str());
-        std::printf("duration   %.3f s at %g packets/s\n", double(recs.size()) / rate, rate);
-        if ((first & last & kTimeCodeFlag) && last >= first) {
-            // The time code's own account, at its rate: a wrong --rate shows.
-            double fps = TakeRate(recs);
-            auto frames = [fps](uint32_t w) {
-                return ((((w >> 17) & 0x1Fu) * 60.0 + ((w >> 11) & 0x3Fu)) * 60.0 + ((w >> 5) & 0x3Fu)) * fps + (w & 0x1Fu);
-            };
-            std::printf("tc span    %.3f s at %g fps\n", (frames(last) - frames(first) + 1) / fps, fps);
-        }
+        if (rate > 0)
+            std::printf("duration   %.3f s at %g packets/s (--rate)\n", double(recs.size()) / rate, rate);
+        else if (timing.fps > 0)
+            std::printf("duration   %.3f s of time code at %u fps, %.4g packets/s\n", timing.span, timing.fps,
+                        timing.packetsPerSecond);
+        else
+            std::printf("duration   unknown: %s (give --rate HZ)\n",
+                        timeCode ? "the time code does not turn over a second, so it does not tell its rate"
+                                 : "frame numbers carry no rate");
     }
+    const TakeFacts facts = FindTakeFacts(take, timing);
     if (binary) {
         size_t badSum = 0, badSync = 0;
         for (const CgiRecord& r : recs) {
@@ -67,21 +141,29 @@ void Info(const char* path, const SCgiTake& take, double rate) {
         if (!recs.empty()) {
             std::printf("packets    #%u to #%u\n", LoadWireWord(recs.front().data() + kWirePacketNumber),
                         LoadWireWord(recs.back().data() + kWirePacketNumber));
+            PrintSequence(take, facts);
         }
     }
+    PrintJumps(facts, timeCode);
     if (!recs.empty()) {
-        float lo[10], hi[10], v[10];
+        float lo[7], hi[7], v[7];
         Channels(DecodeWireFields(recs[0].data()), lo);
         std::memcpy(hi, lo, sizeof lo);
+        Lens lens[3] = {{"zoom", "mm", {}, {}}, {"focus", "m", {}, {}}, {"iris", "f", {}, {}}};
         for (const CgiRecord& r : recs) {
-            Channels(DecodeWireFields(r.data()), v);
-            for (int c = 0; c < 10; ++c) {
+            WireFields f = DecodeWireFields(r.data());
+            Channels(f, v);
+            for (int c = 0; c < 7; ++c) {
                 lo[c] = std::fmin(lo[c], v[c]);
                 hi[c] = std::fmax(hi[c], v[c]);
             }
+            const float wire[3] = {f.zoom, f.focus, f.iris};
+            for (int c = 0; c < 3; ++c) (wire[c] < 0 ? lens[c].calibrated : lens[c].raw).Add(ShownLens(c, wire[c]), wire[c]);
         }
         std::printf("channel    %12s %12s\n", "min", "max");
-        for (int c = 0; c < 10; ++c) std::printf("%-10s %12.4f %12.4f\n", kChannels[c], lo[c], hi[c]);
+        for (int c = 0; c < 6; ++c) std::printf("%-10s %12.4f %12.4f\n", kChannels[c], lo[c], hi[c]);
+        for (const Lens& l : lens) PrintLens(l);
+        std::printf("%-10s %12.4f %12.4f\n", kChannels[6], lo[6], hi[6]);
     }
     if (take.lastLineUnterminated) std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
     if (!take.problem.empty()) std::printf("not read   %s\n", take.problem.c_str());
@@ -97,63 +179,59 @@ bool WriteText(FILE* out, const SCgiTake& take) {
     return true;
 }
 
-bool WriteCsv(FILE* out, const SCgiTake& take, double rate) {
+// The seconds column: at --rate, else by the time code, else empty.
+bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& timing) {
     if (std::fputs("record,seconds,packet,timecode,frame,x,y,z,pan,tilt,roll,zoom,focus,iris,track\n", out) < 0)
         return false;
     for (size_t i = 0; i < take.records.size(); ++i) {
         WireFields f = DecodeWireFields(take.records[i].data());
-        char when[32];
-        uint32_t w = f.frameWord;
-        if (w & kTimeCodeFlag)
-            std::snprintf(when, sizeof when, "%02u:%02u:%02u:%02u,", (w >> 17) & 0x1Fu, (w >> 11) & 0x3Fu,
-                          (w >> 5) & 0x3Fu, w & 0x1Fu);
-        else
-            std::snprintf(when, sizeof when, ",%u", w);
-        if (std::fprintf(out, "%zu,%.6f,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", i,
-                         double(i) / rate, f.packetNumber, when, f.x, f.y, f.z, f.pan,
-                         f.tilt, f.roll, f.zoom, f.focus, f.iris, f.track) < 0)
+        char when[48];
+        STimeCode tc;
+        if (DecodeTimeCode(f.frameWord, tc)) std::snprintf(when, sizeof when, "%s,", TimeCodeText(tc).c_str());
+        else std::snprintf(when, sizeof when, ",%u", f.frameWord);
+        char seconds[32] = "";
+        if (rate > 0) std::snprintf(seconds, sizeof seconds, "%.6f", double(i) / rate);
+        else if (!timing.seconds.empty()) std::snprintf(seconds, sizeof seconds, "%.6f", timing.seconds[i]);
+        if (std::fprintf(out, "%zu,%s,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", i, seconds,
+                         f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, f.zoom, f.focus, f.iris,
+                         f.track) < 0)
             return false;
     }
     return true;
 }
 
-}  // namespace
-
-int CmdCgi(int argc, char** argv) {
-    OptionReader args("cgi", argc, argv);
-    const char* action = nullptr;
-    const char* path = nullptr;
-    const char* outPath = nullptr;
+struct CgiOptions {
+    std::string action, path, outPath;
     double rate = 0;
-    while (args.Next()) {
-        bool ok = true;
-        if (args.Is("--help")) return ShowHelp({kHelp});
-        if (args.Is("-o")) ok = args.Text(outPath);
-        else if (args.Is("--rate")) ok = args.Number(rate, 0.01, 100000);
-        else if (!args.IsOption() && !action) action = args.Arg();
-        else if (!args.IsOption() && !path) path = args.Arg();
-        else return args.Unknown();
-        if (!ok) return kExitUsage;
-    }
-    if (!action) return Fail("cgi", "say what to do: info, text or csv (try --help)"), kExitUsage;
-    bool info = !std::strcmp(action, "info"), text = !std::strcmp(action, "text"), csv = !std::strcmp(action, "csv");
-    if (!info && !text && !csv)
-        return Fail("cgi", "unknown action '%s' — use info, text or csv", action), kExitUsage;
-    if (!path) return Fail("cgi", "no FILE given (try --help)"), kExitUsage;
-    if (info && outPath) return Fail("cgi", "-o goes with text or csv, not info"), kExitUsage;
+};
+
+int RunCgi(const CgiOptions& o) {
+    const char* path = o.path.c_str();
+    const char* outPath = o.outPath.empty() ? nullptr : o.outPath.c_str();
+    const bool info = o.action == "info", text = o.action == "text", plot = o.action == "plot";
+    if (info && outPath) return Fail("cgi", "-o goes with text, csv or plot, not info"), kExitUsage;
+    if (plot && !outPath) return Fail("cgi", "plot needs -o OUT.png, the picture to write"), kExitUsage;
 
     SCgiTake take;
     if (!ReadTakeArgument("cgi", path, take)) return kExitFailure;
-    if (rate == 0) rate = TakeRate(take.records);
+    const double rate = o.rate;
     if (info) {
         Info(path, take, rate);
         std::fflush(stdout);
         return take.problem.empty() ? 0 : Fail("cgi", "%s: %s", path, take.problem.c_str());
     }
+    const TakeTiming timing = TimeTake(take.records);
+    if (plot) {
+        std::string error;
+        if (!PlotTake(take, timing, rate, path, outPath, error)) return Fail("cgi", "%s", error.c_str());
+        std::printf("plotted %zu records of %s to %s\n", take.records.size(), path, outPath);
+        if (!take.problem.empty()) return Fail("cgi", "%s: %s", path, take.problem.c_str());
+        return 0;
+    }
 
     FILE* out = outPath ? std::fopen(outPath, "wb") : stdout;
     if (!out) return Fail("cgi", "cannot create '%s': %s", outPath, std::strerror(errno));
-    bool ok = text ? WriteText(out, take) : WriteCsv(out, take, rate);
+    bool ok = text ? WriteText(out, take) : WriteCsv(out, take, rate, timing);
     ok = std::fflush(out) == 0 && ok;
     int writeError = errno;
     if (outPath) ok = std::fclose(out) == 0 && ok;
@@ -162,5 +240,44 @@ int CmdCgi(int argc, char** argv) {
         return Fail("cgi", "writing %s failed: %s", outPath ? outPath : "to stdout", std::strerror(writeError));
     }
     if (!take.problem.empty()) return Fail("cgi", "%s: %s", path, take.problem.c_str());
+    if (!text && rate == 0 && timing.seconds.empty() && !take.records.empty())
+        std::fprintf(stderr, "verimast cgi: the take does not tell its rate, so the seconds column is empty "
+                             "(give --rate HZ)\n");
     return 0;
+}
+
+}  // namespace
+
+void AddCgi(CLI::App& tool) {
+    auto o = std::make_shared<CgiOptions>();
+    CLI::App* app = AddCommand(
+        tool, "cgi", "inspect a CGI take (info), convert it (text, csv) or draw it (plot)",
+        "info|text|csv|plot FILE [-o OUT] [--rate HZ]",
+        "  info   a take's summary: records, form, time-code span, duration, checksum and\n"
+        "         sync validity of binary records, lost, repeated and reordered packets,\n"
+        "         time-code jumps, min/max of every channel (lens values as a receiver shows them)\n"
+        "  text   the take in the text form (one 'R...' line per record)\n"
+        "  csv    the take as CSV with a header row, for spreadsheets and plotting\n"
+        "  plot   one picture of the take over its time code (-o OUT.png): position,\n"
+        "         rotation, zoom, focus, iris and track, gaps and time-code jumps marked\n",
+        "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"
+        "record), or holds lines or records that could not be read (what could be read is\n"
+        "shown or written and the reason is printed); 2 bad usage",
+        [o] { return RunCgi(*o); });
+    app->add_option_function<std::string>(
+           "ACTION",
+           [o](const std::string& a) {
+               if (a != "info" && a != "text" && a != "csv" && a != "plot")
+                   throw CLI::ValidationError("unknown action '" + a + "' — use info, text, csv or plot",
+                                              CLI::ExitCodes::ValidationError);
+               o->action = a;
+           },
+           "info, text, csv or plot")
+        ->required();
+    app->add_option("FILE", o->path, "the take, in binary or text form")->required();
+    app->add_option("-o", o->outPath, "write text, csv or the picture to OUT instead of stdout")->type_name("OUT");
+    AddNumber(app, "--rate", o->rate, 0.01, 100000,
+              "packets per second for durations and the csv time column\n"
+              "(default: what the take's time code tells; a take that does not tell has none)",
+              "HZ");
 }

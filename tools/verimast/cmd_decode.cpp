@@ -3,11 +3,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "cli.h"
 #include "commands.h"
-#include "reading_memory.h"
+#include "verimast/byte_stream.h"
 #include "verimast/datalink.h"
 
 using namespace NVerimast;
@@ -29,57 +31,58 @@ void PrintSample(const SVerimast_Packet& s) {
                 s.irisCalibrated ? "c" : " ", s.trackPosition);
 }
 
-}  // namespace
+struct Decoding {
+    bool packed = false, convert = false, quiet = false;
+    unsigned long samples = 0;
+    SVerimast_Packet sample;
+};
 
-int CmdDecode(int argc, char** argv) {
-    const char* path = nullptr;
+void DecodeOne(void* context, const uint8_t* packet) {
+    Decoding& d = *static_cast<Decoding*>(context);
+    UnPackData(d.sample, 0.0, packet, d.packed, d.convert);
+    ++d.samples;
+    if (!d.quiet) PrintSample(d.sample);
+}
+
+struct DecodeOptions {
+    std::string path;
     bool convert = false, packed = false, quiet = false, log = false;
-    OptionReader args("decode", argc, argv);
-    while (args.Next()) {
-        if (args.Is("--help")) {
-            return ShowHelp({"usage: verimast decode FILE [--convert] [--packed] [--quiet] [--log]\n"
-                             "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
-                             "  and the reception counters.\n"
-                             "  --convert  position and rotation in host space (cm, Y up)\n"
-                             "  --packed   the sender's packed raw lens mode\n"
-                             "  --quiet    counters only\n"
-                             "  --log      show the link's log lines on stderr\n"
-                             "exit status: 0 decoded, 1 the file could not be read, 2 bad usage\n"});
-        }
-        if (args.Is("--convert")) convert = true;
-        else if (args.Is("--packed")) packed = true;
-        else if (args.Is("--quiet")) quiet = true;
-        else if (args.Is("--log")) log = true;
-        else if (args.IsOption() || path) return args.Unknown();
-        else path = args.Arg();
-    }
-    if (!path) {
-        Fail("decode", "no FILE given (try --help)");
-        return kExitUsage;
-    }
+};
+
+int RunDecode(const DecodeOptions& o) {
+    const char* path = o.path.c_str();
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail("decode", "cannot open '%s': %s — check the path", path, std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (log) SetLogCallback(PrintLog);
+    if (o.log) SetLogCallback(PrintLog);
 
-    // One chunk per call, so the 30-slot cache never overflows.
-    CReadingMemory stream(bytes.data(), bytes.size());
-    stream.SetChunking(CStreamReading::kMaxChunk, 1);
-    SVerimast_Packet sample;
-    unsigned long samples = 0;
-    while (stream.Remaining() > 0) {
-        stream.ProcessStream();
-        for (uint64_t i = 0; i < stream.GetWaitingCount(); ++i) {
-            UnPackData(sample, 0.0, stream.GetCachedPacket(int(i)), packed, convert);
-            ++samples;
-            if (!quiet) PrintSample(sample);
-        }
-        stream.ClearWaiting();
-    }
+    Decoding decoding;
+    decoding.packed = o.packed;
+    decoding.convert = o.convert;
+    decoding.quiet = o.quiet;
+    CByteStreamFramer framer;
+    framer.Feed(bytes.data(), bytes.size(), DecodeOne, &decoding);
     SetLogCallback(nullptr);
 
-    const dataReceptionStatus& st = stream.GetReceptionStatus();
+    const dataReceptionStatus& st = framer.GetReceptionStatus();
     std::printf("bytes %u  packets %u  checksum errors %u  missed syncs %u  samples decoded %lu\n",
-                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, samples);
+                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, decoding.samples);
     return 0;
+}
+
+}  // namespace
+
+void AddDecode(CLI::App& tool) {
+    auto o = std::make_shared<DecodeOptions>();
+    CLI::App* app = AddCommand(tool, "decode", "frame and decode a file of raw wire bytes; print samples and counters",
+                               "FILE [--convert] [--packed] [--quiet] [--log]",
+                               "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
+                               "  and the reception counters.\n",
+                               "exit status: 0 decoded, 1 the file could not be read, 2 bad usage",
+                               [o] { return RunDecode(*o); });
+    app->add_option("FILE", o->path, "the raw bytes, as a serial line or a stream saved them")->required();
+    app->add_flag("--convert", o->convert, "position and rotation in host space (cm, Y up)");
+    app->add_flag("--packed", o->packed, "the sender's packed raw lens mode");
+    app->add_flag("--quiet", o->quiet, "counters only");
+    app->add_flag("--log", o->log, "show the link's log lines on stderr");
 }

@@ -3,30 +3,26 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "reading_serial.h"
+#include "verimast/serial_line.h"
 
 using namespace NVerimast;
 
-int CmdPorts(int argc, char** argv) {
-    OptionReader args("ports", argc, argv);
-    while (args.Next()) {
-        if (args.Is("--help")) {
-            std::printf(
-                "usage: verimast ports\n"
-                "  Lists the serial ports the link finds, as the device lists them (\"COMn\");\n"
-                "  give the number to 'verimast monitor --com N' or 'verimast record --com N'.\n"
-                "exit status: 0 listed (also when there is none), 2 bad usage\n");
+namespace {
+
+std::string About() {
+    std::string about =
+        "  Lists the serial ports the link finds, as the device lists them (\"COMn\");\n"
+        "  give the number to 'verimast monitor --com N' or 'verimast record --com N'.\n";
 #if !defined(_WIN32)
-            std::printf(
-                "  Here a port is a link named comN in %s to a tty\n"
-                "  (set VERIMAST_COM_DIR to use another folder), e.g.\n"
-                "    ln -s /dev/ttyUSB0 %s/com3\n",
-                SerialPortFolder().c_str(), SerialPortFolder().c_str());
+    const std::string folder = SerialPortFolder();
+    about += "  Here a port is a link named comN in " + folder + " to a tty\n" +
+             "  (set VERIMAST_COM_DIR to use another folder), e.g.\n" + "    ln -s /dev/ttyUSB0 " + folder +
+             "/com3\n";
 #endif
-            return 0;
-        }
-        return args.Unknown();
-    }
+    return about;
+}
+
+int RunPorts() {
     CVerimast_Hardware link;
     link.Init(false, false, false);
     SAvaliablePortList ports = link.GetAvaliablePortList();
@@ -42,4 +38,12 @@ int CmdPorts(int argc, char** argv) {
     }
     for (int i = 0; i < ports.GetCount(); ++i) std::printf("%s\t(--com %d)\n", ports.GetPortName(i), ports.GetPort(i));
     return 0;
+}
+
+}  // namespace
+
+void AddPorts(CLI::App& tool) {
+    static const std::string about = About();
+    AddCommand(tool, "ports", "list the serial ports, as the device lists them", "", about.c_str(),
+               "exit status: 0 listed (also when there is none), 2 bad usage", RunPorts);
 }

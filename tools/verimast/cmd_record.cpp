@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli.h"
@@ -9,19 +10,6 @@
 using namespace NVerimast;
 
 namespace {
-
-const char kHelp[] =
-    "usage: verimast record FILE.cgi [--udp PORT | --com N] [options]\n"
-    "  Records every packet that arrives into a binary CGI take, the way the device\n"
-    "  records a take, with a live count. Stops on Ctrl-C, --seconds or --count, and\n"
-    "  saves what was recorded in every case.\n";
-const char kMoreHelp[] =
-    "  --seconds S      stop after S seconds\n"
-    "  --count N        stop once N packets are recorded (a fetch may bring a few more)\n"
-    "  --quiet          no live count\n"
-    "  --force          replace FILE.cgi when it exists (refused otherwise)\n"
-    "exit status: 0 saved, 1 nothing arrived, FILE.cgi exists, or the take could not be\n"
-    "saved, 2 bad usage\n";
 
 constexpr double kFetchPeriod = 0.005;
 
@@ -36,28 +24,20 @@ std::string RescuePath() {
     return (folder / name).string();
 }
 
-}  // namespace
-
-int CmdRecord(int argc, char** argv) {
-    OptionReader args("record", argc, argv);
+struct RecordOptions {
     LinkChoice choice;
-    const char* path = nullptr;
+    std::string path;
     double seconds = 0;
     long wanted = 0;
     bool quiet = false, force = false;
-    while (args.Next()) {
-        bool ok = true;
-        if (args.Is("--help")) return ShowHelp({kHelp, kLinkOptionsHelp, kMoreHelp});
-        if (ReadLinkOption(args, choice, ok)) {
-        } else if (args.Is("--seconds")) ok = args.Number(seconds, 0.01, 1e9);
-        else if (args.Is("--count")) ok = args.Whole(wanted, 1, 2147483647);
-        else if (args.Is("--quiet")) quiet = true;
-        else if (args.Is("--force")) force = true;
-        else if (!args.IsOption() && !path) path = args.Arg();
-        else return args.Unknown();
-        if (!ok) return kExitUsage;
-    }
-    if (!path) return Fail("record", "no FILE.cgi given to save the take in (try --help)"), kExitUsage;
+};
+
+int RunRecord(RecordOptions& o) {
+    LinkChoice& choice = o.choice;
+    const char* path = o.path.c_str();
+    const double seconds = o.seconds;
+    const long wanted = o.wanted;
+    const bool quiet = o.quiet, force = o.force;
     // Found out now, not after a whole take was recorded.
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
@@ -114,4 +94,24 @@ int CmdRecord(int argc, char** argv) {
              path, why.c_str(), rescue.c_str());
     }
     return kExitFailure;
+}
+
+}  // namespace
+
+void AddRecord(CLI::App& tool) {
+    auto o = std::make_shared<RecordOptions>();
+    CLI::App* app = AddCommand(
+        tool, "record", "record what arrives into a binary CGI take file", "FILE.cgi [--udp [HOST:]PORT | --com N] [options]",
+        "  Records every packet that arrives into a binary CGI take, the way the device\n"
+        "  records a take, with a live count. Stops on Ctrl-C, --seconds or --count, and\n"
+        "  saves what was recorded in every case.\n",
+        "exit status: 0 saved, 1 nothing arrived, FILE.cgi exists, or the take could not be\n"
+        "saved, 2 bad usage",
+        [o] { return RunRecord(*o); });
+    app->add_option("FILE.cgi", o->path, "where the take is saved")->required();
+    AddLinkOptions(app, o->choice);
+    AddNumber(app, "--seconds", o->seconds, 0.01, 1e9, "stop after S seconds", "S");
+    AddWhole(app, "--count", o->wanted, 1, 2147483647, "stop once N packets are recorded (a fetch may bring a few more)");
+    app->add_flag("--quiet", o->quiet, "no live count");
+    app->add_flag("--force", o->force, "replace FILE.cgi when it exists (refused otherwise)");
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "cli.h"
@@ -9,6 +10,7 @@
 #include "packet_out.h"
 #include "take_input.h"
 #include "timecode.h"
+#include "verimast/address.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
 
@@ -16,42 +18,6 @@ using namespace NVerimast;
 using namespace VerimastWire;
 
 namespace {
-
-const char kHelp[] =
-    "usage: verimast send [--udp HOST:PORT | --serial PATH | --file PATH] [options]\n"
-    "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
-    "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n"
-    "where to:\n"
-    "  --udp HOST:PORT      UDP datagrams, one packet each (default 127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")\n"
-    "  --serial PATH        a serial line (tty), set to 115200 baud 8N1\n"
-    "  --file PATH          the byte stream into a file, as fast as it goes\n"
-    "how long:\n"
-    "  --rate HZ            packets per second (default 25; with --from, the take's time-code rate)\n"
-    "  --seconds S          stop after S seconds\n"
-    "  --count N            stop after N packets\n"
-    "the move (set an amplitude to 0 to hold that axis still):\n"
-    "  --period S           one cycle of the move in seconds (default 20)\n"
-    "  --track M            travel along the track, metres (default 2)\n"
-    "  --swing DEG          column swing (default 40)\n"
-    "  --arm-tilt DEG       arm tilt (default 15)\n"
-    "  --pan DEG, --tilt DEG, --roll DEG   head moves on top of the arm (default 20, 10, 2)\n"
-    "  --zoom MIN:MAX       zoom pull in mm of focal length (default 24:70)\n"
-    "  --focus NEAR:FAR     focus pull in metres (default 1.5:6)\n"
-    "  --iris F             iris f-number (default 2.8)\n"
-    "  --raw-lens           raw lens readings (percent of range) instead of calibrated values\n"
-    "  --frames             plain frame numbers instead of a time code\n"
-    "  --start-tc HH:MM:SS:FF  time code of the first packet (default 10:00:00:00)\n"
-    "  --tc-rate FPS        time-code frames per second (default: the rate, at most 30)\n"
-    "a take instead of the move:\n"
-    "  --from FILE          send the records of a CGI take (binary or text form) in order\n"
-    "faults, for testing receivers:\n"
-    "  --garbage-every N    a stray byte after every Nth packet\n"
-    "  --bad-checksum-every N  a wrong checksum in every Nth packet\n"
-    "  --split              each packet in two writes (two datagrams over UDP)\n"
-    "  --burst N            N packets at once every N periods (the same mean rate)\n"
-    "  --quiet              no progress line on stderr\n"
-    "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
-    "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage\n";
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArmLength = 3.0;     // metres, column pivot to head
@@ -99,60 +65,43 @@ void MoveAt(const Move& m, double t, WireFields& f) {
 
 uint32_t StatusWord() { return 0x1u | 0x2u; }  // run, camera
 
-}  // namespace
+// One packet, in two writes (two datagrams over UDP) when split.
+bool Write(PacketOut& out, const uint8_t* bytes, size_t size, bool split) {
+    const size_t cut = split ? 23 : size;
+    return out.Write(bytes, cut) && (cut == size || out.Write(bytes + cut, size - cut));
+}
 
-int CmdSend(int argc, char** argv) {
-    OptionReader args("send", argc, argv);
-    const char* udp = nullptr;
-    const char* serial = nullptr;
-    const char* file = nullptr;
-    const char* from = nullptr;
-    const char* startTc = "10:00:00:00";
+struct SendOptions {
+    UdpEndpoint udp = {false, 0, kDefaultUdpPort, ""};
+    std::string serial, file, from, startTc = "10:00:00:00";
     double rate = 0, seconds = 0, tcRate = 0;
-    long count = -1, garbageEvery = 0, badEvery = 0, burst = 1;
+    long count = -1, garbageEvery = 0, badEvery = 0, burst = 1, skipEvery = 0, repeatEvery = 0, swapEvery = 0;
     bool frames = false, split = false, quiet = false;
     Move move;
-    while (args.Next()) {
-        bool ok = true;
-        if (args.Is("--help")) return ShowHelp({kHelp});
-        if (args.Is("--udp")) ok = args.Text(udp);
-        else if (args.Is("--serial")) ok = args.Text(serial);
-        else if (args.Is("--file")) ok = args.Text(file);
-        else if (args.Is("--from")) ok = args.Text(from);
-        else if (args.Is("--rate")) ok = args.Number(rate, 0.01, 100000);
-        else if (args.Is("--seconds")) ok = args.Number(seconds, 0, 1e9);
-        else if (args.Is("--count")) ok = args.Whole(count, 0, 2147483647);
-        else if (args.Is("--period")) ok = args.Number(move.period, 0.1, 1e6);
-        else if (args.Is("--track")) ok = args.Number(move.track, -1000, 1000);
-        else if (args.Is("--swing")) ok = args.Number(move.swing, -180, 180);
-        else if (args.Is("--arm-tilt")) ok = args.Number(move.armTilt, -90, 90);
-        else if (args.Is("--pan")) ok = args.Number(move.pan, -180, 180);
-        else if (args.Is("--tilt")) ok = args.Number(move.tilt, -90, 90);
-        else if (args.Is("--roll")) ok = args.Number(move.roll, -180, 180);
-        else if (args.Is("--zoom")) ok = args.Range(move.zoomMin, move.zoomMax);
-        else if (args.Is("--focus")) ok = args.Range(move.focusNear, move.focusFar);
-        else if (args.Is("--iris")) ok = args.Number(move.iris, 0.5, 64);
-        else if (args.Is("--raw-lens")) move.rawLens = true;
-        else if (args.Is("--frames")) frames = true;
-        else if (args.Is("--start-tc")) ok = args.Text(startTc);
-        else if (args.Is("--tc-rate")) ok = args.Number(tcRate, 1, 32);
-        else if (args.Is("--garbage-every")) ok = args.Whole(garbageEvery, 1, 2147483647);
-        else if (args.Is("--bad-checksum-every")) ok = args.Whole(badEvery, 1, 2147483647);
-        else if (args.Is("--split")) split = true;
-        else if (args.Is("--burst")) ok = args.Whole(burst, 1, 1000);
-        else if (args.Is("--quiet")) quiet = true;
-        else return args.Unknown();
-        if (!ok) return kExitUsage;
-    }
-    if ((udp != nullptr) + (serial != nullptr) + (file != nullptr) > 1)
-        return Fail("send", "give one of --udp, --serial and --file"), kExitUsage;
-    std::string udpError;
-    if (udp && !IsUdpTarget(udp, udpError)) return Fail("send", "%s", udpError.c_str()), kExitUsage;
+};
+
+// Every Nth of a count, N of 0 meaning never.
+bool Every(long n, long k) { return n > 0 && (k + 1) % n == 0; }
+
+int RunSend(SendOptions& o) {
+    Move& move = o.move;
+    double rate = o.rate;
+    const double seconds = o.seconds;
+    double tcRate = o.tcRate;
+    const long count = o.count, garbageEvery = o.garbageEvery, badEvery = o.badEvery, burst = o.burst;
+    const bool frames = o.frames, split = o.split, quiet = o.quiet;
+    const char* from = o.from.empty() ? nullptr : o.from.c_str();
     if (move.focusNear <= 0 || move.focusFar <= 0)
         return Fail("send", "--focus needs distances above 0 metres"), kExitUsage;
-    TimeCode start;
-    if (!ParseTimeCode(startTc, start))
-        return Fail("send", "--start-tc needs HH:MM:SS:FF (hours below 24), not '%s'", startTc), kExitUsage;
+    if (!o.udp.hasHost) {
+        // A bare port is this machine's.
+        o.udp.hasHost = true;
+        o.udp.host = "127.0.0.1";
+        ParseIPv4Address(o.udp.host.c_str(), o.udp.address);
+    }
+    STimeCode start;
+    if (!ParseTimeCode(o.startTc.c_str(), start))
+        return Fail("send", "--start-tc needs HH:MM:SS:FF (hours below 24), not '%s'", o.startTc.c_str()), kExitUsage;
 
     SCgiTake take;
     if (from) {
@@ -161,7 +110,8 @@ int CmdSend(int argc, char** argv) {
         if (!take.problem.empty())
             Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
                  std::to_string(take.records.size()).c_str());
-        if (rate == 0) rate = TakeRate(take.records);
+        // A take that cannot tell its pace plays at --rate or the default.
+        if (rate == 0) rate = TimeTake(take.records).packetsPerSecond;
     }
     if (rate == 0) rate = 25;
     if (tcRate == 0) tcRate = std::min(30.0, std::max(1.0, std::round(rate)));
@@ -170,9 +120,9 @@ int CmdSend(int argc, char** argv) {
 
     std::string error, target;
     std::unique_ptr<PacketOut> out;
-    if (serial) out = OpenSerialOut(target = serial, error);
-    else if (file) out = OpenFileOut(target = file, error);
-    else out = OpenUdpOut(target = udp ? udp : "127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT), error);
+    if (!o.serial.empty()) out = OpenSerialOut(target = o.serial, error);
+    else if (!o.file.empty()) out = OpenFileOut(target = o.file, error);
+    else out = OpenUdpOut(o.udp.address, int(o.udp.port), target = EndpointText(o.udp), error);
     if (!out) return Fail("send", "%s", error.c_str());
 
     InstallStopSignals();
@@ -180,12 +130,14 @@ int CmdSend(int argc, char** argv) {
                             : count;
     const double t0 = NowSeconds();
     long sent = 0;
+    uint8_t held[65];
+    size_t heldSize = 0;
     uint32_t firstFrame = 0, lastFrame = 0;
     double lastProgress = t0;
     for (long k = 0; total < 0 || k < total; ++k) {
         double due = double(k - k % burst) / rate;
         if (seconds > 0 && due >= seconds) break;
-        if (!file) {
+        if (o.file.empty()) {
             double wait = t0 + due - NowSeconds();
             while (wait > 0 && !StopRequested()) {
                 SleepSeconds(std::min(wait, 0.1));
@@ -206,8 +158,7 @@ int CmdSend(int argc, char** argv) {
                 f.frameWord = uint32_t(k) & ~kTimeCodeFlag;
                 f.timeWord = FloatBits(float(t));
             } else {
-                TimeCode tc = AddFrames(start, uint64_t(std::floor(t * tcRate + 1e-9)), unsigned(tcRate));
-                f.frameWord = TimeCodeWord(tc.hours, tc.minutes, tc.seconds, tc.frames);
+                f.frameWord = EncodeTimeCode(AddFrames(start, uint64_t(std::floor(t * tcRate + 1e-9)), unsigned(tcRate)));
             }
             f.status = StatusWord();
             MoveAt(move, t, f);
@@ -216,13 +167,29 @@ int CmdSend(int argc, char** argv) {
         uint32_t frameWord = LoadWireWord(bytes + kWireFrame);
         if (k == 0) firstFrame = frameWord;
         lastFrame = frameWord;
-        if (badEvery && (k + 1) % badEvery == 0) bytes[kWireChecksum] ^= 1;
+        if (Every(badEvery, k)) bytes[kWireChecksum] ^= 1;
         size_t size = 64;
-        if (garbageEvery && (k + 1) % garbageEvery == 0) bytes[size++] = 0x55;
-        const size_t cut = split ? 23 : size;
-        if (!out->Write(bytes, cut) || (cut < size && !out->Write(bytes + cut, size - cut)))
-            return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
-        ++sent;
+        if (Every(garbageEvery, k)) bytes[size++] = 0x55;
+        // A lost packet: its number and time pass unsent.
+        if (Every(o.skipEvery, k)) continue;
+        // A swapped packet waits for the next one; the last one has none.
+        if (Every(o.swapEvery, k) && (total < 0 || k + 1 < total) && heldSize == 0) {
+            std::memcpy(held, bytes, size);
+            heldSize = size;
+            continue;
+        }
+        const int times = Every(o.repeatEvery, k) ? 2 : 1;
+        for (int r = 0; r < times; ++r) {
+            if (!Write(*out, bytes, size, split))
+                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
+            ++sent;
+        }
+        if (heldSize > 0) {
+            if (!Write(*out, held, heldSize, split))
+                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
+            ++sent;
+            heldSize = 0;
+        }
         if (!quiet && NowSeconds() - lastProgress >= 1.0) {
             lastProgress = NowSeconds();
             std::fprintf(stderr, "\rsent %ld packets", sent);
@@ -234,4 +201,70 @@ int CmdSend(int argc, char** argv) {
     if (sent) std::printf(", %s to %s", FrameText(firstFrame).c_str(), FrameText(lastFrame).c_str());
     std::printf(", %.3g packets/s\n", rate);
     return take.problem.empty() ? 0 : kExitFailure;
+}
+
+}  // namespace
+
+void AddSend(CLI::App& tool) {
+    auto o = std::make_shared<SendOptions>();
+    CLI::App* app = AddCommand(
+        tool, "send", "simulate a crane: send wire packets over UDP or a serial line (or into a file)",
+        "[--udp [HOST:]PORT | --serial PATH | --file PATH] [options]",
+        "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
+        "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n",
+        "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
+        "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage",
+        [o] { return RunSend(*o); });
+    Move& m = o->move;
+    std::vector<CLI::Option*> to = {
+        AddUdp(app, o->udp, 1,
+               "UDP datagrams, one packet each, to HOST:PORT, or to PORT of this machine\n"
+               "(default 127.0.0.1:" VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) ")"),
+        app->add_option("--serial", o->serial, "a serial line (tty), set to 115200 baud 8N1")->type_name("PATH"),
+        app->add_option("--file", o->file, "the byte stream into a file, as fast as it goes")->type_name("PATH"),
+    };
+    for (CLI::Option* a : to) {
+        a->group("where to");
+        for (CLI::Option* b : to)
+            if (a != b) a->excludes(b);
+    }
+    const char* howLong = "how long";
+    AddNumber(app, "--rate", o->rate, 0.01, 100000,
+              "packets per second (default 25; with --from, the take's own pace\nwhere its time code tells it)", "HZ")
+        ->group(howLong);
+    AddNumber(app, "--seconds", o->seconds, 0, 1e9, "stop after S seconds", "S")->group(howLong);
+    AddWhole(app, "--count", o->count, 0, 2147483647, "stop after N packets")->group(howLong);
+    const char* move = "the move (an amplitude of 0 holds that axis still)";
+    AddNumber(app, "--period", m.period, 0.1, 1e6, "one cycle of the move in seconds (default 20)", "S")->group(move);
+    AddNumber(app, "--track", m.track, -1000, 1000, "travel along the track, metres (default 2)", "M")->group(move);
+    AddNumber(app, "--swing", m.swing, -180, 180, "column swing (default 40)", "DEG")->group(move);
+    AddNumber(app, "--arm-tilt", m.armTilt, -90, 90, "arm tilt (default 15)", "DEG")->group(move);
+    AddNumber(app, "--pan", m.pan, -180, 180, "head pan on top of the arm (default 20)", "DEG")->group(move);
+    AddNumber(app, "--tilt", m.tilt, -90, 90, "head tilt (default 10)", "DEG")->group(move);
+    AddNumber(app, "--roll", m.roll, -180, 180, "head roll (default 2)", "DEG")->group(move);
+    AddRange(app, "--zoom", m.zoomMin, m.zoomMax, "zoom pull in mm of focal length (default 24:70)", "MIN:MAX")->group(move);
+    AddRange(app, "--focus", m.focusNear, m.focusFar, "focus pull in metres (default 1.5:6)", "NEAR:FAR")->group(move);
+    AddNumber(app, "--iris", m.iris, 0.5, 64, "iris f-number (default 2.8)", "F")->group(move);
+    app->add_flag("--raw-lens", m.rawLens, "raw lens readings (percent of range) instead of calibrated values")->group(move);
+    app->add_flag("--frames", o->frames, "plain frame numbers instead of a time code")->group(move);
+    app->add_option("--start-tc", o->startTc, "time code of the first packet (default 10:00:00:00)")
+        ->type_name("HH:MM:SS:FF")
+        ->group(move);
+    AddNumber(app, "--tc-rate", o->tcRate, 1, 32, "time-code frames per second (default: the rate, at most 30)", "FPS")
+        ->group(move);
+    app->add_option("--from", o->from, "send the records of a CGI take (binary or text form) in order")
+        ->type_name("FILE")
+        ->group("a take instead of the move");
+    const char* faults = "faults, for testing receivers";
+    AddWhole(app, "--garbage-every", o->garbageEvery, 1, 2147483647, "a stray byte after every Nth packet")->group(faults);
+    AddWhole(app, "--bad-checksum-every", o->badEvery, 1, 2147483647, "a wrong checksum in every Nth packet")->group(faults);
+    AddWhole(app, "--skip-every", o->skipEvery, 1, 2147483647,
+             "every Nth packet is not sent, as if the network lost it\n(its packet number and time code pass unsent)")
+        ->group(faults);
+    AddWhole(app, "--repeat-every", o->repeatEvery, 1, 2147483647, "every Nth packet is sent twice")->group(faults);
+    AddWhole(app, "--swap-every", o->swapEvery, 1, 2147483647, "every Nth packet is sent after the one that follows it")
+        ->group(faults);
+    app->add_flag("--split", o->split, "each packet in two writes (two datagrams over UDP)")->group(faults);
+    AddWhole(app, "--burst", o->burst, 1, 1000, "N packets at once every N periods (the same mean rate)")->group(faults);
+    app->add_flag("--quiet", o->quiet, "no progress line on stderr");
 }

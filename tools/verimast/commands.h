@@ -1,10 +1,13 @@
-// Subcommands of the verimast tool. Each returns the process exit code:
-// 0 success, 1 failure at run time, 2 bad usage.
+// Subcommands of the verimast tool, each declared on the tool's parser. Each
+// run returns the process exit code: 0 success, 1 failure at run time, 2 bad
+// usage.
 #pragma once
 
-int CmdSend(int argc, char** argv);
-int CmdMonitor(int argc, char** argv);
-int CmdRecord(int argc, char** argv);
-int CmdCgi(int argc, char** argv);
-int CmdPorts(int argc, char** argv);
-int CmdDecode(int argc, char** argv);
+#include <CLI/CLI.hpp>
+
+void AddSend(CLI::App& tool);
+void AddMonitor(CLI::App& tool);
+void AddRecord(CLI::App& tool);
+void AddCgi(CLI::App& tool);
+void AddPorts(CLI::App& tool);
+void AddDecode(CLI::App& tool);

@@ -5,20 +5,39 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "socket_shim.h"
+#include "verimast/serial_line.h"
 
 #if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <winsock2.h>
+#  include <ws2tcpip.h>
 #  include <windows.h>
 #else
+#  include <arpa/inet.h>
 #  include <fcntl.h>
+#  include <netinet/in.h>
+#  include <sys/socket.h>
 #  include <sys/stat.h>
-#  include <termios.h>
 #  include <unistd.h>
 #endif
 
 using namespace NVerimast;
 
 namespace {
+
+#if defined(_WIN32)
+using SocketHandle = SOCKET;
+int LastSocketError() { return WSAGetLastError(); }
+void CloseSocket(SocketHandle s) { closesocket(s); }
+bool IsValidSocket(SocketHandle s) { return s != INVALID_SOCKET; }
+#else
+using SocketHandle = int;
+int LastSocketError() { return errno; }
+void CloseSocket(SocketHandle s) { close(s); }
+bool IsValidSocket(SocketHandle s) { return s >= 0; }
+#endif
 
 std::string SystemText(int code) {
 #if defined(_WIN32)
@@ -113,38 +132,11 @@ private:
 
 }  // namespace
 
-namespace {
-
-bool ParseUdpTarget(const std::string& hostPort, sockaddr_in& to, std::string& error) {
-    size_t colon = hostPort.rfind(':');
-    std::string host = colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
-    std::string portText = colon == std::string::npos ? "" : hostPort.substr(colon + 1);
-    char* end = nullptr;
-    long port = std::strtol(portText.c_str(), &end, 10);
-    if (portText.empty() || *end || port < 1 || port > 65535) {
-        error = "--udp needs HOST:PORT with a port from 1 to 65535, e.g. 127.0.0.1:15246, not '" + hostPort + "'";
-        return false;
-    }
-    if (host == "localhost") host = "127.0.0.1";
+std::unique_ptr<PacketOut> OpenUdpOut(uint32_t address, int port, const std::string& name, std::string& error) {
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
-    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
-        error = "'" + host + "' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool IsUdpTarget(const std::string& hostPort, std::string& error) {
-    sockaddr_in to{};
-    return ParseUdpTarget(hostPort, to, error);
-}
-
-std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error) {
-    sockaddr_in to{};
-    if (!ParseUdpTarget(hostPort, to, error)) return nullptr;
+    to.sin_addr.s_addr = address;
 #if defined(_WIN32)
     WSADATA data;
     if (int code = WSAStartup(MAKEWORD(2, 2), &data)) {
@@ -153,18 +145,13 @@ std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& 
     }
 #endif
     SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (!IsValidSocket(s)) {
+        error = "cannot create a UDP socket for " + name + ": " + SystemText(LastSocketError());
 #if defined(_WIN32)
-    if (s == INVALID_SOCKET) {
-        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
         WSACleanup();
-        return nullptr;
-    }
-#else
-    if (s < 0) {
-        error = "cannot create a UDP socket: " + SystemText(LastSocketError());
-        return nullptr;
-    }
 #endif
+        return nullptr;
+    }
     // A broadcast address needs the option; it does no harm otherwise.
     int on = 1;
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
@@ -186,14 +173,7 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
         error = NotALine(path);
         return nullptr;
     }
-    dcb = DCB{};
-    dcb.DCBlength = sizeof dcb;
-    dcb.BaudRate = CBR_115200;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    SetCommState(h, &dcb);
+    ConfigureSerialLine(h);
     return std::make_unique<SerialOut>(h);
 #else
     // Some devices act on a mere open (a tape rewinds): look before opening.
@@ -212,20 +192,12 @@ std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& e
         error = "cannot open '" + path + "': " + std::strerror(errno) + " — is it the tty the receiver reads?";
         return nullptr;
     }
-    termios t;
-    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    if (!isatty(fd) || !ConfigureSerialLine(fd)) {
         close(fd);
         error = NotALine(path);
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // The crane's line settings, no translation.
-    cfmakeraw(&t);
-    cfsetispeed(&t, B115200);
-    cfsetospeed(&t, B115200);
-    t.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
-    t.c_cflag |= CS8 | CLOCAL;
-    tcsetattr(fd, TCSANOW, &t);
     return std::make_unique<FdOut>(fd);
 #endif
 }

@@ -18,11 +18,9 @@ protected:
     std::string m_error;
 };
 
-// HOST:PORT (numeric IPv4 or "localhost"); false with `error` set when it is
-// none, so a bad value is told as bad usage before anything opens.
-bool IsUdpTarget(const std::string& hostPort, std::string& error);
-// Null with `error` set on failure.
-std::unique_ptr<PacketOut> OpenUdpOut(const std::string& hostPort, std::string& error);
+// To an IPv4 address (network byte order) and port; `name` is how errors
+// call it. Null with `error` set on failure.
+std::unique_ptr<PacketOut> OpenUdpOut(uint32_t address, int port, const std::string& name, std::string& error);
 // A serial line (set raw, 115200 8N1); anything that is not a terminal
 // device is refused untouched, never created or truncated.
 std::unique_ptr<PacketOut> OpenSerialOut(const std::string& path, std::string& error);

@@ -4,18 +4,21 @@
 
 using namespace NVerimast;
 
-bool ParseTimeCode(const char* text, TimeCode& tc) {
+bool ParseTimeCode(const char* text, STimeCode& tc) {
     unsigned h, m, s, f;
     char end;
     if (std::sscanf(text, "%2u:%2u:%2u:%2u%c", &h, &m, &s, &f, &end) != 4) return false;
     if (h >= 24 || m >= 60 || s >= 60 || f >= 32) return false;
-    tc = {h, m, s, f};
+    tc.hours = h;
+    tc.minutes = m;
+    tc.seconds = s;
+    tc.frames = f;
     return true;
 }
 
-TimeCode AddFrames(const TimeCode& start, uint64_t frames, unsigned fps) {
-    uint64_t total = ((uint64_t(start.hours) * 60 + start.minutes) * 60 + start.seconds) * fps + start.frames + frames;
-    TimeCode tc;
+STimeCode AddFrames(const STimeCode& start, uint64_t frames, unsigned fps) {
+    uint64_t total = TimeCodeFrameCount(start, fps) + frames;
+    STimeCode tc;
     tc.frames = unsigned(total % fps);
     total /= fps;
     tc.seconds = unsigned(total % 60);
@@ -25,25 +28,35 @@ TimeCode AddFrames(const TimeCode& start, uint64_t frames, unsigned fps) {
     return tc;
 }
 
-std::string FrameText(uint32_t w) {
+std::string TimeCodeText(const STimeCode& tc) {
     char text[32];
-    if (w & kTimeCodeFlag)
-        std::snprintf(text, sizeof text, "TC %02u:%02u:%02u:%02u", (w >> 17) & 0x1Fu, (w >> 11) & 0x3Fu,
-                      (w >> 5) & 0x3Fu, w & 0x1Fu);
-    else
-        std::snprintf(text, sizeof text, "frame %u", w);
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u", tc.hours, tc.minutes, tc.seconds, tc.frames);
     return text;
 }
 
-double TakeRate(const std::vector<CgiRecord>& records) {
-    unsigned largest = 0;
-    bool any = false;
-    for (const CgiRecord& r : records) {
-        uint32_t w = LoadWireWord(r.data() + kWireFrame);
-        if (w & kTimeCodeFlag) {
-            any = true;
-            if ((w & 0x1Fu) > largest) largest = w & 0x1Fu;
-        }
+std::string FrameText(uint32_t w) {
+    STimeCode tc;
+    if (DecodeTimeCode(w, tc)) return "TC " + TimeCodeText(tc);
+    return "frame " + std::to_string(w);
+}
+
+TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
+    TakeTiming timing;
+    CTimeCodeRate rate;
+    for (const CgiRecord& r : records) rate.Add(LoadWireWord(r.data() + kWireFrame));
+    if (!rate.Known()) return timing;
+    timing.fps = rate.FramesPerSecond();
+    CDayUnwrap day;
+    double first = 0, last = 0;
+    timing.seconds.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        STimeCode tc;
+        // A record without a time code in a take that has one keeps the time before it.
+        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc)) last = day.Next(TimeCodeSecondsOfDay(tc, timing.fps));
+        if (i == 0) first = last;
+        timing.seconds.push_back(last - first);
     }
-    return any ? double(largest + 1) : 25.0;
+    timing.span = last - first + 1.0 / timing.fps;
+    timing.packetsPerSecond = double(records.size()) / timing.span;
+    return timing;
 }

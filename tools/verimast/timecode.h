@@ -1,4 +1,4 @@
-// Time code and frame words as the tools print and step them.
+// Time code and frame words as the tools print, step and time them.
 #pragma once
 
 #include <cstdint>
@@ -6,17 +6,24 @@
 #include <vector>
 
 #include "verimast/cgi_take.h"
+#include "verimast/timecode.h"
 
-struct TimeCode {
-    unsigned hours = 0, minutes = 0, seconds = 0, frames = 0;
-};
-
-bool ParseTimeCode(const char* text, TimeCode& tc);  // HH:MM:SS:FF
-TimeCode AddFrames(const TimeCode& start, uint64_t frames, unsigned fps);  // wraps at 24 h
+bool ParseTimeCode(const char* text, NVerimast::STimeCode& tc);  // HH:MM:SS:FF
+// Wraps at 24 h.
+NVerimast::STimeCode AddFrames(const NVerimast::STimeCode& start, uint64_t frames, unsigned fps);
 
 // "TC 10:00:00:00" for a time-code word, "frame 1234" otherwise.
 std::string FrameText(uint32_t frameWord);
+// "10:00:00:00".
+std::string TimeCodeText(const NVerimast::STimeCode& tc);
 
-// A take's own pace: one more than its largest time-code frame, or 25
-// packets per second when it carries no time code.
-double TakeRate(const std::vector<NVerimast::CgiRecord>& records);
+// What a take's time code tells of its time. Only a take whose time code has
+// turned over a second tells its rate; without that every figure is 0 and
+// `seconds` is empty.
+struct TakeTiming {
+    uint32_t fps = 0;                // time-code frames per second
+    double packetsPerSecond = 0;     // records over the span of the time code
+    double span = 0;                 // seconds from the first record's frame to the end of the last's
+    std::vector<double> seconds;     // per record: time code since the first, increasing through midnight
+};
+TakeTiming TimeTake(const std::vector<NVerimast::CgiRecord>& records);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "verimast/timecode.h"
 #include "verimast/wire_format.h"
 
 namespace VerimastWire {
@@ -9,8 +10,12 @@ namespace VerimastWire {
 using namespace NVerimast;
 
 uint32_t TimeCodeWord(unsigned hours, unsigned minutes, unsigned seconds, unsigned frames) {
-    return kTimeCodeFlag | (hours & 0x1Fu) << 17 | (minutes & 0x3Fu) << 11 | (seconds & 0x3Fu) << 5 |
-           (frames & 0x1Fu);
+    STimeCode tc;
+    tc.hours = hours;
+    tc.minutes = minutes;
+    tc.seconds = seconds;
+    tc.frames = frames;
+    return EncodeTimeCode(tc);
 }
 
 uint32_t FloatBits(float value) {

@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "verimast/export.h"
+#include "verimast/packet_sequence.h"
 
 namespace NVerimast {
 
@@ -218,6 +219,9 @@ public:
     bool StartDataStream();  // whether the chosen transport is open; resets the time-code rate
     bool StopDataStream();   // closes the chosen transport
     bool IsReady() const;
+    // The local port the open UDP transport is bound to: the system's choice
+    // when Open was given port 0. 0 while no UDP transport is open.
+    int GetBoundUdpPort() const;
 
     // Gives this link's log lines also to sink(context, …), so owners in one
     // process keep separate logs; null removes it. Called on the thread of
@@ -234,6 +238,10 @@ public:
     SStatusInfo GetStatusInfo() const;
     SAvaliablePortList GetAvaliablePortList();
     const dataReceptionStatus& GetDataReceptionStatus() const;
+    // Lost, duplicated and reordered packets of the stream, told by the
+    // sender's running packet numbers of every packet fetched since
+    // StartDataStream (see verimast/packet_sequence.h for the rule).
+    SPacketSequenceStatus GetPacketSequenceStatus() const;
 
     void SetHardwareRate(float rate);
     float GetHardwareRate() const;

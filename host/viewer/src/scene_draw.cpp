@@ -1,5 +1,7 @@
 #include "scene_draw.h"
 
+#include "mesh_sides.h"
+
 #include <orhost/viewer.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -152,9 +154,29 @@ std::uint8_t Shade(double pChannel, double pIntensity) {
   return static_cast<std::uint8_t>(std::min(255.0, v));
 }
 
-void AddMesh(const FBModelMesh& pMesh, const FBMatrix& g, Vec3 pToLight, SceneBuffers& pB) {
+void AddMesh(const std::shared_ptr<const FBModelMesh>& pShared, const FBMatrix& g, Vec3 pToLight,
+             SceneBuffers& pB) {
+  const FBModelMesh& pMesh = *pShared;
   const std::size_t vertices = pMesh.vertices.size();
   const bool perVertex = pMesh.colors.size() == vertices;
+  // A closed surface goes into the one-sided buffer, turned to face out
+  // where it is wound the other way (or mirrored by its model's scaling).
+  const bool closed = IsClosedSurface(pShared);
+  bool turn = false;
+  if (closed) {
+    double volume = 0;
+    for (std::size_t t = 0; t + 2 < pMesh.triangles.size(); t += 3) {
+      Vec3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const FBVector3d& v = pMesh.vertices[static_cast<std::size_t>(pMesh.triangles[t + k])];
+        p[k] = Transform(g, {v[0], v[1], v[2]});
+      }
+      volume += Dot(p[0], Cross(p[1], p[2]));
+    }
+    turn = volume < 0;
+  }
+  std::vector<float>& into = closed ? pB.closedTriangles : pB.triangles;
+  std::vector<std::uint8_t>& colours = closed ? pB.closedTriangleColours : pB.triangleColours;
   for (std::size_t t = 0; t + 2 < pMesh.triangles.size(); t += 3) {
     int index[3] = {pMesh.triangles[t], pMesh.triangles[t + 1], pMesh.triangles[t + 2]};
     bool inside = true;
@@ -168,11 +190,12 @@ void AddMesh(const FBModelMesh& pMesh, const FBMatrix& g, Vec3 pToLight, SceneBu
     Vec3 n = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
     // Both sides lit alike: imported windings are not always consistent.
     double intensity = 0.3 + 0.7 * std::fabs(Dot(n, pToLight));
-    for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      int k = turn && j > 0 ? 3 - j : j;
       const FBColor& c = perVertex ? pMesh.colors[static_cast<std::size_t>(index[k])] : pMesh.color;
       std::uint8_t rgb[3] = {Shade(c[0], intensity), Shade(c[1], intensity), Shade(c[2], intensity)};
-      PushVertex(pB.triangles, p[k]);
-      PushColour(pB.triangleColours, rgb, 1);
+      PushVertex(into, p[k]);
+      PushColour(colours, rgb, 1);
     }
   }
 }
@@ -319,13 +342,13 @@ void ResetGlState(int pWidth, int pHeight, unsigned pDrawBuffer) {
 }
 
 void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB) {
-  for (auto* v : {&pB.thinLines, &pB.thickLines, &pB.triangles}) v->clear();
-  for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours}) c->clear();
+  for (auto* v : {&pB.thinLines, &pB.thickLines, &pB.triangles, &pB.closedTriangles}) v->clear();
+  for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours, &pB.closedTriangleColours}) c->clear();
   AddGrid(pView, pB);
   Vec3 toLight{pView.toLight[0], pView.toLight[1], pView.toLight[2]};
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
-    if (const FBModelMesh* mesh = m.GetMesh()) {
-      AddMesh(*mesh, g, toLight, pB);
+    if (m.GetMesh()) {
+      AddMesh(m.GetMeshShared(), g, toLight, pB);
     } else if (m.Is(FBCamera::TypeInfo)) {
       if (&m != pView.camera) AddFrustum(static_cast<FBCamera&>(m), g, pB);
     } else {
@@ -349,6 +372,9 @@ void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.0f, 1.0f);
   DrawArrays(GL_TRIANGLES, pB.triangles, pB.triangleColours);
+  glEnable(GL_CULL_FACE);
+  DrawArrays(GL_TRIANGLES, pB.closedTriangles, pB.closedTriangleColours);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
   DrawArrays(GL_LINES, pB.thinLines, pB.thinColours);
   glLineWidth(2.0f);

@@ -28,6 +28,10 @@ SceneView ComputeSceneView(ORSDK2015::FBCamera* pCamera, int pWidth, int pHeight
 struct SceneBuffers {
   std::vector<float> thinLines, thickLines, triangles;
   std::vector<std::uint8_t> thinColours, thickColours, triangleColours;
+  // Triangles of closed surfaces, wound counter-clockwise seen from outside:
+  // drawn from their outer side only.
+  std::vector<float> closedTriangles;
+  std::vector<std::uint8_t> closedTriangleColours;
 };
 
 // Everything the drawing relies on back at its default, whatever a

@@ -194,12 +194,13 @@ bool Pointer(int pX, int pY, FBInputType pAction, int pButton, int pModifier, st
              std::to_string(w) + " x " + std::to_string(h) + " pane";
     return false;
   }
-  bool used = false;
+  bool used = false, fed = false;
   std::vector<HdlFBPlug> order;
   for (FBManipulator* m : GetManipulators()) order.emplace_back(m);
   for (HdlFBPlug& handle : order) {
     auto* m = static_cast<FBManipulator*>(static_cast<FBComponent*>(handle.GetPlug()));
     if (!IsActive(m)) continue;
+    fed = true;
     try {
       used = m->ViewInput(pX, pY, pAction, pButton, pModifier) || used;
     } catch (...) {
@@ -207,7 +208,10 @@ bool Pointer(int pX, int pY, FBInputType pAction, int pButton, int pModifier, st
     }
   }
   if (pUsed) *pUsed = used;
-  return true;
+  // A viewer redraws on pointer input: an immediate-mode overlay sees a press
+  // only in a frame, so a press and a release with no frame between would be
+  // no click at all.
+  return !fed || Redraw(pError);
 }
 
 FBManipulator* SwitchManipulator(const std::string& pEntry, bool pOn, std::string& pError) {

@@ -11,7 +11,9 @@
 // manipulator leaves open is closed for it (and logged).
 //
 // Pointer events reach every active manipulator's ViewInput in pane
-// coordinates: origin at the top left, y growing downwards.
+// coordinates: origin at the top left, y growing downwards; the pane is
+// redrawn after each one that reached a manipulator, as a host's viewer
+// redraws on input.
 //
 // Everything runs on the host's one thread. The SDK's pane size
 // (FBManipulator::GetPaneWidth / GetPaneHeight) follows Open.

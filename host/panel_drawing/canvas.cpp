@@ -77,8 +77,12 @@ void Canvas::Frame(const FBRegionRect& pRect, int pWidth, Rgba pTopLeft, Rgba pB
       if (!band) continue;
       float px = x + 0.5f, py = y + 0.5f;
       if (outside(px, py, 0.0f) || !outside(px, py, static_cast<float>(w))) continue;
-      // Above the diagonal from the bottom left to the top right corner.
-      bool topLeft = (px - pRect.x) * pRect.h + (py - pRect.y) * pRect.w < static_cast<float>(pRect.w) * pRect.h;
+      // The nearer of the top and left edges against the nearer of the bottom
+      // and right ones: the colours meet on 45-degree mitres in the corners,
+      // not on the long diagonal, which would step across a long flat edge.
+      int nearTopLeft = std::min(x - pRect.x, y - pRect.y);
+      int nearBottomRight = std::min(pRect.Right() - 1 - x, pRect.Bottom() - 1 - y);
+      bool topLeft = nearTopLeft <= nearBottomRight;
       Blend(x, y, topLeft ? pTopLeft : pBottomRight);
     }
 }

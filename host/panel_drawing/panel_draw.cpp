@@ -4,6 +4,8 @@
 
 #include <fbsdk/fbsdk.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 using namespace ORSDK2015;
@@ -14,6 +16,25 @@ namespace panels {
 namespace {
 
 bool Exists(const std::string& pPath) { return !pPath.empty() && static_cast<bool>(std::ifstream(pPath)); }
+
+// A check box and its offset: what a boolean editor keeps for its value.
+constexpr int kCheckRoom = 15;
+
+// A number as the host's editors show it: at most three decimals, no trailing
+// zeros. The property keeps its full value; only the field is short.
+std::string ShortNumber(double pValue) {
+  if (!std::isfinite(pValue)) return std::to_string(pValue);
+  char text[64];
+  if (pValue != 0.0 && std::fabs(pValue) < 0.001) {
+    std::snprintf(text, sizeof text, "%.3g", pValue);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.3f", pValue);
+  std::string s = text;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
 
 class Painter {
  public:
@@ -37,6 +58,17 @@ class Painter {
     if (pJustify == kFBTextJustifyCenter) x = pRect.x + (pRect.w - w) / 2;
     if (pJustify == kFBTextJustifyRight) x = pRect.Right() - pPad - w;
     mFont.Draw(mCanvas, x, pRect.y + (pRect.h - mFont.LineHeight()) / 2, pText, pColour);
+  }
+
+  // pText whole when it fits in pWidth pixels, else its start and "..." on
+  // whole characters.
+  std::string Fitted(const std::string& pText, int pWidth) const {
+    if (mFont.Measure(pText) <= pWidth) return pText;
+    for (std::size_t n = pText.size(); n-- > 0;) {
+      std::string shorter = pText.substr(0, n) + "...";
+      if (mFont.Measure(shorter) <= pWidth) return shorter;
+    }
+    return "";
   }
 
   void Border(const host::PanelItem& it) {
@@ -130,16 +162,19 @@ class Painter {
   void Editor(FBEditProperty* e, const FBRegionRect& r) {
     std::string caption = e->Caption.GetData().str();
     int cw = e->CaptionSize > 0 ? static_cast<int>(e->CaptionSize) : (caption.empty() ? 0 : mFont.Measure(caption) + 6);
-    cw = std::min(cw, r.w);
+    FBProperty* p = e->Property.GetTarget();
+    // A caption as wide as its text would leave a switch no room: the box
+    // keeps its room, the caption is shortened to what is left.
+    if (p && p->GetPropertyType() == kFBPT_bool && e->CaptionSize <= 0) cw = std::min(cw, r.w - kCheckRoom);
+    cw = std::max(0, std::min(cw, r.w));
     Rgba text = e->Enabled ? colours::kLabel : colours::kDisabled;
     if (cw > 0) {
       FBRegionRect cap{r.x, r.y, cw, r.h};
       mCanvas.SetClip(cap);
-      Text(cap, caption, text, kFBTextJustifyLeft, 1);
+      Text(cap, Fitted(caption, cw - 1), text, kFBTextJustifyLeft, 1);
       mCanvas.SetClip(r);
     }
     FBRegionRect v{r.x + cw, r.y + 2, r.w - cw, std::max(0, r.h - 4)};
-    FBProperty* p = e->Property.GetTarget();
     Rgba value = e->Enabled ? colours::kCaption : colours::kDisabled;
     if (!p) {
       Field(v);
@@ -156,6 +191,11 @@ class Painter {
         float cx = v.Right() - 9.0f, cy = v.y + v.h / 2.0f;
         mCanvas.Triangle(cx - 4, cy - 2, cx + 4, cy - 2, cx, cy + 3, colours::kArrow);
         return;
+      }
+      case kFBPT_double: {
+        double d = 0.0;
+        Field(v);
+        return Text(v, p->GetDoubles(&d, 1) ? ShortNumber(d) : e->GetValueText(), value, kFBTextJustifyLeft);
       }
       default:
         Field(v);

@@ -1,0 +1,28 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstring>
+
+#include "verimast/serial_line.h"
+
+namespace NVerimast {
+
+bool ConfigureSerialLine(void* handle) {
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(handle, &dcb);
+    // A fresh setting: every flag and special character cleared, so no flow
+    // control of any kind, DTR and RTS off, no parity check.
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    return SetCommState(handle, &dcb) != 0;
+}
+
+}  // namespace NVerimast

@@ -1,0 +1,31 @@
+# The fuzz targets, one line each: name, harness source, what it links.
+# Included by fuzz/ (libFuzzer executables, VERIMAST_FUZZ) and by tests/fuzz/
+# (the same harnesses replaying the corpus and the kept findings in ctest);
+# each defines verimast_fuzz_harness(NAME SOURCE [LIBS ...] [INCLUDES ...] [SOURCES ...]).
+verimast_fuzz_harness(framer framer_fuzz.cpp LIBS verimast_datalink_internal)
+verimast_fuzz_harness(cgi cgi_fuzz.cpp LIBS verimast_datalink)
+# The text take's one-pass float reader against the full "%f" rule.
+verimast_fuzz_harness(cgi_float cgi_float_fuzz.cpp LIBS verimast_datalink_internal)
+# The bulk framing path against the byte-wise reference.
+verimast_fuzz_harness(framing_diff framing_diff_fuzz.cpp LIBS verimast_datalink_internal
+                      INCLUDES ${CMAKE_SOURCE_DIR}/tests/datalink)
+if(TARGET verimast_crane)
+  verimast_fuzz_harness(presets presets_fuzz.cpp LIBS verimast_crane)
+endif()
+if(TARGET orhost_files)
+  # The scene file reader of the host, down to building the scene.
+  verimast_fuzz_harness(fbx_reader fbx_reader_fuzz.cpp LIBS orhost_files)
+endif()
+if(TARGET fbsdk)
+  # The host's configuration file reader, which the device's settings go through.
+  verimast_fuzz_harness(settings settings_fuzz.cpp LIBS fbsdk)
+  # The region solver alone.
+  verimast_fuzz_harness(regions regions_fuzz.cpp SOURCES ${CMAKE_SOURCE_DIR}/sdk/src/regions.cpp
+                        INCLUDES ${CMAKE_SOURCE_DIR}/sdk/include)
+endif()
+if(TARGET fbsdk)
+  # The importer's choice of records and their key times, without a host scene.
+  verimast_fuzz_harness(importer importer_fuzz.cpp LIBS fbsdk verimast_datalink
+                        SOURCES ${CMAKE_SOURCE_DIR}/importer/take_records.cpp ${CMAKE_SOURCE_DIR}/device/take_times.cpp
+                        INCLUDES ${CMAKE_SOURCE_DIR}/importer ${CMAKE_SOURCE_DIR}/device)
+endif()

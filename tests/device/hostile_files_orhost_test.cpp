@@ -1,0 +1,74 @@
+// Damaged and hostile data files as a user meets them: orhost with the
+// plug-in, run from a folder of its own that holds the presets file and the
+// crane models. None of them takes the host down; each says what is wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_command.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string GltfChain(int depth) {
+    std::string nodes;
+    for (int i = 0; i < depth; ++i)
+        nodes += (i ? ",{\"name\":\"n" : "{\"name\":\"n") + std::to_string(i) + "\"" +
+                 (i + 1 < depth ? ",\"children\":[" + std::to_string(i + 1) + "]}" : "}");
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]}";
+}
+
+std::string CranePresets(const std::string& deep) {
+    return "<CranePresets><preset Name=\"None\"/><preset Name=\"Deep\"><Model Path=\"\\Models\\deep.gltf\"/>" + deep +
+           "</preset></CranePresets>";
+}
+
+}  // namespace
+
+TEST(HostileFilesInOrhost, PresetsAndModelsThatCannotBeReadSayWhyAndTheHostGoesOn) {
+    struct Case {
+        const char* what;
+        std::string presets;
+        std::string says;
+        bool choose;  // the crane preset "Deep" is chosen
+    } cases[] = {
+        {"presets nested 40 000 levels deep", "<CranePresets>" + Repeat("<n>", 40000),
+         "[ERROR] while loading presets file - elements nested deeper than 32 levels (line 1 of ", false},
+        {"a crane whose model is a chain of 20 000 nodes", CranePresets(""),
+         "its nodes are nested more than 1024 levels deep", true},
+        {"a crane of 2147483647 columns", CranePresets("<Columns Count=\"2147483647\"/>"),
+         "[WARNING] crane preset \"Deep\": Columns Count=\"2147483647\" is out of range 0 to 3, 0 used (in ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        namespace fs = std::filesystem;
+        TempFolder folder;
+        fs::create_directories(folder.File("app/Models"));
+        std::string program = folder.File("app/orhost");
+        fs::copy_file(ORHOST_PATH, program);
+        fs::permissions(program, fs::perms::owner_all);
+        folder.Write("app/VerimastPresets.xml", c.presets);
+        folder.Write("app/Models/deep.gltf", GltfChain(20000));
+        folder.Write("script",
+                     "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+                     "set dev \"Auto Connect\" false\n"
+                     "idle\n" +
+                         std::string(c.choose ? "set dev \"Camera Crane Presets\" Deep\nidle\n" : "") +
+                         "get dev \"Camera Crane Presets\"\n");
+        CommandRun run = RunCommand("'" + program + "' --config '" + folder.File("config") + "' --plugins '" +
+                                    PLUGIN_DIR + "' --script '" + folder.File("script") + "' 2>&1");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("dev \"Camera Crane Presets\" = "), std::string::npos) << run.output;
+        if (c.choose && c.says.find("1024") != std::string::npos) {
+            EXPECT_NE(run.output.find("Sorry, but selected crane is not loaded"), std::string::npos) << run.output;
+        }
+    }
+}

@@ -1,0 +1,109 @@
+// `verimast cgi plot` as a user runs it: a take sent by the simulator, drawn
+// to a PNG, whose pixels must show the panels' axes, every series in its
+// colour and the marks of the take's gaps and time-code jumps.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_command.h"
+#include "temp_folder.h"
+
+namespace {
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(unsigned x, unsigned y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+bool ReadPicture(const std::string& path, Picture& p) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    p.width = image.width;
+    p.height = image.height;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) != 0;
+}
+
+bool Near(const uint8_t* px, int r, int g, int b) {
+    return std::abs(px[0] - r) < 24 && std::abs(px[1] - g) < 24 && std::abs(px[2] - b) < 24;
+}
+
+size_t CountNear(const Picture& p, int r, int g, int b) {
+    size_t n = 0;
+    for (unsigned y = 0; y < p.height; ++y)
+        for (unsigned x = 0; x < p.width; ++x) n += Near(p.At(x, y), r, g, b);
+    return n;
+}
+
+// Rows (or columns) holding a run of dark pixels at least `length` long:
+// the frame lines of the panels' boxes.
+size_t Lines(const Picture& p, bool rows, unsigned length) {
+    const unsigned outer = rows ? p.height : p.width, inner = rows ? p.width : p.height;
+    size_t lines = 0;
+    for (unsigned a = 0; a < outer; ++a) {
+        unsigned run = 0, best = 0;
+        for (unsigned b = 0; b < inner; ++b) {
+            const uint8_t* px = rows ? p.At(b, a) : p.At(a, b);
+            run = (px[0] < 80 && px[1] < 80 && px[2] < 80) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        lines += best >= length;
+    }
+    return lines;
+}
+
+std::string Tool() { return VERIMAST_TOOL; }
+
+Picture Plot(const TempFolder& dir, const std::string& sendOptions) {
+    const std::string take = dir.File("take.bin"), png = dir.File("take.png");
+    CommandRun sent = RunCommand(Tool() + " send --file " + take + " --quiet " + sendOptions + " 2>&1");
+    EXPECT_EQ(sent.status, 0) << sent.output;
+    CommandRun plotted = RunCommand(Tool() + " cgi plot " + take + " -o " + png + " 2>&1");
+    EXPECT_EQ(plotted.status, 0) << plotted.output;
+    Picture p;
+    EXPECT_TRUE(ReadPicture(png, p)) << png;
+    return p;
+}
+
+}  // namespace
+
+TEST(CgiPlot, ShowsAxesEverySeriesAndTheTakesMarks) {
+    TempFolder dir;
+    // Four seconds at 25 fps, every 30th packet lost: three gaps, each a
+    // two-frame step of the time code.
+    Picture p = Plot(dir, "--count 100 --rate 25 --tc-rate 25 --skip-every 30");
+    ASSERT_EQ(p.width, 1600u);
+    ASSERT_EQ(p.height, 1200u);
+    // Three rows of panels, each box with a top and a bottom line; two
+    // columns, each box with a left and a right line.
+    EXPECT_GE(Lines(p, true, 500), 6u);
+    EXPECT_GE(Lines(p, false, 250), 4u);
+    EXPECT_GT(CountNear(p, 31, 119, 180), 3000u) << "the first series of each panel";
+    EXPECT_GT(CountNear(p, 44, 160, 44), 500u) << "y and tilt";
+    EXPECT_GT(CountNear(p, 255, 127, 14), 500u) << "z and roll";
+    EXPECT_GT(CountNear(p, 214, 39, 40), 300u) << "the gaps' marks";
+    EXPECT_GT(CountNear(p, 148, 103, 189), 300u) << "the time-code jumps' marks";
+}
+
+TEST(CgiPlot, AWholeTakeHasNoMarks) {
+    TempFolder dir;
+    Picture p = Plot(dir, "--count 100 --rate 25 --tc-rate 25");
+    EXPECT_GT(CountNear(p, 31, 119, 180), 3000u);
+    EXPECT_EQ(CountNear(p, 214, 39, 40), 0u);
+    EXPECT_EQ(CountNear(p, 148, 103, 189), 0u);
+}
+
+TEST(CgiPlot, AFolderThatIsNotThereLeavesNothing) {
+    TempFolder dir;
+    const std::string take = dir.File("take.bin");
+    ASSERT_EQ(RunCommand(Tool() + " send --file " + take + " --count 30 --quiet").status, 0);
+    CommandRun r = RunCommand(Tool() + " cgi plot " + take + " -o " + dir.File("no/such/take.png") + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
+}

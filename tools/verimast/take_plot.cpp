@@ -1,0 +1,272 @@
+#include "take_plot.h"
+
+#include <plplot.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "take_facts.h"
+#include "wire_encoder.h"
+
+using namespace NVerimast;
+using VerimastWire::DecodeWireFields;
+using VerimastWire::WireFields;
+
+namespace {
+
+// The picture's colours, as PLplot's colour map 0 holds them.
+enum Colour : int { kPaper = 0, kInk, kFirst, kSecond, kThird, kGapMark, kJumpMark, kGrid };
+const int kColours[][3] = {
+    {255, 255, 255},  // paper
+    {0, 0, 0},        // axes, labels
+    {31, 119, 180},   // first series
+    {44, 160, 44},    // second
+    {255, 127, 14},   // third
+    {214, 39, 40},    // gaps
+    {148, 103, 189},  // time-code jumps
+    {200, 200, 200},  // grid
+};
+
+struct Series {
+    const char* name;
+    std::vector<double> values;
+};
+
+struct Panel {
+    std::string title, unit;
+    std::vector<Series> series;
+};
+
+// The lens value a receiver shows: calibrated readings by magnitude (focus a
+// distance, the reciprocal of its wire word, here in centimetres), raw ones
+// as the percentage of the lens range they are.
+double LensValue(int which, float wire) {
+    if (which == 1) {
+        double focus = wire != 0.0f ? 1.0 / double(wire) : 0.0;
+        return wire < 0 ? -focus * 100.0 : focus;
+    }
+    return wire < 0 ? -double(wire) : double(wire);
+}
+
+std::string LensUnit(size_t calibrated, size_t total, const char* unit) {
+    if (calibrated == total) return std::string(unit) + ", calibrated";
+    if (calibrated == 0) return "% of range, raw";
+    return std::string(unit) + " calibrated, % raw";
+}
+
+std::vector<Panel> Panels(const SCgiTake& take) {
+    const size_t n = take.records.size();
+    std::vector<Panel> panels = {
+        {"Position", "m", {{"x", {}}, {"y", {}}, {"z", {}}}},
+        {"Rotation", "degrees", {{"pan", {}}, {"tilt", {}}, {"roll", {}}}},
+        {"Zoom", "", {{"zoom", {}}}},
+        {"Focus", "", {{"focus", {}}}},
+        {"Iris", "", {{"iris", {}}}},
+        {"Track", "m", {{"track", {}}}},
+    };
+    for (Panel& p : panels)
+        for (Series& s : p.series) s.values.reserve(n);
+    size_t calibrated[3] = {0, 0, 0};
+    for (const CgiRecord& r : take.records) {
+        WireFields f = DecodeWireFields(r.data());
+        panels[0].series[0].values.push_back(f.x);
+        panels[0].series[1].values.push_back(f.y);
+        panels[0].series[2].values.push_back(f.z);
+        panels[1].series[0].values.push_back(f.pan);
+        panels[1].series[1].values.push_back(f.tilt);
+        panels[1].series[2].values.push_back(f.roll);
+        const float lens[3] = {f.zoom, f.focus, f.iris};
+        for (int c = 0; c < 3; ++c) {
+            calibrated[c] += lens[c] < 0;
+            panels[size_t(2 + c)].series[0].values.push_back(LensValue(c, lens[c]));
+        }
+        panels[5].series[0].values.push_back(f.track);
+    }
+    panels[2].unit = LensUnit(calibrated[0], n, "mm");
+    panels[3].unit = LensUnit(calibrated[1], n, "cm");
+    panels[4].unit = LensUnit(calibrated[2], n, "f-number");
+    return panels;
+}
+
+void Limits(const std::vector<double>& v, double& low, double& high) {
+    bool any = false;
+    for (double x : v) {
+        if (!std::isfinite(x)) continue;
+        low = any ? std::min(low, x) : x;
+        high = any ? std::max(high, x) : x;
+        any = true;
+    }
+    if (!any) low = 0, high = 1;
+}
+
+void Pad(double& low, double& high) {
+    if (high - low < 1e-9 * std::max(1.0, std::fabs(low))) {
+        low -= 1;
+        high += 1;
+        return;
+    }
+    const double margin = (high - low) * 0.05;
+    low -= margin;
+    high += margin;
+}
+
+// A series as lines between its finite values; a value that is not one
+// breaks the line.
+void Line(const std::vector<double>& x, const std::vector<double>& y) {
+    size_t start = 0;
+    while (start < y.size()) {
+        while (start < y.size() && !std::isfinite(y[start])) ++start;
+        size_t end = start;
+        while (end < y.size() && std::isfinite(y[end])) ++end;
+        if (end - start == 1) plpoin(1, &x[start], &y[start], 1);
+        else if (end > start) plline(PLINT(end - start), &x[start], &y[start]);
+        start = end;
+    }
+}
+
+void Marks(const std::vector<double>& at, Colour colour, double low, double high) {
+    plcol0(colour);
+    pllsty(2);
+    for (double x : at) {
+        const double xs[2] = {x, x}, ys[2] = {low, high};
+        plline(2, xs, ys);
+    }
+    pllsty(1);
+}
+
+bool HasCairo() {
+    // PLplot fills arrays the caller holds, up to the count it is given.
+    const char* menuTexts[128] = {};
+    const char* nameTexts[128] = {};
+    const char** menu = menuTexts;
+    const char** names = nameTexts;
+    int count = 128;
+    plgDevs(&menu, &names, &count);
+    for (int i = 0; i < count; ++i)
+        if (names[i] && std::strcmp(names[i], "pngcairo") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const char* takeName, const char* outPath,
+              std::string& error) {
+    const size_t n = take.records.size();
+    std::vector<double> x(n);
+    std::string xLabel;
+    if (rate <= 0 && !timing.seconds.empty()) {
+        x = timing.seconds;
+        // Packets faster than the time code share a frame: spread them over it.
+        for (size_t i = 0; i < n;) {
+            size_t end = i + 1;
+            while (end < n && x[end] == x[i]) ++end;
+            for (size_t k = i + 1; k < end; ++k) x[k] += double(k - i) / double(end - i) / timing.fps;
+            i = end;
+        }
+        xLabel = "time code, seconds from " + FrameText(LoadWireWord(take.records[0].data() + kWireFrame)).substr(3) +
+                 " (" + std::to_string(timing.fps) + " fps)";
+    } else if (rate > 0) {
+        for (size_t i = 0; i < n; ++i) x[i] = double(i) / rate;
+        char text[64];
+        std::snprintf(text, sizeof text, "seconds at %g packets/s (--rate)", rate);
+        xLabel = text;
+    } else {
+        for (size_t i = 0; i < n; ++i) x[i] = double(i);
+        xLabel = "record (the take does not tell its rate)";
+    }
+    const TakeFacts facts = FindTakeFacts(take, timing);
+    std::vector<double> gaps, jumps;
+    for (const TakeGap& g : facts.gaps) gaps.push_back(x[g.record]);
+    for (const TakeJump& j : facts.jumps) jumps.push_back(x[j.record]);
+
+    if (!HasCairo()) {
+        error = "cannot draw: PLplot's cairo driver (pngcairo) is not installed";
+        return false;
+    }
+    // PLplot ends the process when it cannot open its output: find out first.
+    FILE* probe = std::fopen(outPath, "wb");
+    if (!probe || std::fclose(probe) != 0) {
+        error = std::string("cannot create '") + outPath + "': " + std::strerror(errno);
+        return false;
+    }
+
+    plsdev("pngcairo");
+    plsfnam(outPath);
+    plspage(0, 0, 1600, 1200, 0, 0);
+    for (int c = 0; c < int(sizeof kColours / sizeof kColours[0]); ++c)
+        plscol0(c, kColours[c][0], kColours[c][1], kColours[c][2]);
+    plssub(2, 3);
+    plinit();
+    plschr(0, 0.9);
+
+    double xLow = x.empty() ? 0 : x.front(), xHigh = x.empty() ? 1 : x.back();
+    Limits(x, xLow, xHigh);
+    if (xHigh <= xLow) xHigh = xLow + 1;
+    const std::vector<Panel> panels = Panels(take);
+    for (size_t p = 0; p < panels.size(); ++p) {
+        const Panel& panel = panels[p];
+        double yLow = 0, yHigh = 1;
+        bool first = true;
+        for (const Series& s : panel.series) {
+            double lo, hi;
+            Limits(s.values, lo, hi);
+            yLow = first ? lo : std::min(yLow, lo);
+            yHigh = first ? hi : std::max(yHigh, hi);
+            first = false;
+        }
+        Pad(yLow, yHigh);
+        pladv(0);
+        plvsta();
+        plwind(xLow, xHigh, yLow, yHigh);
+        plcol0(kGrid);
+        plbox("g", 0, 0, "g", 0, 0);
+        // A lost packet usually steps the time code too: gaps mark the upper
+        // half of a panel, jumps the lower, so both show at one place.
+        const double middle = 0.5 * (yLow + yHigh);
+        Marks(gaps, kGapMark, middle, yHigh);
+        Marks(jumps, kJumpMark, yLow, middle);
+        for (size_t s = 0; s < panel.series.size(); ++s) {
+            plcol0(kFirst + int(s));
+            plwidth(2);
+            Line(x, panel.series[s].values);
+            plwidth(1);
+            // The series' name in its colour, as the legend.
+            plmtex("t", 1.0, 0.70 + 0.1 * double(s), 0.5, panel.series[s].name);
+        }
+        plcol0(kInk);
+        plbox("bcnst", 0, 0, "bcnstv", 0, 0);
+        pllab(xLabel.c_str(), panel.unit.c_str(), "");
+        plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
+        if (p == 0) {
+            const char* slash = std::strrchr(takeName, '/');
+            char marks[200];
+            std::snprintf(marks, sizeof marks, "%.60s, %zu records: gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
+                          slash ? slash + 1 : takeName, n, facts.gaps.size(), facts.jumps.size());
+            plmtex("t", 3.4, 0.0, 0.0, marks);
+        }
+    }
+    plend();
+    // The driver writes the whole picture at the end; an empty file is a failed write.
+    FILE* written = std::fopen(outPath, "rb");
+    const bool any = written && std::fgetc(written) != EOF;
+    if (written) std::fclose(written);
+    if (!any) {
+        error = std::string("writing '") + outPath + "' failed (the disk may be full)";
+        std::remove(outPath);
+        return false;
+    }
+    return true;
+}
+
+// Under LeakSanitizer: the plotting library's font lookup (fontconfig) and
+// driver loader (ltdl) keep what they load until the process ends, which is
+// no leak of ours.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libltdl.so\nleak:libcairo.so\nleak:libplplot.so\nleak:libpango\n";
+}
+#endif
