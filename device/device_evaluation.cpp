@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -66,6 +67,7 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     const float multipliers[3] = {float(m_state.multRotation[0]), float(m_state.multRotation[1]),
                                   float(m_state.multRotation[2])};
     m_link.GetRotation(s.rotation, ERotationOrder(m_state.rotationOrder), multipliers);
+    MultiplyRotation(s.rotation, m_state.multRotation);
     float f = 0, z = 0, i = 0;
     m_link.GetFocus(f, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
     m_link.GetZoom(z, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));

@@ -201,6 +201,7 @@ void VerimastSolver::KeysFromCache() {
     for (int k = 0; k < n; ++k) {
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
         if (st.rightHanded) SwapToRightHanded(s.position);
+        MultiplyRotation(s.rotation, st.multRotation);
         const FBTime t = times[size_t(k)] + shift;
         double focus = 0, zoom = 0, iris = 0;
         ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);

@@ -174,6 +174,20 @@ TEST_F(Live, RightHandedCoordSysTurnsThePositionsAxes) {
     EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
 }
 
+TEST_F(Live, MultRotationScalesEachRotationChannel) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{40, -10, 15}));
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100}));
+}
+
 // The empty sample is no camera: "Field Of View" 0 lies outside 1-179, and
 // an old activation's sample would undo what the user set meanwhile.
 TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {

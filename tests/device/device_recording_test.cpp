@@ -330,6 +330,21 @@ TEST_F(Takes, RightHandedCoordSysTurnsTheRebuiltPositionsAsTheLiveOnes) {
     }
 }
 
+TEST_F(Takes, MultRotationScalesTheRebuiltRotationsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    RecordTake(1, 3);
+    Step();
+    // Live (20, -10, -30) as the packets give them, times the factors.
+    const double want[3] = {40, -10, 15};
+    for (int axis = 0; axis < 3; ++axis) {
+        FBFCurve* curve = Curve(Camera(), "Lcl Rotation", axis);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyGetCount(), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(curve->KeyGet(k)->value, want[axis]) << axis;
+    }
+}
+
 TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
     LiveDevice(storage.Path());
     FBPlayerControl::TheOne().Play();
