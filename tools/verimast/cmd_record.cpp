@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "cli.h"
 #include "commands.h"
+#include "link_open.h"
+#include "options.h"
+#include "run_control.h"
 
 using namespace NVerimast;
 

@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
 #include "packet_out.h"
+#include "run_control.h"
 #include "take_input.h"
 #include "timecode.h"
 #include "verimast/address.h"
