@@ -68,6 +68,9 @@ void VerimastSolver::OnLiveChanged() {
     SOptions options = BuildLinkOptions();
     m_link.Open(options);
     m_link.StartDataStream();
+    // A new stream: the link counts its lost packets from 0.
+    m_state.lostPackets = 0;
+    m_state.lostBase = 0;
     // Error 2 (serial) and error 3 (UDP socket) both mean nothing will arrive.
     int error = m_link.GetLastError();
     if (m_state.streamCamera && (error == 2 || error == 3)) {
@@ -169,6 +172,8 @@ void VerimastSolver::SwitchOffForLostLink() {
 void VerimastSolver::ResetShownStatistics() {
     m_state.statusCopy = m_link.GetDataReceptionStatus();
     m_state.statsBase = m_state.statusCopy;
+    m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
+    m_state.lostBase = m_state.lostPackets;
 }
 
 uint32_t VerimastSolver::ShownCount(uint32_t current, uint32_t base) {

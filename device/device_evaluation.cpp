@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -62,9 +63,11 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     uint64_t count = 0;
     int n = m_link.FetchDataPacket(s, 0, count, UsePackedRawData.GetData());
     if (n <= 0) return n;
-    m_link.GetPosition(s.position, m_state.spaceScale, false);
-    const float unit[3] = {1, 1, 1};
-    m_link.GetRotation(s.rotation, XYZ, unit);
+    m_link.GetPosition(s.position, m_state.spaceScale, m_state.rightHanded);
+    const float multipliers[3] = {float(m_state.multRotation[0]), float(m_state.multRotation[1]),
+                                  float(m_state.multRotation[2])};
+    m_link.GetRotation(s.rotation, ERotationOrder(m_state.rotationOrder), multipliers);
+    MultiplyRotation(s.rotation, m_state.multRotation);
     float f = 0, z = 0, i = 0;
     m_link.GetFocus(f, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
     m_link.GetZoom(z, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));
@@ -137,6 +140,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     const SVerimast_Packet* shown = ShownSample();
     const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     m_state.statusCopy = m_link.GetDataReceptionStatus();
+    m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
     m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
     m_state.linkFlags[kFlagRunning] = m_link.GetRunning();
     m_state.linkFlags[kFlagTimeCode] = m_link.HasTimeCode();

@@ -38,6 +38,11 @@ int GetTotalCharsRead(HIObject o) { return Shown(o, &dataReceptionStatus::totalC
 int GetTotalCheckSumErrors(HIObject o) { return Shown(o, &dataReceptionStatus::checkSumErrors); }
 int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::missedSyncs); }
 int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
+int GetLostPackets(HIObject o) {
+    const DeviceState& s = Device(o).State();
+    const uint64_t lost = s.lostPackets >= s.lostBase ? s.lostPackets - s.lostBase : s.lostPackets;
+    return lost > uint64_t(INT32_MAX) ? INT32_MAX : int(lost);
+}
 bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }
 bool GetDataIsCalibrated(HIObject o) { return Device(o).State().linkFlags[kFlagZoomCalibrated]; }
 
@@ -195,6 +200,7 @@ void VerimastSolver::PublishProperties() {
     add(TotalCheckSumErrors.CreateInternal(this, "Total Check Sum Errors", GetTotalCheckSumErrors));
     add(TotalMissedSyncs.CreateInternal(this, "Total Missed Syncs", GetTotalMissedSyncs));
     add(CompletePackets.CreateInternal(this, "Complete Packets", GetCompletePackets));
+    add(LostPackets.CreateInternal(this, "Lost Packets", GetLostPackets));
     add(PacketHasTimeCode.CreateInternal(this, "Packet Has TimeCode", GetPacketHasTimeCode));
     add(DataIsCalibrated.CreateInternal(this, "Data Is Calibrated", GetDataIsCalibrated));
 
@@ -278,11 +284,12 @@ bool VerimastSolver::FBCreate() {
     for (FBProperty* p : std::initializer_list<FBProperty*>{
              &AutoConnect, &AvaliablePorts, &Refresh, &Units, &TimeCodeFrameRate, &StreamingRate,
              &CameraRatePresets, &StoragePath, &AutoSave, &TotalCharsRead, &TotalCheckSumErrors,
-             &TotalMissedSyncs, &CompletePackets, &PacketHasTimeCode, &DataIsCalibrated, &Help, &About})
+             &TotalMissedSyncs, &CompletePackets, &LostPackets, &PacketHasTimeCode, &DataIsCalibrated, &Help, &About})
         p->ModifyPropertyFlag(kFBPropertyFlagNotSavable, true);
     for (FBProperty* p : std::initializer_list<FBProperty*>{
              &TimeCodeFrameRate, &StreamingRate, &LogCommunicateFilename, &LogPacketsFilename, &TotalCharsRead,
-             &TotalCheckSumErrors, &TotalMissedSyncs, &CompletePackets, &PacketHasTimeCode, &DataIsCalibrated})
+             &TotalCheckSumErrors, &TotalMissedSyncs, &CompletePackets, &LostPackets, &PacketHasTimeCode,
+             &DataIsCalibrated})
         p->ModifyPropertyFlag(kFBPropertyFlagReadOnly, true);
 
     m_state.streamCamera = true;
@@ -369,7 +376,7 @@ void VerimastSolver::AddPropertyViews() {
             "Calibrate Pan Offset", "Calibrate Tilt Offset", "Crane Calibration Reset", "Crane Calibration Save",
             "Crane Calibration Load", "Stabilize Crane", "Stabilize Crane Debug Display"});
     folder("Streaming Stats", {"Clear Stats", "Total Chars Read", "Total Check Sum Errors", "Total Missed Syncs",
-                               "Complete Packets", "Packet Has TimeCode", "Data Is Calibrated"});
+                               "Complete Packets", "Lost Packets", "Packet Has TimeCode", "Data Is Calibrated"});
     folder("Packet Details", {"Packet Frame Number", "Packet Time Code", "Packet Sync Delay", "Packet Sync Count",
                               "Device Sync Count"});
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hud_message_queue.h"
+#include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
 #include "verimast/timecode.h"
@@ -199,6 +200,8 @@ void VerimastSolver::KeysFromCache() {
     SVerimast_Packet s;
     for (int k = 0; k < n; ++k) {
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
+        if (st.rightHanded) SwapToRightHanded(s.position);
+        MultiplyRotation(s.rotation, st.multRotation);
         const FBTime t = times[size_t(k)] + shift;
         double focus = 0, zoom = 0, iris = 0;
         ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);

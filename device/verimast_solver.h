@@ -82,6 +82,10 @@ struct DeviceState {
     // The link's counters when "Clear Stats" was last pressed: the statistics
     // show what came since, and the link's own counters stay as they are.
     NVerimast::dataReceptionStatus statsBase{};
+    // Packets the sender numbered but the link never saw, in this stream, and
+    // their count when "Clear Stats" was pressed (0 again with a new stream).
+    uint64_t lostPackets = 0;
+    uint64_t lostBase = 0;
     double timeCodeRate = 0.0;
     double measuredRate = 0.0;
     uint32_t sampleCounter = 0;
@@ -319,6 +323,7 @@ public:
     ORSDK2015::FBPropertyInt TotalCheckSumErrors;
     ORSDK2015::FBPropertyInt TotalMissedSyncs;
     ORSDK2015::FBPropertyInt CompletePackets;
+    ORSDK2015::FBPropertyInt LostPackets;
     ORSDK2015::FBPropertyBool PacketHasTimeCode;
     ORSDK2015::FBPropertyBool DataIsCalibrated;
 

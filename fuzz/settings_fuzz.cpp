@@ -5,7 +5,7 @@
 #include <fbsdk/fbapp.h>
 #include <fbsdk/fbhost.h>
 
-#include <unistd.h>
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,24 +22,6 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// The reader takes a path: one private file, rewritten for each input.
-const std::string& InputPath() {
-    // Never destroyed: the exit handler below still needs it.
-    static const std::string& path = *new std::string([] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/verimast-settings-fuzz-XXXXXX";
-        int fd = mkstemp(templ.data());
-        Check(fd >= 0);
-        close(fd);
-        std::atexit([] {
-            std::remove(InputPath().c_str());
-            std::remove((InputPath() + ".tmp").c_str());
-        });
-        return templ;
-    }());
-    return path;
-}
-
 std::optional<std::string> Get(FBConfigFile& file, const char* section, const char* key) {
     const char* v = file.Get(section, key);
     return v ? std::optional<std::string>(v) : std::nullopt;
@@ -54,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
-    const std::string& path = InputPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    Check(std::fwrite(data, 1, size, f) == size);
-    Check(std::fclose(f) == 0);
+    const std::string path = fuzz_input::Write("settings", data, size);
 
     FBConfigFile file(path.c_str());
     const std::optional<std::string> port = Get(file, "Network", "Port");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "take_records.h"
 #include "take_times.h"
 #include "verimast/cgi_take.h"
 #include "verimast/timecode.h"
@@ -19,33 +20,10 @@ namespace {
 
 void TraceError(const char* text) { FBTrace("[ERROR: Verimast Importer] - %s\n", text); }
 
-float RecordFloat(const uint8_t* record, int offset) {
-    uint32_t bits = LoadWireWord(record + offset);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // "1 record" / "3 records".
 std::string Count(size_t n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
 void TraceNote(const std::string& text) { FBTrace("Verimast Importer: %s\n", text.c_str()); }
-
-// The values a record keys, all of which must be numbers.
-constexpr int kKeyedWords[] = {kWireX, kWireY, kWireZ, kWirePan, kWireTilt, kWireRoll,
-                               kWireZoom, kWireFocus, kWireIris, kWireTrack};
-
-bool HoldsFiniteValues(const uint8_t* record) {
-    for (int offset : kKeyedWords)
-        if (!std::isfinite(RecordFloat(record, offset))) return false;
-    return true;
-}
-
-bool IsAllZero(const CgiRecord& record) {
-    for (uint8_t b : record)
-        if (b != 0) return false;
-    return true;
-}
 
 // Why a file is not read as a take before any byte of it is: only a regular
 // file has a size that bounds its reading (a device or a pipe need not end).
@@ -146,47 +124,23 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
         return true;
     }
 
-    // Only records that are crane packets are keyed: a binary record whose
-    // checksum fails, or any record holding a value that is not a finite
-    // number, is left out and counted; zeros after the last record are what a
-    // writer that stopped short leaves, not packets.
+    // Only records that are crane packets are keyed.
     const bool text = take.form == ECgiForm::kText;
-    size_t end = take.records.size();
-    while (end > 0 && IsAllZero(take.records[end - 1])) --end;
-    const size_t zeroTail = take.records.size() - end;
-    std::vector<const uint8_t*> records;
-    std::vector<uint32_t> words;
-    records.reserve(end);
-    words.reserve(end);
-    size_t badChecksums = 0, notNumbers = 0, firstNotNumber = 0;
-    for (size_t k = 0; k < end; ++k) {
-        const uint8_t* r = take.records[k].data();
-        if (!text && LoadWireWord(r + kWireChecksum) != ComputeChecksum(r)) {
-            ++badChecksums;
-            continue;
-        }
-        if (!HoldsFiniteValues(r)) {
-            if (notNumbers++ == 0) firstNotNumber = k + 1;
-            continue;
-        }
-        records.push_back(r);
-        words.push_back(LoadWireWord(r + kWireFrame));
-    }
+    const TakeRecords chosen = SelectCraneRecords(take);
+    const std::vector<const uint8_t*>& records = chosen.records;
+    const std::vector<uint32_t>& words = chosen.frameWords;
     if (records.empty() && take.badLine == 0) {
-        std::string why = take.records.empty() ? (take.problem.empty() ? "it holds no record" : take.problem)
-                                               : "none of its " + std::to_string(take.records.size()) +
-                                                     (text ? " lines" : " 64-byte records") + " is a crane packet";
-        TraceError(("not a CGI take: " + std::string(fileName) + ": " + why).c_str());
+        TraceError(("not a CGI take: " + std::string(fileName) + ": " + NoRecordReason(take, chosen)).c_str());
         return true;
     }
-    if (badChecksums)
-        TraceNote(std::to_string(badChecksums) + " of " + Count(take.records.size(), "record") +
+    if (chosen.badChecksums)
+        TraceNote(std::to_string(chosen.badChecksums) + " of " + Count(take.records.size(), "record") +
                   " skipped: the checksum does not hold");
-    if (notNumbers)
-        TraceNote(Count(notNumbers, text ? "line" : "record") +
+    if (chosen.notNumbers)
+        TraceNote(Count(chosen.notNumbers, text ? "line" : "record") +
                   " skipped for values that are not finite numbers (the first is " + (text ? "line " : "record ") +
-                  std::to_string(firstNotNumber) + ")");
-    if (zeroTail) TraceNote(Count(zeroTail, "all-zero record") + " at the end not keyed");
+                  std::to_string(chosen.firstNotNumber) + ")");
+    if (chosen.zeroTail) TraceNote(Count(chosen.zeroTail, "all-zero record") + " at the end not keyed");
 
     const TakeTiming timing = ImportTiming(words);
     std::vector<FBTime> times = TakeKeyTimes(words, timing, nullptr);

@@ -2,9 +2,10 @@
 """Checks that every include and every target link between the source folders
 runs one way, along the arrows below. Usage: scripts/check-arrows.py [TOP]
 
-An include is resolved to the project header it names (the own folder first,
-then any folder's header whose path ends with the included name); a target
-link to the target that some folder's CMakeLists.txt adds. Tests, benchmarks
+An include is resolved to the project header it names: beside the including
+file first, then under the include directories the folders' CMakeLists.txt
+files give (any target's: one name found in two folders is reported); a
+target link to the target that some folder's CMakeLists.txt adds. Tests, benchmarks
 and fuzz targets may reach anything they exercise and are not checked.
 Prints each wrong arrow with where it is, and exits 1 if there is any.
 """
@@ -50,7 +51,9 @@ PRIVATE_OK = {("plugin", "verimast_datalink_objects")}
 
 SOURCE_EXT = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include\s*([<"])([^>"]+)[>"]', re.M)
-COMMAND_RE = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+COMMAND_RE = re.compile(r"\b(add_library|add_executable|target_link_libraries|target_include_directories)\s*\(([^)]*)\)",
+                        re.S)
+CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM", "BEFORE", "AFTER"}
 OBJECTS_RE = re.compile(r"\$<TARGET_OBJECTS:([A-Za-z0-9_]+)>")
 
 
@@ -83,12 +86,27 @@ def check_acyclic():
     return []
 
 
+def include_roots(top):
+    """Every include directory inside the folders, as a path relative to top."""
+    roots = set()
+    for folder in sorted(ARROWS):
+        for path, _, command, args in cmake_commands(top, folder):
+            if command != "target_include_directories":
+                continue
+            here = os.path.dirname(path)
+            for a in args[1:]:
+                if a in CMAKE_KEYWORDS:
+                    continue
+                a = a.replace("${CMAKE_CURRENT_SOURCE_DIR}", here).replace("${CMAKE_SOURCE_DIR}", ".")
+                if "$" in a:
+                    continue  # a package's or generator's directory: not ours
+                root = os.path.normpath(a if a.startswith((here + "/", "./")) or a == here else os.path.join(here, a))
+                roots.add(root.replace(os.sep, "/"))
+    return sorted(roots)
+
+
 def check_includes(top, headers, problems, used_known):
-    by_suffix = {}
-    for h in headers:
-        parts = h.split("/")
-        for i in range(1, len(parts)):
-            by_suffix.setdefault("/".join(parts[i:]), []).append(h)
+    roots = include_roots(top)
     for folder in sorted(ARROWS):
         for path in folder_files(top, folder):
             if not path.endswith(SOURCE_EXT):
@@ -96,18 +114,14 @@ def check_includes(top, headers, problems, used_known):
             with open(os.path.join(top, path), encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for m in INCLUDE_RE.finditer(text):
-                bracket, name = m.group(1), m.group(2)
+                name = m.group(2)
                 line = text.count("\n", 0, m.start()) + 1
                 here = os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")
                 if here in headers:
                     targets = [here]
-                elif bracket == "<" and "/" not in name and os.path.exists("/usr/include/" + name):
-                    continue  # a system header that shares a project header's name
                 else:
-                    targets = by_suffix.get(name, [])
-                    # A public header named by its include path is that header.
-                    public = [t for t in targets if t.endswith("/include/" + name)]
-                    targets = public or targets
+                    targets = [t for t in (os.path.normpath(os.path.join(r, name)).replace(os.sep, "/") for r in roots)
+                               if t in headers]
                 owners = sorted({t.split("/")[0] for t in targets})
                 if len(owners) > 1:
                     problems.append(f"{path}:{line}: {name} names headers in {', '.join(owners)}")
@@ -147,7 +161,7 @@ def target_owners(top):
     owner_of = {}
     for folder in sorted(ARROWS):
         for _, _, command, args in cmake_commands(top, folder):
-            if command != "target_link_libraries" and args:
+            if command in ("add_library", "add_executable") and args:
                 owner_of[args[0]] = folder
     return owner_of
 
@@ -155,7 +169,7 @@ def target_owners(top):
 def check_links(top, owner_of, problems, used_known):
     for folder in sorted(ARROWS):
         for path, line, command, args in cmake_commands(top, folder):
-            if not args:
+            if command == "target_include_directories" or not args:
                 continue
             here = owner_of.get(args[0], folder)
             names = []

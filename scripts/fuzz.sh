@@ -17,12 +17,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" --fuzz
 
-# Inputs a target needs to be large to reach its faults: the presets and
-# settings readers nest and repeat, which short inputs never do.
-max_len() {
+# Inputs a target needs to be large to reach its faults, from the start: the
+# presets and settings readers nest and repeat, which short inputs never do.
+length_flags() {
   case "$1" in
-    presets|settings) echo 131072 ;;
-    *) echo 4096 ;;
+    presets|settings) echo "-max_len=131072 -len_control=0" ;;
+    *) echo "-max_len=4096" ;;
   esac
 }
 
@@ -37,7 +37,8 @@ for t in "$top"/build-fuzz/bin/fuzz_*; do
   [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null || true
   echo "fuzz: $name for ${secs}s"
   status=0
-  "$t" -max_total_time="$secs" -max_len="$(max_len "$name")" -print_final_stats=0 \
+  # shellcheck disable=SC2046
+  "$t" -max_total_time="$secs" $(length_flags "$name") -print_final_stats=0 \
        -artifact_prefix="$findings/" "$corpus" 2>&1 | tail -n 3 || status=$?
   rm -rf "$corpus"
   if [ "$(ls -A "$findings" | wc -l)" -gt "$before" ]; then

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "verimast/wire_format.h"
@@ -49,7 +50,11 @@ public:
 
 private:
     // Default-initialised: the pages are touched only as packets land in them.
-    void AddBlock() { m_blocks.emplace_back(new Packet[kBlockPackets]); }
+    // Owned before the list grows, so a list that cannot grow frees it again.
+    void AddBlock() {
+        std::unique_ptr<Packet[]> block(new Packet[kBlockPackets]);
+        m_blocks.push_back(std::move(block));
+    }
 
     std::vector<std::unique_ptr<Packet[]>> m_blocks;
     size_t m_size = 0;

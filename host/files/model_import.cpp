@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <utility>
 #include <iterator>
 
 using namespace ORSDK2015;
@@ -51,6 +53,55 @@ bool MadeUpRoot(const aiNode& root, const std::string& format) {
   if (root.mNumMeshes != 0 || !root.mTransformation.IsIdentity()) return false;
   if (format == ".gltf" || format == ".glb") return std::strcmp(root.mName.C_Str(), "ROOT") == 0;
   return true;
+}
+
+// Assimp triangulates a polygon by clipping ears, in time quadratic in its
+// corners: one face of 100 000 corners would take minutes. Faces larger than
+// this are fanned from their first corner instead, in time linear in them.
+constexpr unsigned kMaxClippedCorners = 256;
+
+unsigned PrimitiveTypes(const aiMesh& m) {
+  unsigned types = 0;
+  for (unsigned f = 0; f < m.mNumFaces; ++f) {
+    unsigned n = m.mFaces[f].mNumIndices;
+    types |= n == 1 ? aiPrimitiveType_POINT : n == 2 ? aiPrimitiveType_LINE : n == 3 ? aiPrimitiveType_TRIANGLE
+                                                                                    : aiPrimitiveType_POLYGON;
+  }
+  return types;
+}
+
+void FanLargePolygons(aiScene& scene) {
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    aiMesh& m = *scene.mMeshes[i];
+    std::size_t count = 0;
+    bool large = false;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      unsigned n = m.mFaces[f].mNumIndices;
+      large = large || n > kMaxClippedCorners;
+      count += n > kMaxClippedCorners ? n - 2 : 1;
+    }
+    if (!large || count > std::numeric_limits<unsigned>::max()) continue;
+    auto* faces = new aiFace[count];
+    std::size_t out = 0;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      aiFace& face = m.mFaces[f];
+      if (face.mNumIndices <= kMaxClippedCorners) {
+        // The indices change hands: the old face array frees none of them.
+        std::swap(faces[out].mNumIndices, face.mNumIndices);
+        std::swap(faces[out].mIndices, face.mIndices);
+        ++out;
+        continue;
+      }
+      for (unsigned k = 1; k + 1 < face.mNumIndices; ++k, ++out) {
+        faces[out].mNumIndices = 3;
+        faces[out].mIndices = new unsigned[3]{face.mIndices[0], face.mIndices[k], face.mIndices[k + 1]};
+      }
+    }
+    delete[] m.mFaces;
+    m.mFaces = faces;
+    m.mNumFaces = static_cast<unsigned>(count);
+    m.mPrimitiveTypes = PrimitiveTypes(m);
+  }
 }
 
 void Transform(FBModel& model, const aiMatrix4x4& m) {
@@ -157,8 +208,13 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
   // Assimp recurses per node level; the stack holds the deepest file the
   // check above lets through many times over, whatever thread imports.
   RunWithStack(kImportStackBytes, [&] {
-    scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
-                                        aiProcess_GenNormals);
+    // Read, then post-process as ReadFile would have in one call, with the
+    // largest polygons fanned in between.
+    scene = importer.ReadFile(path, 0);
+    if (!scene) return;
+    FanLargePolygons(*const_cast<aiScene*>(scene));
+    scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                         aiProcess_SortByPType | aiProcess_GenNormals);
   });
   if (!scene || !scene->mRootNode) {
     pError = "cannot import \"" + path + "\": " + importer.GetErrorString();

@@ -247,24 +247,14 @@ const std::vector<Command>& PanelCommands() {
   static const std::vector<Command> commands = {
       {"panel", kPanelUsage,
        "open an object's panel (W x H pixels; without them at the size its layout needs, at least 800 x 240) "
-       "and print its regions, or draw it into a PNG; close it"},
-      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region"},
-      {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would"},
+       "and print its regions, or draw it into a PNG; close it",
+       [](const CommandCall& c) { return Panel(c.args, c.out, c.error); }},
+      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region",
+       [](const CommandCall& c) { return Click(c.args, c.error); }},
+      {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would",
+       [](const CommandCall& c) { return Edit(c.args, c.error); }},
   };
   return commands;
-}
-
-bool IsPanelCommand(const std::string& pName) {
-  for (const Command& c : PanelCommands())
-    if (pName == c.name) return true;
-  return false;
-}
-
-bool RunPanelCommand(const std::vector<std::string>& pArgs, std::ostream& pOut, std::string& pError) {
-  const std::string& cmd = pArgs[0];
-  if (cmd == "panel") return Panel(pArgs, pOut, pError);
-  if (cmd == "click") return Click(pArgs, pError);
-  return Edit(pArgs, pError);
 }
 
 }  // namespace orhost

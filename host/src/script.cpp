@@ -1,6 +1,6 @@
 #include "script.h"
 #include "viewer_commands.h"
-#include "script_files.h"
+#include "scene_file_commands.h"
 
 #include "panel_commands.h"
 
@@ -17,49 +17,6 @@
 using namespace ORSDK2015;
 
 namespace orhost {
-
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"create", "\"GROUP\" \"ENTRY\" NAME", "instantiate a registered class under the name NAME"},
-      {"set", "OBJECT \"Property\" VALUE...", "set a property as the user would (vectors: several numbers)"},
-      {"get", "OBJECT \"Property\"", "print a property's value"},
-      {"action", "OBJECT \"Property\"", "press an action property"},
-      {"evaluate", "N [--rate HZ] [--realtime]", "N evaluations, 1/HZ apart (default: the transport's rate), "
-                                                 "an idle tick after each; --realtime paces them on the clock"},
-      {"idle", "", "one idle tick"},
-      {"play", "", "start playback"},
-      {"stop", "", "stop playback (ends a recording)"},
-      {"record", "on|off", "record mode"},
-      {"fps", "RATE", "the transport's frame rate (23.976, 24, 25, 29.97, 30, 50, 60, … frames per second)"},
-      {"goto", "TIME", "move the current time (seconds, <n>f frames or HH:MM:SS:FF)"},
-      {"answer", "BUTTON", "queue the answer to the next message box (a button's text or number)"},
-      {"filepopup", "PATH", "queue the answer to the next file dialog (\"\" cancels)"},
-      {"menu", "\"LABEL\" PATH", "run a menu item's command with a file"},
-      {"select", "OBJECT [on|off]", "select an object (on: also the host's current object)"},
-      {"delete", "OBJECT", "delete an object"},
-      {"dump", "OBJECT", "print all properties with values and flags"},
-      {"trace", "", "print the trace lines written since the last trace command"},
-      {"list", "", "print the registered classes, menu items, scene objects and models"},
-      // The viewer (viewer_commands.cpp).
-      {"viewer", "W H [CAMERA]", "size the viewer pane and choose the camera to look through (none: a view that "
-                                 "frames the scene); from now on every evaluation redraws"},
-      {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off"},
-      {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators"},
-      {"screenshot", "FILE", "write the framebuffer as a PNG file: the last frame drawn (redraw first to see "
-                                   "later changes; a new one when the pane, camera or manipulators changed)"},
-      {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
-                                                          "BUTTON 1 unless given"},
-      {"current", "", "print the host's current object"},
-  };
-  static const std::vector<Command> all = [] {
-    std::vector<Command> c = commands;
-    c.insert(c.end(), FileCommands().begin(), FileCommands().end());
-    // Panels (panel_commands.cpp).
-    c.insert(c.end(), PanelCommands().begin(), PanelCommands().end());
-    return c;
-  }();
-  return all;
-}
 
 bool Tokenize(const std::string& pLine, std::vector<std::string>& pArgs, std::string& pError) {
   pArgs.clear();
@@ -183,222 +140,290 @@ bool ParseOnOff(const std::string& t, bool& v) {
   else return false;
   return true;
 }
+bool Create(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  if (c.Count() != 3) return c.Usage();
+  if (FBScene::TheOne().FindComponent(a[3].c_str())) {
+    c.error = "an object named \"" + a[3] + "\" exists already";
+    return false;
+  }
+  return host::CreateObject(a[1], a[2], a[3], c.error) != nullptr;
+}
+
+bool Set(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  if (c.Count() < 3) return c.Usage();
+  FBComponent* o = Find(a[1], c.error);
+  FBProperty* p = o ? FindProperty(o, a[2], c.error) : nullptr;
+  if (!p) return false;
+  if (p->GetPropertyFlag(kFBPropertyFlagReadOnly) || p->GetPropertyFlag(kFBPropertyFlagLocked)) {
+    c.error = "\"" + a[2] + "\" cannot be changed (" + Flags(p) + ")";
+    return false;
+  }
+  if (p->GetPropertyType() == kFBPT_Action) {
+    c.error = "\"" + a[2] + "\" is an action: use the action command";
+    return false;
+  }
+  std::string value = a[3];
+  for (std::size_t i = 4; i < a.size(); ++i) value += " " + a[i];
+  std::string why;
+  if (!p->SetText(value.c_str(), why)) {
+    c.error = "bad value for \"" + a[2] + "\": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool Get(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  if (c.Count() != 2) return c.Usage();
+  FBComponent* o = Find(a[1], c.error);
+  FBProperty* p = o ? FindProperty(o, a[2], c.error) : nullptr;
+  if (!p) return false;
+  c.out << a[1] << " \"" << a[2] << "\" = " << p->AsText() << "\n";
+  return true;
+}
+
+bool Action(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  if (c.Count() != 2) return c.Usage();
+  FBComponent* o = Find(a[1], c.error);
+  FBProperty* p = o ? FindProperty(o, a[2], c.error) : nullptr;
+  if (!p) return false;
+  if (p->GetPropertyType() != kFBPT_Action) {
+    c.error = "\"" + a[2] + "\" is not an action";
+    return false;
+  }
+  std::string why;
+  return p->SetText("", why);
+}
+
+bool Evaluate(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  long long count;
+  if (c.Count() < 1 || !ParseCount(a[1], 0, 10000000, count)) return c.Usage();
+  double rate = FBTime::FramesPerSecond(kFBTimeModeDefault);
+  bool realtime = false;
+  for (std::size_t i = 2; i < a.size(); ++i) {
+    if (a[i] == "--realtime") {
+      realtime = true;
+    } else if (a[i] == "--rate" && i + 1 < a.size()) {
+      char* end = nullptr;
+      rate = std::strtod(a[++i].c_str(), &end);
+      if (!end || *end != '\0' || !(rate > 0.0 && rate <= 100000.0)) {
+        c.error = "the rate must be a number of evaluations per second in (0, 100000]";
+        return false;
+      }
+    } else {
+      return c.Usage();
+    }
+  }
+  FBTime step;
+  step.SetSecondDouble(1.0 / rate);
+  auto start = std::chrono::steady_clock::now();
+  FBTime startSystem = host::GetSystemTime();
+  for (long long i = 0; i < count; ++i) {
+    if (realtime) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(i + 1) / rate));
+      FBTime now;
+      now.SetSecondDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      FBTime stepNow = startSystem + now - host::GetSystemTime();
+      host::AdvanceTime(stepNow);
+    } else {
+      host::AdvanceTime(step);
+    }
+    host::Evaluate();
+    if (!RedrawAfterEvaluation(c.error)) return false;
+    host::RunIdle();
+  }
+  return true;
+}
+
+bool Idle(const CommandCall& c) {
+  if (c.Count() != 0) return c.Usage();
+  host::RunIdle();
+  return true;
+}
+
+bool Play(const CommandCall& c) {
+  if (c.Count() != 0) return c.Usage();
+  FBPlayerControl::TheOne().Play();
+  return true;
+}
+
+bool Stop(const CommandCall& c) {
+  if (c.Count() != 0) return c.Usage();
+  FBPlayerControl::TheOne().Stop();
+  return true;
+}
+
+bool Trace(const CommandCall& c) {
+  if (c.Count() != 0) return c.Usage();
+  for (const std::string& l : host::TakeNewTraceLines()) c.out << l << "\n";
+  return true;
+}
+
+bool List(const CommandCall& c) {
+  if (c.Count() != 0) return c.Usage();
+  for (const host::RegisteredClass& r : host::GetRegistry())
+    c.out << "class \"" << r.group << "\" \"" << r.entry << "\"\n";
+  for (FBMenuItem* m : host::GetMenuItems()) c.out << "menu \"" << m->Label.GetData().c_str() << "\"\n";
+  FBScene& s = FBScene::TheOne();
+  for (int i = 0; i < s.Components.GetCount(); ++i)
+    c.out << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName()
+          << ")\n";
+  ListModels(c.out);
+  return true;
+}
+
+bool Record(const CommandCall& c) {
+  bool on;
+  if (c.Count() != 1 || !ParseOnOff(c.args[1], on)) return c.Usage();
+  FBPlayerControl::TheOne().Record(on);
+  return true;
+}
+
+bool Fps(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  char* end = nullptr;
+  double rate = c.Count() == 1 ? std::strtod(a[1].c_str(), &end) : 0.0;
+  if (c.Count() != 1 || !end || *end != '\0') return c.Usage();
+  for (FBTimeMode mode : {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames,
+                          kFBTimeMode96Frames, kFBTimeMode72Frames, kFBTimeMode60Frames, kFBTimeMode5994Frames,
+                          kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames, kFBTimeMode2997Frames,
+                          kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
+    if (std::fabs(FBTime::FramesPerSecond(mode) - rate) < 1e-3) {
+      FBPlayerControl::TheOne().SetTransportFps(mode);
+      return true;
+    }
+  }
+  c.error = "no time mode runs at " + a[1] + " frames per second";
+  return false;
+}
+
+bool Goto(const CommandCall& c) {
+  if (c.Count() != 1) return c.Usage();
+  FBTime t;
+  std::string why;
+  if (!detail::FromText(c.args[1].c_str(), t, why) || t.IsInfinite()) {
+    c.error = why.empty() ? "the time must be finite" : why;
+    return false;
+  }
+  FBPlayerControl::TheOne().Goto(t);
+  return true;
+}
+
+bool Answer(const CommandCall& c) {
+  if (c.Count() != 1 || c.args[1].empty()) return c.Usage();
+  host::QueueMessageBoxAnswer(c.args[1]);
+  return true;
+}
+
+bool FilePopup(const CommandCall& c) {
+  if (c.Count() != 1) return c.Usage();
+  host::QueueFilePopupAnswer(c.args[1]);
+  return true;
+}
+
+bool Menu(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  if (c.Count() != 2) return c.Usage();
+  FBMenuItem* m = host::FindMenuItem(a[1]);
+  if (!m) {
+    c.error = "no active menu item labelled \"" + a[1] + "\"";
+    return false;
+  }
+  if (!m->Execute(a[2].c_str())) host::Log("menu item \"%s\" reported failure", a[1].c_str());
+  return true;
+}
+
+bool Select(const CommandCall& c) {
+  const std::size_t n = c.Count();
+  bool on = true;
+  if (n < 1 || n > 2 || (n == 2 && !ParseOnOff(c.args[2], on))) return c.Usage();
+  FBComponent* o = Find(c.args[1], c.error);
+  if (!o) return false;
+  if (on)
+    o->HardSelect();
+  else
+    o->Selected = false;
+  return true;
+}
+
+bool Delete(const CommandCall& c) {
+  if (c.Count() != 1) return c.Usage();
+  FBComponent* o = Find(c.args[1], c.error);
+  if (!o) return false;
+  o->FBDelete();
+  return true;
+}
+
+bool Dump(const CommandCall& c) {
+  if (c.Count() != 1) return c.Usage();
+  FBComponent* o = Find(c.args[1], c.error);
+  if (!o) return false;
+  c.out << o->LongName.GetData().c_str() << " (" << o->ClassName() << ")\n";
+  for (int i = 0; i < o->PropertyList.GetCount(); ++i) {
+    FBProperty* p = o->PropertyList[i];
+    std::string flags = Flags(p);
+    c.out << "  \"" << p->GetName() << "\" " << KindName(p->GetPropertyType()) << " = " << p->AsText();
+    if (!flags.empty()) c.out << "  [" << flags << "]";
+    c.out << "\n";
+  }
+  return true;
+}
+
+// The host's own commands; the viewer's, the scene files' and the panels'
+// come from their modules, in that order after these.
+const std::vector<Command>& HostCommands() {
+  static const std::vector<Command> commands = {
+      {"create", "\"GROUP\" \"ENTRY\" NAME", "instantiate a registered class under the name NAME", Create},
+      {"set", "OBJECT \"Property\" VALUE...", "set a property as the user would (vectors: several numbers)", Set},
+      {"get", "OBJECT \"Property\"", "print a property's value", Get},
+      {"action", "OBJECT \"Property\"", "press an action property", Action},
+      {"evaluate", "N [--rate HZ] [--realtime]", "N evaluations, 1/HZ apart (default: the transport's rate), "
+                                                 "an idle tick after each; --realtime paces them on the clock",
+       Evaluate},
+      {"idle", "", "one idle tick", Idle},
+      {"play", "", "start playback", Play},
+      {"stop", "", "stop playback (ends a recording)", Stop},
+      {"record", "on|off", "record mode", Record},
+      {"fps", "RATE", "the transport's frame rate (23.976, 24, 25, 29.97, 30, 50, 60, … frames per second)", Fps},
+      {"goto", "TIME", "move the current time (seconds, <n>f frames or HH:MM:SS:FF)", Goto},
+      {"answer", "BUTTON", "queue the answer to the next message box (a button's text or number)", Answer},
+      {"filepopup", "PATH", "queue the answer to the next file dialog (\"\" cancels)", FilePopup},
+      {"menu", "\"LABEL\" PATH", "run a menu item's command with a file", Menu},
+      {"select", "OBJECT [on|off]", "select an object (on: also the host's current object)", Select},
+      {"delete", "OBJECT", "delete an object", Delete},
+      {"dump", "OBJECT", "print all properties with values and flags", Dump},
+      {"trace", "", "print the trace lines written since the last trace command", Trace},
+      {"list", "", "print the registered classes, menu items, scene objects and models", List},
+  };
+  return commands;
+}
+
 }  // namespace
 
-bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pError) {
-  const std::string& cmd = a[0];
-  const Command* known = nullptr;
-  for (const Command& c : Commands())
-    if (cmd == c.name) known = &c;
-  if (!known) {
-    pError = "unknown command \"" + cmd + "\" (orhost --help lists the commands)";
-    return false;
-  }
-  auto usage = [&]() {
-    pError = std::string("usage: ") + known->name + " " + known->arguments;
-    return false;
-  };
-  std::size_t n = a.size() - 1;
-  if (IsViewerCommand(cmd))
-    return RunViewerCommand(a, std::string("usage: ") + known->name + " " + known->arguments, mOut, pError);
-  bool fileOk = false;
-  if (RunFileCommand(a, mOut, pError, fileOk)) return fileOk;
-  if (IsPanelCommand(cmd)) return RunPanelCommand(a, mOut, pError);
+bool CommandCall::Usage() const {
+  error = std::string("usage: ") + command.name + " " + command.arguments;
+  return false;
+}
 
-  if (cmd == "create") {
-    if (n != 3) return usage();
-    if (FBScene::TheOne().FindComponent(a[3].c_str())) {
-      pError = "an object named \"" + a[3] + "\" exists already";
-      return false;
-    }
-    return host::CreateObject(a[1], a[2], a[3], pError) != nullptr;
-  }
-  if (cmd == "set") {
-    if (n < 3) return usage();
-    FBComponent* o = Find(a[1], pError);
-    FBProperty* p = o ? FindProperty(o, a[2], pError) : nullptr;
-    if (!p) return false;
-    if (p->GetPropertyFlag(kFBPropertyFlagReadOnly) || p->GetPropertyFlag(kFBPropertyFlagLocked)) {
-      pError = "\"" + a[2] + "\" cannot be changed (" + Flags(p) + ")";
-      return false;
-    }
-    if (p->GetPropertyType() == kFBPT_Action) {
-      pError = "\"" + a[2] + "\" is an action: use the action command";
-      return false;
-    }
-    std::string value = a[3];
-    for (std::size_t i = 4; i < a.size(); ++i) value += " " + a[i];
-    std::string why;
-    if (!p->SetText(value.c_str(), why)) {
-      pError = "bad value for \"" + a[2] + "\": " + why;
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "get") {
-    if (n != 2) return usage();
-    FBComponent* o = Find(a[1], pError);
-    FBProperty* p = o ? FindProperty(o, a[2], pError) : nullptr;
-    if (!p) return false;
-    mOut << a[1] << " \"" << a[2] << "\" = " << p->AsText() << "\n";
-    return true;
-  }
-  if (cmd == "action") {
-    if (n != 2) return usage();
-    FBComponent* o = Find(a[1], pError);
-    FBProperty* p = o ? FindProperty(o, a[2], pError) : nullptr;
-    if (!p) return false;
-    if (p->GetPropertyType() != kFBPT_Action) {
-      pError = "\"" + a[2] + "\" is not an action";
-      return false;
-    }
-    std::string why;
-    return p->SetText("", why);
-  }
-  if (cmd == "evaluate") {
-    long long count;
-    if (n < 1 || !ParseCount(a[1], 0, 10000000, count)) return usage();
-    double rate = FBTime::FramesPerSecond(kFBTimeModeDefault);
-    bool realtime = false;
-    for (std::size_t i = 2; i < a.size(); ++i) {
-      if (a[i] == "--realtime") {
-        realtime = true;
-      } else if (a[i] == "--rate" && i + 1 < a.size()) {
-        char* end = nullptr;
-        rate = std::strtod(a[++i].c_str(), &end);
-        if (!end || *end != '\0' || !(rate > 0.0 && rate <= 100000.0)) {
-          pError = "the rate must be a number of evaluations per second in (0, 100000]";
-          return false;
-        }
-      } else {
-        return usage();
-      }
-    }
-    FBTime step;
-    step.SetSecondDouble(1.0 / rate);
-    auto start = std::chrono::steady_clock::now();
-    FBTime startSystem = host::GetSystemTime();
-    for (long long i = 0; i < count; ++i) {
-      if (realtime) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(i + 1) / rate));
-        FBTime now;
-        now.SetSecondDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        FBTime stepNow = startSystem + now - host::GetSystemTime();
-        host::AdvanceTime(stepNow);
-      } else {
-        host::AdvanceTime(step);
-      }
-      host::Evaluate();
-      if (!RedrawAfterEvaluation(pError)) return false;
-      host::RunIdle();
-    }
-    return true;
-  }
-  if (cmd == "idle" || cmd == "play" || cmd == "stop" || cmd == "trace" || cmd == "list") {
-    if (n != 0) return usage();
-    if (cmd == "idle") host::RunIdle();
-    if (cmd == "play") FBPlayerControl::TheOne().Play();
-    if (cmd == "stop") FBPlayerControl::TheOne().Stop();
-    if (cmd == "trace")
-      for (const std::string& l : host::TakeNewTraceLines()) mOut << l << "\n";
-    if (cmd == "list") {
-      for (const host::RegisteredClass& c : host::GetRegistry())
-        mOut << "class \"" << c.group << "\" \"" << c.entry << "\"\n";
-      for (FBMenuItem* m : host::GetMenuItems()) mOut << "menu \"" << m->Label.GetData().c_str() << "\"\n";
-      FBScene& s = FBScene::TheOne();
-      for (int i = 0; i < s.Components.GetCount(); ++i)
-        mOut << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName()
-             << ")\n";
-      ListModels(mOut);
-    }
-    return true;
-  }
-  if (cmd == "record") {
-    bool on;
-    if (n != 1 || !ParseOnOff(a[1], on)) return usage();
-    FBPlayerControl::TheOne().Record(on);
-    return true;
-  }
-  if (cmd == "fps") {
-    char* end = nullptr;
-    double rate = n == 1 ? std::strtod(a[1].c_str(), &end) : 0.0;
-    if (n != 1 || !end || *end != '\0') return usage();
-    for (FBTimeMode mode : {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames,
-                            kFBTimeMode96Frames, kFBTimeMode72Frames, kFBTimeMode60Frames, kFBTimeMode5994Frames,
-                            kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames, kFBTimeMode2997Frames,
-                            kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
-      if (std::fabs(FBTime::FramesPerSecond(mode) - rate) < 1e-3) {
-        FBPlayerControl::TheOne().SetTransportFps(mode);
-        return true;
-      }
-    }
-    pError = "no time mode runs at " + a[1] + " frames per second";
-    return false;
-  }
-  if (cmd == "goto") {
-    if (n != 1) return usage();
-    FBTime t;
-    std::string why;
-    if (!detail::FromText(a[1].c_str(), t, why) || t.IsInfinite()) {
-      pError = why.empty() ? "the time must be finite" : why;
-      return false;
-    }
-    FBPlayerControl::TheOne().Goto(t);
-    return true;
-  }
-  if (cmd == "answer" || cmd == "filepopup") {
-    if (n != 1) return usage();
-    if (cmd == "answer") {
-      if (a[1].empty()) return usage();
-      host::QueueMessageBoxAnswer(a[1]);
-    } else {
-      host::QueueFilePopupAnswer(a[1]);
-    }
-    return true;
-  }
-  if (cmd == "menu") {
-    if (n != 2) return usage();
-    FBMenuItem* m = host::FindMenuItem(a[1]);
-    if (!m) {
-      pError = "no active menu item labelled \"" + a[1] + "\"";
-      return false;
-    }
-    if (!m->Execute(a[2].c_str())) host::Log("menu item \"%s\" reported failure", a[1].c_str());
-    return true;
-  }
-  if (cmd == "select") {
-    bool on = true;
-    if (n < 1 || n > 2 || (n == 2 && !ParseOnOff(a[2], on))) return usage();
-    FBComponent* o = Find(a[1], pError);
-    if (!o) return false;
-    if (on)
-      o->HardSelect();
-    else
-      o->Selected = false;
-    return true;
-  }
-  if (cmd == "delete") {
-    if (n != 1) return usage();
-    FBComponent* o = Find(a[1], pError);
-    if (!o) return false;
-    o->FBDelete();
-    return true;
-  }
-  if (cmd == "dump") {
-    if (n != 1) return usage();
-    FBComponent* o = Find(a[1], pError);
-    if (!o) return false;
-    mOut << o->LongName.GetData().c_str() << " (" << o->ClassName() << ")\n";
-    for (int i = 0; i < o->PropertyList.GetCount(); ++i) {
-      FBProperty* p = o->PropertyList[i];
-      std::string flags = Flags(p);
-      mOut << "  \"" << p->GetName() << "\" " << KindName(p->GetPropertyType()) << " = " << p->AsText();
-      if (!flags.empty()) mOut << "  [" << flags << "]";
-      mOut << "\n";
-    }
-    return true;
-  }
-  return usage();
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> all = [] {
+    std::vector<Command> c = HostCommands();
+    for (const std::vector<Command>* module : {&ViewerCommands(), &FileCommands(), &PanelCommands()})
+      c.insert(c.end(), module->begin(), module->end());
+    return c;
+  }();
+  return all;
+}
+
+bool ScriptRunner::Execute(const std::vector<std::string>& a, std::string& pError) {
+  for (const Command& c : Commands())
+    if (a[0] == c.name) return c.run(CommandCall{c, a, mOut, pError});
+  pError = "unknown command \"" + a[0] + "\" (orhost --help lists the commands)";
+  return false;
 }
 
 }  // namespace orhost

@@ -49,9 +49,13 @@ FBConstraint::FBConstraint(const char* pName) : FBBox(pName) {
   PropertyAdd(&Active);
   PropertyAdd(&Lock);
   PropertyAdd(&Weight);
+  detail::State().constraints.push_back(this);
 }
 
-FBConstraint::~FBConstraint() = default;
+FBConstraint::~FBConstraint() {
+  std::vector<FBConstraint*>& all = detail::State().constraints;
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 void FBConstraint::SetActive(HIObject pObject, bool pValue) {
   auto* c = static_cast<FBConstraint*>(static_cast<FBComponent*>(pObject));

@@ -370,24 +370,8 @@ std::string FBPropertyViewManager::DumpTree(const char* pClassName) const {
 
 // ---- FBComponent --------------------------------------------------------------
 
-namespace {
-bool NameTaken(const std::string& pName) {
-  for (FBComponent* c : detail::State().components)
-    if (!c->IsDeleting() && c->LongName.GetData() == pName.c_str()) return true;
-  return false;
-}
-
-// As the host names a new object whose name is taken: "name 1", "name 2", ...
-std::string UniqueName(const std::string& pName) {
-  if (pName.empty() || !NameTaken(pName)) return pName;
-  for (unsigned n = 1;; ++n) {
-    std::string candidate = pName + " " + std::to_string(n);
-    if (!NameTaken(candidate)) return candidate;
-  }
-}
-}  // namespace
-
-FBComponent::FBComponent(const char* pName) : mLongName(UniqueName(pName ? pName : "")) {
+FBComponent::FBComponent(const char* pName) : mLongName(detail::UniqueName(pName ? pName : "")) {
+  detail::TakeName(mLongName);
   Name.CreateInternal(this, "Name", &GetNameThunk, &SetNameThunk);
   LongName.CreateInternal(this, "LongName", &GetLongNameThunk, &SetLongNameThunk);
   Selected.CreateInternal(this, "Selected");
@@ -399,6 +383,7 @@ FBComponent::FBComponent(const char* pName) : mLongName(UniqueName(pName ? pName
 }
 
 FBComponent::~FBComponent() {
+  if (!mDeleting) detail::ReleaseName(mLongName);
   detail::DetachComponent(this);
   detail::UnregisterComponent(this);
 }
@@ -406,6 +391,7 @@ FBComponent::~FBComponent() {
 void FBComponent::FBDelete() {
   if (mDeleting) return;
   mDeleting = true;
+  detail::ReleaseName(mLongName);
   if (this != &FBScene::TheOne()) PlugNotify(kFBDisconnectingDst, this, 0, &FBScene::TheOne());
   detail::DetachComponent(this);
   FBDestroy();
@@ -504,8 +490,7 @@ void FBComponent::HardSelect() {
 void FBComponent::SetNameThunk(HIObject pObject, const char* pName) {
   auto* c = static_cast<FBComponent*>(pObject);
   std::size_t colon = c->mLongName.rfind(':');
-  c->mLongName = (colon == std::string::npos ? std::string() : c->mLongName.substr(0, colon + 1)) +
-                 (pName ? pName : "");
+  c->Rename((colon == std::string::npos ? std::string() : c->mLongName.substr(0, colon + 1)) + (pName ? pName : ""));
 }
 FBString FBComponent::GetNameThunk(HIObject pObject) {
   auto* c = static_cast<FBComponent*>(pObject);
@@ -513,7 +498,15 @@ FBString FBComponent::GetNameThunk(HIObject pObject) {
   return colon == std::string::npos ? c->mLongName : c->mLongName.substr(colon + 1);
 }
 void FBComponent::SetLongNameThunk(HIObject pObject, const char* pName) {
-  static_cast<FBComponent*>(pObject)->mLongName = pName ? pName : "";
+  static_cast<FBComponent*>(pObject)->Rename(pName ? pName : "");
+}
+
+void FBComponent::Rename(std::string pLongName) {
+  if (!mDeleting) {
+    detail::ReleaseName(mLongName);
+    detail::TakeName(pLongName);
+  }
+  mLongName = std::move(pLongName);
 }
 FBString FBComponent::GetLongNameThunk(HIObject pObject) { return static_cast<FBComponent*>(pObject)->mLongName; }
 

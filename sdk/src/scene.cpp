@@ -37,7 +37,9 @@ void RegisterComponent(FBComponent* pComponent) {
 
 void UnregisterComponent(FBComponent* pComponent) {
   HostState& s = State();
-  s.components.erase(std::remove(s.components.begin(), s.components.end(), pComponent), s.components.end());
+  // Objects mostly go newest first (a namespace, the whole scene): look from the end.
+  auto it = std::find(s.components.rbegin(), s.components.rend(), pComponent);
+  if (it != s.components.rend()) s.components.erase(std::next(it).base());
   s.live.erase(pComponent);
   s.createdBy.erase(pComponent);
   ++s.generation;
@@ -52,9 +54,7 @@ void DetachComponent(FBComponent* pComponent) {
     if (!FBDisconnect(pComponent, dst)) dst->DisconnectSrc(pComponent);
   }
   if (auto* model = dynamic_cast<FBModel*>(pComponent)) {
-    std::vector<HdlFBPlug> constraints;
-    for (FBComponent* c : s.components)
-      if (c != pComponent && dynamic_cast<FBConstraint*>(c)) constraints.emplace_back(c);
+    std::vector<HdlFBPlug> constraints(s.constraints.begin(), s.constraints.end());
     for (HdlFBPlug& h : constraints)
       if (auto* c = dynamic_cast<FBConstraint*>(h.GetPlug())) c->ForgetModel(model);
   }

@@ -33,6 +33,15 @@ struct HostState {
   std::vector<FBComponent*> components;
   // Kept between evaluations for their walks over the components.
   std::vector<HdlFBPlug> walkBuffer;
+  // How many components hold each long name (those being deleted left out),
+  // and per name the smallest n for which "name n" may be free (every
+  // smaller one is taken), so that naming a new object costs the same
+  // however many objects the scene holds.
+  std::unordered_map<std::string, int> names;
+  std::unordered_map<std::string, unsigned> freeSuffix;
+  // The constraints among the components, in creation order, for what a
+  // deleted model must be dropped from.
+  std::vector<FBConstraint*> constraints;
   std::unordered_set<const void*> allocated;
   std::unordered_set<const void*> live;
   std::uint64_t generation = 0;
@@ -94,6 +103,13 @@ void UnregisterComponent(FBComponent* pComponent);
 void DetachComponent(FBComponent* pComponent);
 // Destroys the panel shown for a component that is going away.
 void ClosePanelOf(FBComponent* pComponent);
+
+// The long-name index of the components (component_names.cpp).
+void TakeName(const std::string& pName);
+void ReleaseName(const std::string& pName);
+bool NameTaken(const std::string& pName);
+// As the host names a new object whose name is taken: "name 1", "name 2", ...
+std::string UniqueName(const std::string& pName);
 
 std::string ConfigFolderEnsured();
 

@@ -10,6 +10,8 @@ import tempfile
 checker = sys.argv[1]
 KNOWN = "tools datalink/src/reading_serial.h\n"
 FOLDERS = ["datalink", "sdk", "host", "tools", "hudqueue", "desktop", "crane", "device", "overlay", "panel", "importer", "plugin"]
+DEVICE_CMAKE = ("add_library(verimast_device STATIC a.cpp)\n"
+                "target_include_directories(verimast_device PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n")
 BASE = {
     "datalink/include/verimast/datalink.h": "",
     "datalink/src/framer.h": "",
@@ -19,9 +21,16 @@ BASE = {
     "sdk/include/fbsdk/fbsdk.h": "",
     "host/viewer/include/orhost/png.h": "",
     "overlay/verimast_manip.h": '#include "verimast_solver.h"\n',
-    "device/CMakeLists.txt": "add_library(verimast_device STATIC a.cpp)\ntarget_link_libraries(verimast_device PUBLIC fbsdk)\n",
-    "overlay/CMakeLists.txt": "add_library(verimast_manip STATIC b.cpp)\n",
-    "sdk/CMakeLists.txt": "add_library(fbsdk SHARED c.cpp)\n",
+    "datalink/CMakeLists.txt": "add_library(verimast_datalink_objects OBJECT x.cpp)\n"
+                               "target_include_directories(verimast_datalink_objects PUBLIC include PRIVATE src)\n",
+    "device/CMakeLists.txt": DEVICE_CMAKE + "target_link_libraries(verimast_device PUBLIC fbsdk)\n",
+    "hudqueue/CMakeLists.txt": "target_include_directories(verimast_hudqueue PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n",
+    "overlay/CMakeLists.txt": "add_library(verimast_manip STATIC b.cpp)\n"
+                              "target_include_directories(verimast_manip PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${GL_DIR})\n",
+    "sdk/CMakeLists.txt": "add_library(fbsdk SHARED c.cpp)\n"
+                          "target_include_directories(fbsdk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)\n",
+    "host/viewer/CMakeLists.txt": "target_include_directories(orhost_viewer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)\n",
+    "tools/verimast/timecode.h": "",
     "tools/t.cpp": '#include "verimast/datalink.h"\n',
 }
 CASES = [
@@ -36,9 +45,12 @@ CASES = [
      ["tools/ no longer reaches datalink/src/reading_serial.h: take it off the known list"]),
     ("sdk reaching up", {"sdk/src/s.cpp": "#include <orhost/png.h>\n"},
      ["sdk/src/s.cpp:1: includes orhost/png.h: sdk/ may not reach host/"]),
-    ("link upward", {"device/CMakeLists.txt": "add_library(verimast_device STATIC a.cpp)\n"
-                                              "target_link_libraries(verimast_device PUBLIC fbsdk\n  verimast_manip)\n"},
-     ["device/CMakeLists.txt:2: verimast_device uses verimast_manip: device/ may not reach overlay/"]),
+    ("link upward", {"device/CMakeLists.txt": DEVICE_CMAKE + "target_link_libraries(verimast_device PUBLIC fbsdk\n"
+                                                             "  verimast_manip)\n"},
+     ["device/CMakeLists.txt:3: verimast_device uses verimast_manip: device/ may not reach overlay/"]),
+    ("a tool's header named as a public one",
+     {"datalink/include/verimast/timecode.h": "", "device/e.cpp": '#include "verimast/timecode.h"\n'}, []),
+    ("a header not on any include path", {"device/f.cpp": '#include "verimast/timecode.h"\n'}, []),
 ]
 
 failed = 0

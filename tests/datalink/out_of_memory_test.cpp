@@ -22,24 +22,28 @@ using NVerimast::SVerimast_Packet;
 
 namespace {
 
-std::atomic<bool> g_failAllocations{false};
+// How many allocations may still succeed; -1 for any number.
+std::atomic<int> g_allocationsLeft{-1};
 
 void* Allocate(std::size_t size) noexcept {
-    return g_failAllocations.load(std::memory_order_relaxed) ? nullptr : std::malloc(size ? size : 1);
+    const int left = g_allocationsLeft.load();
+    if (left == 0) return nullptr;
+    if (left > 0) g_allocationsLeft.store(left - 1);
+    return std::malloc(size ? size : 1);
 }
 
-// Allocations fail while one of these lives.
+// While one of these lives, allocations fail after the first `allowed`.
 struct NoMemory {
-    NoMemory() { g_failAllocations = true; }
-    ~NoMemory() { g_failAllocations = false; }
+    explicit NoMemory(int allowed = 0) { g_allocationsLeft = allowed; }
+    ~NoMemory() { g_allocationsLeft = -1; }
 };
 
 // The link's log lines, kept with the allocator working for the capture.
 std::vector<std::string> g_lines;
 void CaptureLine(const char* text, int) {
-    const bool failing = g_failAllocations.exchange(false);
+    const int left = g_allocationsLeft.exchange(-1);
     g_lines.emplace_back(text);
-    g_failAllocations = failing;
+    g_allocationsLeft = left;
 }
 
 bool Logged(const std::string& line) {
@@ -111,46 +115,53 @@ TEST_F(OutOfMemory, EachAllocatingOperationFailsWithItsCodeAndLine) {
     EXPECT_EQ(std::filesystem::file_size(take), 64u);
 }
 
+// The next block itself cannot be had, or it can and the list of blocks
+// cannot grow to hold it (a block that must not be lost then: the sanitizer
+// build counts what leaks).
 TEST_F(OutOfMemory, ARecordingThatCannotGrowStopsWithWhatItHoldsAndSamplesGoOn) {
-    NVerimast::CVerimast_Hardware link;
-    const int udpPort = FreeUdpPort();
-    ASSERT_TRUE(link.Open(UdpOptions(udpPort)));
-    UdpSender crane(udpPort);
-    ASSERT_TRUE(link.StartDataRecording());
-    SVerimast_Packet sample;
-    uint64_t count = 0;
-    uint32_t number = 0;
-    // The packets are made before the sending, which must not allocate.
-    std::vector<Bytes> batch;
-    const auto makeBatch = [&](int n) {
-        batch.clear();
-        for (int i = 0; i < n; ++i) batch.push_back(WirePacket(++number));
-    };
-    const auto sendAndFetch = [&](int n) {
-        if (batch.empty()) makeBatch(n);
-        for (const Bytes& packet : batch) crane.Send(packet);
-        batch.clear();
-        Settle();
-        return link.FetchDataPacket(sample, 0, count, false);
-    };
-    const int firstBlock = 2048;  // the block the recording starts with
-    for (int sent = 0; sent < firstBlock; sent += 32) ASSERT_EQ(sendAndFetch(32), 32);
-    ASSERT_EQ(link.GetNumberOfRecordedPackets(), firstBlock);
-    makeBatch(5);
-    {
-        NoMemory none;
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        g_lines.clear();
+        NVerimast::CVerimast_Hardware link;
+        const int udpPort = FreeUdpPort();
+        ASSERT_TRUE(link.Open(UdpOptions(udpPort)));
+        UdpSender crane(udpPort);
+        ASSERT_TRUE(link.StartDataRecording());
+        SVerimast_Packet sample;
+        uint64_t count = 0;
+        uint32_t number = 0;
+        // The packets are made before the sending, which must not allocate.
+        std::vector<Bytes> batch;
+        const auto makeBatch = [&](int n) {
+            batch.clear();
+            for (int i = 0; i < n; ++i) batch.push_back(WirePacket(++number));
+        };
+        const auto sendAndFetch = [&](int n) {
+            if (batch.empty()) makeBatch(n);
+            for (const Bytes& packet : batch) crane.Send(packet);
+            batch.clear();
+            Settle();
+            return link.FetchDataPacket(sample, 0, count, false);
+        };
+        const int firstBlock = 2048;  // the block the recording starts with
+        for (int sent = 0; sent < firstBlock; sent += 32) ASSERT_EQ(sendAndFetch(32), 32);
+        ASSERT_EQ(link.GetNumberOfRecordedPackets(), firstBlock);
+        makeBatch(5);
+        {
+            NoMemory none(allowed);
+            EXPECT_EQ(sendAndFetch(5), 5);
+        }
+        EXPECT_EQ(sample.packetNumber, float(number));
+        EXPECT_EQ(link.GetLastError(), 4);
+        EXPECT_TRUE(Logged("[Record] out of memory"));
+        EXPECT_TRUE(Logged("[Record] out of memory: recording stopped after 2048 packets"));
+        // Stopped: with memory back nothing more is added, and the take saves whole.
         EXPECT_EQ(sendAndFetch(5), 5);
+        EXPECT_EQ(link.GetNumberOfRecordedPackets(), firstBlock);
+        TempFolder folder;
+        EXPECT_TRUE(link.SaveRecordedData(folder.File("take.cgi").c_str()));
+        EXPECT_EQ(std::filesystem::file_size(folder.File("take.cgi")), uintmax_t(firstBlock) * 64u);
     }
-    EXPECT_EQ(sample.packetNumber, float(number));
-    EXPECT_EQ(link.GetLastError(), 4);
-    EXPECT_TRUE(Logged("[Record] out of memory"));
-    EXPECT_TRUE(Logged("[Record] out of memory: recording stopped after 2048 packets"));
-    // Stopped: with memory back nothing more is added, and the take saves whole.
-    EXPECT_EQ(sendAndFetch(5), 5);
-    EXPECT_EQ(link.GetNumberOfRecordedPackets(), firstBlock);
-    TempFolder folder;
-    EXPECT_TRUE(link.SaveRecordedData(folder.File("take.cgi").c_str()));
-    EXPECT_EQ(std::filesystem::file_size(folder.File("take.cgi")), uintmax_t(firstBlock) * 64u);
 }
 
 TEST_F(OutOfMemory, TheFlatStreamStartsNothingAndLaterStarts) {

@@ -160,6 +160,36 @@ TEST_F(Live, CameraChannelsFollowTheSamples) {
     EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{8});
 }
 
+TEST_F(Live, RightHandedCoordSysTurnsThePositionsAxes) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Right Handed Coord Sys", "true");
+    Set(d, "Space Scale", "2");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    // (-200, 300, -100) scaled by 2, then (x, y, z) to (x, z, -y); the rotation stays.
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-400, -200, -600}));
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{20, -10, -30}));
+}
+
+TEST_F(Live, MultRotationScalesEachRotationChannel) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 0)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(Numbers(camera, "Lcl Rotation"), (std::vector<double>{40, -10, 15}));
+    EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-200, 300, -100}));
+}
+
 // The empty sample is no camera: "Field Of View" 0 lies outside 1-179, and
 // an old activation's sample would undo what the user set meanwhile.
 TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {
@@ -277,6 +307,31 @@ TEST_F(Live, ClearStatsCountsFromThePress) {
     Settle();
     Run(1);
     EXPECT_EQ(stats(), "128 0 0 2");
+}
+
+TEST_F(Live, LostPacketsCountTheSendersGapsOfThisStream) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    GoLive(d);
+    UdpSender tx(port);
+    auto send = [&](std::initializer_list<uint32_t> numbers) {
+        for (uint32_t n : numbers) ASSERT_TRUE(tx.Send(Packet(n, 0)));
+        Settle();
+        Run(1);
+    };
+    send({1, 2, 5, 6});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    Trigger(d, "Clear Stats");
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({7, 10});
+    EXPECT_EQ(Get(d, "Lost Packets"), "2");
+    // Going live again starts a new stream: its numbers are counted afresh.
+    Set(d, "Live", "false");
+    Set(d, "Live", "true");
+    Run(1);
+    EXPECT_EQ(Get(d, "Lost Packets"), "0");
+    send({100, 101, 103});
+    EXPECT_EQ(Get(d, "Lost Packets"), "1");
 }
 
 #if !defined(_WIN32)  // the serial ports of a folder (VERIMAST_COM_DIR) are the POSIX port list

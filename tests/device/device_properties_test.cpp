@@ -85,12 +85,13 @@ const Expected kProperties[] = {
     {"Total Check Sum Errors", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Total Missed Syncs", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Complete Packets", kFBPT_int, "0", kNotSavable | kReadOnly},
+    {"Lost Packets", kFBPT_int, "0", kNotSavable | kReadOnly},
     {"Packet Has TimeCode", kFBPT_bool, "false", kNotSavable | kReadOnly},
     {"Data Is Calibrated", kFBPT_bool, "false", kNotSavable | kReadOnly},
     {"Help", kFBPT_Action, nullptr, kNotSavable},
     {"About", kFBPT_Action, nullptr, kNotSavable},
 };
-static_assert(sizeof kProperties / sizeof kProperties[0] == 66, "the device publishes 66 properties");
+static_assert(sizeof kProperties / sizeof kProperties[0] == 67, "the device publishes 67 properties");
 
 class Device : public HostTest {};
 
@@ -246,7 +247,8 @@ TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWher
     FBComponent* d = NewDevice();
     EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
     EXPECT_EQ(Get(d, "Amount Of Tracks"), "6");
-    for (const std::string& line : host::TakeNewTraceLines()) EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
+    for (const std::string& line : host::TakeNewTraceLines())
+        EXPECT_EQ(line.find("Verimast settings"), std::string::npos) << line;
 }
 
 TEST_F(Device, TrackingDelayIsKeptOnceUsedAndAFileWithoutItStaysAsItWas) {

@@ -316,6 +316,39 @@ TEST_F(Takes, ASerialLineLostMidTakeSavesWhatWasRecorded) {
 }
 #endif
 
+TEST_F(Takes, RightHandedCoordSysTurnsTheRebuiltPositionsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Right Handed Coord Sys", "true");
+    RecordTake(1, 4);
+    Step();
+    // Packet n lies at (-200, 300, -n) live without the turn: (x, z, -y) with it.
+    for (uint32_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const double want[3] = {-200, double(float(n) / 100.0f * -100.0f), -300};
+        for (int axis = 0; axis < 3; ++axis) {
+            FBFCurve* curve = Curve(Camera(), "Lcl Translation", axis);
+            ASSERT_NE(curve, nullptr);
+            ASSERT_EQ(curve->KeyGetCount(), 4);
+            EXPECT_NEAR(curve->KeyGet(int(n - 1))->value, want[axis], 1e-4) << axis;
+        }
+    }
+}
+
+TEST_F(Takes, MultRotationScalesTheRebuiltRotationsAsTheLiveOnes) {
+    FBConstraint* d = LiveDevice(storage.Path());
+    Set(d, "Mult Rotation", "2 1 -0.5");
+    RecordTake(1, 3);
+    Step();
+    // Live (20, -10, -30) as the packets give them, times the factors.
+    const double want[3] = {40, -10, 15};
+    for (int axis = 0; axis < 3; ++axis) {
+        FBFCurve* curve = Curve(Camera(), "Lcl Rotation", axis);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyGetCount(), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(curve->KeyGet(k)->value, want[axis]) << axis;
+    }
+}
+
 TEST_F(Takes, PlayingWithoutRecordModeRecordsNothing) {
     LiveDevice(storage.Path());
     FBPlayerControl::TheOne().Play();

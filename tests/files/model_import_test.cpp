@@ -150,3 +150,22 @@ TEST_F(ModelImport, RefusalsSayWhyOnTheTrace) {
   std::string windows = tmp.Path() + "\\crane.gltf";
   EXPECT_TRUE(FBScene::TheOne().NamespaceImport("Verimast:Model", windows.c_str())) << Trace();
 }
+
+// Polygons of every size become triangles: the importer's own way for the
+// usual ones, a fan from the first corner for those too large for it.
+TEST_F(ModelImport, PolygonsOfAnySizeBecomeTriangles) {
+  for (int corners : {6, 256, 257, 100000}) {
+    SCOPED_TRACE(corners);
+    std::string obj = "o Face\n";
+    for (int i = 0; i < corners; ++i) obj += "v " + std::to_string(i % 317) + " 0 " + std::to_string(i / 317) + "\n";
+    obj += "f";
+    for (int i = 1; i <= corners; ++i) obj += " " + std::to_string(i);
+    tmp.Write("face.obj", obj + "\n");
+    ASSERT_TRUE(FBScene::TheOne().NamespaceImport("Verimast:Model", tmp.File("face.obj").c_str())) << Trace();
+    FBModel* face = Model("Verimast:Model:Face");
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->GetMesh(), nullptr);
+    EXPECT_EQ(face->GetMesh()->triangles.size(), std::size_t(corners - 2) * 3);
+    EXPECT_TRUE(FBScene::TheOne().NamespaceDelete("Verimast:Model"));
+  }
+}

@@ -154,3 +154,27 @@ TEST_F(SceneTest, NamespacesSelectionAndLookup) {
   EXPECT_EQ(scene.Models.GetCount(), 1);
   EXPECT_FALSE(scene.NamespaceImport("Rig", "/no/such.fbx"));  // no importer in this host
 }
+
+// A new object whose name is taken gets the first free "name n"; names freed
+// by deletion or renaming are handed out again, lowest first.
+TEST_F(SceneTest, TakenNamesGetTheFirstFreeNumber) {
+  auto make = [](const char* name) { return std::string((new FBModelNull(name))->LongName.GetData()); };
+  EXPECT_EQ(make("Arm"), "Arm");
+  EXPECT_EQ(make("Arm"), "Arm 1");
+  FBModelNull* two = new FBModelNull("Arm");
+  EXPECT_EQ(std::string(two->LongName.GetData()), "Arm 2");
+  EXPECT_EQ(make("Arm"), "Arm 3");
+  EXPECT_EQ(make("Arm 1"), "Arm 1 1");  // "Arm 1" is itself taken
+
+  two->FBDelete();
+  EXPECT_EQ(make("Arm"), "Arm 2");  // deleted: free again
+  auto* renamed = dynamic_cast<FBModel*>(FBScene::TheOne().FindComponent("Arm 1"));
+  ASSERT_NE(renamed, nullptr);
+  renamed->Name = "Boom";
+  EXPECT_EQ(make("Arm"), "Arm 1");  // renamed away: free again
+  EXPECT_EQ(make("Boom"), "Boom 1");
+  EXPECT_EQ(make("Arm"), "Arm 4");
+  renamed->LongName = "ns:Arm 3";  // a namespace is part of the long name
+  EXPECT_EQ(make("ns:Arm 3"), "ns:Arm 3 1");
+  EXPECT_EQ(make("Arm"), "Arm 5");
+}

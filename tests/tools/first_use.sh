@@ -126,7 +126,7 @@ cp "$work/good.bin" "$work/old.cgi"
 run 1 record "$work/old.cgi" --udp 0 --seconds 0.1
 grep -q "exists.*--force" "$work/err" || fail "record over a take: $(cat "$work/err")"
 cmp -s "$work/good.bin" "$work/old.cgi" || fail "record changed an existing take"
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 "$verimast" record "$work/old.cgi" --udp "$port" --count 2 --seconds 20 --force --quiet >"$work/record.out" 2>"$work/record.err" &
 record=$!
 pids+=("$record")

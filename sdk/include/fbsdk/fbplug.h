@@ -685,6 +685,7 @@ class FBSDK_DLL FBComponent : public FBPlug {
   static FBString GetNameThunk(HIObject pObject);
   static void SetLongNameThunk(HIObject pObject, const char* pName);
   static FBString GetLongNameThunk(HIObject pObject);
+  void Rename(std::string pLongName);
   std::string mLongName;
   std::vector<std::unique_ptr<FBProperty>> mOwned;
   bool mDeleting = false;

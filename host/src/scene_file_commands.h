@@ -11,8 +11,6 @@
 namespace orhost {
 
 const std::vector<Command>& FileCommands();
-// True when pArgs[0] is a scene-file command; pOk then tells how it went.
-bool RunFileCommand(const std::vector<std::string>& pArgs, std::ostream& pOut, std::string& pError, bool& pOk);
 // One line per model: long name, class, parent, namespace.
 void ListModels(std::ostream& pOut);
 

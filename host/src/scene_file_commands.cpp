@@ -1,4 +1,4 @@
-#include "script_files.h"
+#include "scene_file_commands.h"
 
 #include <scene_files.h>
 
@@ -10,25 +10,7 @@ using namespace ORSDK2015;
 
 namespace orhost {
 
-const std::vector<Command>& FileCommands() {
-  static const std::vector<Command> commands = {
-      {"save", "FILE [--selected]", "save the scene (or the selected models) as a binary FBX file"},
-      {"open", "FILE", "replace the scene by an FBX file's content"},
-      {"merge", "FILE", "add an FBX file's content to the scene"},
-      {"import", "FILE NAMESPACE", "import a model file (FBX, glTF 2, OBJ, Collada) into a namespace"},
-      {"key", "OBJECT \"Property\" TIME VALUE...", "key an animatable property at TIME (as goto takes it)"},
-      {"keys", "OBJECT \"Property\"", "print a property's keys per channel: time in seconds, value"},
-  };
-  return commands;
-}
-
 namespace {
-
-bool Usage(const char* name, std::string& pError) {
-  for (const Command& c : FileCommands())
-    if (std::string(name) == c.name) pError = std::string("usage: ") + c.name + " " + c.arguments;
-  return false;
-}
 
 FBProperty* FindProperty(const std::string& object, const std::string& name, std::string& pError) {
   FBComponent* o = FBScene::TheOne().FindComponent(object.c_str());
@@ -41,8 +23,10 @@ FBProperty* FindProperty(const std::string& object, const std::string& name, std
   return p;
 }
 
-bool Key(const std::vector<std::string>& a, std::string& pError) {
-  if (a.size() < 5) return Usage("key", pError);
+bool Key(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  std::string& pError = c.error;
+  if (a.size() < 5) return c.Usage();
   FBProperty* p = FindProperty(a[1], a[2], pError);
   if (!p) return false;
   if (!p->IsAnimatable()) {
@@ -70,8 +54,11 @@ bool Key(const std::vector<std::string>& a, std::string& pError) {
   return true;
 }
 
-bool Keys(const std::vector<std::string>& a, std::ostream& out, std::string& pError) {
-  if (a.size() != 3) return Usage("keys", pError);
+bool Keys(const CommandCall& c) {
+  const std::vector<std::string>& a = c.args;
+  std::ostream& out = c.out;
+  std::string& pError = c.error;
+  if (a.size() != 3) return c.Usage();
   FBProperty* p = FindProperty(a[1], a[2], pError);
   if (!p) return false;
   FBAnimationNode* node = p->GetAnimationNode();
@@ -97,32 +84,37 @@ bool Keys(const std::vector<std::string>& a, std::ostream& out, std::string& pEr
   return true;
 }
 
+bool Save(const CommandCall& c) {
+  const std::size_t n = c.Count();
+  bool selected = n == 2 && c.args[2] == "--selected";
+  if (n < 1 || n > 2 || (n == 2 && !selected)) return c.Usage();
+  FBFbxOptions options(false);
+  options.SaveSelectedModelsOnly = selected;
+  return files::SaveScene(c.args[1], &options, c.error);
+}
+
+bool Open(const CommandCall& c) {
+  return c.Count() == 1 ? files::OpenScene(c.args[1], false, c.error) : c.Usage();
+}
+
+bool Merge(const CommandCall& c) { return c.Count() == 1 ? files::OpenScene(c.args[1], true, c.error) : c.Usage(); }
+
+bool Import(const CommandCall& c) {
+  return c.Count() == 2 ? files::ImportModel(c.args[2], c.args[1], c.error) : c.Usage();
+}
+
 }  // namespace
 
-bool RunFileCommand(const std::vector<std::string>& a, std::ostream& pOut, std::string& pError, bool& pOk) {
-  const std::string& cmd = a[0];
-  std::size_t n = a.size() - 1;
-  if (cmd == "save") {
-    bool selected = n == 2 && a[2] == "--selected";
-    if (n < 1 || n > 2 || (n == 2 && !selected)) {
-      pOk = Usage("save", pError);
-      return true;
-    }
-    FBFbxOptions options(false);
-    options.SaveSelectedModelsOnly = selected;
-    pOk = files::SaveScene(a[1], &options, pError);
-  } else if (cmd == "open" || cmd == "merge") {
-    pOk = n == 1 ? files::OpenScene(a[1], cmd == "merge", pError) : Usage(cmd.c_str(), pError);
-  } else if (cmd == "import") {
-    pOk = n == 2 ? files::ImportModel(a[2], a[1], pError) : Usage("import", pError);
-  } else if (cmd == "key") {
-    pOk = Key(a, pError);
-  } else if (cmd == "keys") {
-    pOk = Keys(a, pOut, pError);
-  } else {
-    return false;
-  }
-  return true;
+const std::vector<Command>& FileCommands() {
+  static const std::vector<Command> commands = {
+      {"save", "FILE [--selected]", "save the scene (or the selected models) as a binary FBX file", Save},
+      {"open", "FILE", "replace the scene by an FBX file's content", Open},
+      {"merge", "FILE", "add an FBX file's content to the scene", Merge},
+      {"import", "FILE NAMESPACE", "import a model file (FBX, glTF 2, OBJ, Collada) into a namespace", Import},
+      {"key", "OBJECT \"Property\" TIME VALUE...", "key an animatable property at TIME (as goto takes it)", Key},
+      {"keys", "OBJECT \"Property\"", "print a property's keys per channel: time in seconds, value", Keys},
+  };
+  return commands;
 }
 
 void ListModels(std::ostream& pOut) {
