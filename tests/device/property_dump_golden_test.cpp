@@ -57,7 +57,8 @@ TEST(PropertyDump, AsKept) {
     folder.Write("ports/COM4", "");
     folder.Write("ports/COM7", "");
     setenv("VERIMAST_COM_DIR", folder.File("ports").c_str(), 1);
-    OrhostRun run = RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("script")), kScript);
+    OrhostRun run =
+        RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("script")), kScript);
     unsetenv("VERIMAST_COM_DIR");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string got = Replaced(run.output, folder.File("config"), "$CONFIG");
