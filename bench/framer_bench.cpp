@@ -105,6 +105,7 @@ BENCHMARK(BM_UnPackData);
 
 }  // namespace
 
-VERIMAST_RATIO("BM_ProcessStream", "BM_Memcpy", "framing / memcpy of the same bytes");
+VERIMAST_RATIO_AIM("BM_ProcessStream", "BM_Memcpy", "framing / memcpy of the same bytes", "at most 10");
 VERIMAST_RATIO("BM_ProcessStreamReference", "BM_Memcpy", "byte-wise reference framing / memcpy");
-VERIMAST_RATIO("BM_ProcessStreamThirdGarbage", "BM_MemcpyThirdGarbage", "framing a third garbage / memcpy");
+VERIMAST_RATIO_AIM("BM_ProcessStreamThirdGarbage", "BM_MemcpyThirdGarbage", "framing a third garbage / memcpy",
+                   "at most 40");

@@ -206,6 +206,6 @@ BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)->Iterations(1)->Unit(
 }  // namespace
 
 VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BarePoll10us", "empty fetch / bare 10 us poll");
-VERIMAST_RATIO("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv");
-VERIMAST_RATIO("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
-               "100-packet backlog / the same fetched in fives");
+VERIMAST_RATIO_AIM("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv", "at most 1.5");
+VERIMAST_RATIO_AIM("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
+                   "100-packet backlog / the same fetched in fives", "about 1");

@@ -29,3 +29,7 @@ if(TARGET fbsdk)
                         SOURCES ${CMAKE_SOURCE_DIR}/importer/take_records.cpp ${CMAKE_SOURCE_DIR}/device/take_times.cpp
                         INCLUDES ${CMAKE_SOURCE_DIR}/importer ${CMAKE_SOURCE_DIR}/device)
 endif()
+if(TARGET verimast_tool_parts)
+  # What the tool tells of a take: its gaps, time-code jumps and times.
+  verimast_fuzz_harness(take_facts take_facts_fuzz.cpp LIBS verimast_tool_parts)
+endif()

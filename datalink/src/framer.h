@@ -34,6 +34,29 @@ inline uint32_t BodyChecksum(const uint8_t* body) {
 }
 
 // Advances `framer` by one byte; packet bytes 4..63 go into `assembly` (64 bytes).
-int FeedByte(SFramerState& framer, uint8_t byte, uint8_t* assembly);
+// Inline: framing calls it for every byte its bulk path does not take.
+inline int FeedByte(SFramerState& f, uint8_t c, uint8_t* assembly) {
+    switch (f.state) {
+    case 0:
+        if (c == kSync[0]) { f.state = 1; return 1; }
+        return 0;
+    case 1:
+    case 2:
+        if (c == kSync[f.state]) { ++f.state; return f.state; }
+        if (c == kSync[0]) { f.state = 1; return 1; }
+        f.state = 0;
+        return 0;
+    case 3:
+        if (c == kSync[3]) { f.state = 4; f.index = 4; return 4; }
+        // A restart on A5 here reports 0 but keeps the first sync byte matched.
+        f.state = (c == kSync[0]) ? 1 : 0;
+        return 0;
+    default:
+        assembly[f.index] = c;
+        if (f.index != kWirePacketSize - 1) return ++f.index;
+        f.state = 0;
+        return BodyChecksum(assembly + 4) == LoadWireWord(assembly + kWireChecksum) ? 64 : -1;
+    }
+}
 
 }  // namespace NVerimast

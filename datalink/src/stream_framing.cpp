@@ -20,6 +20,38 @@
 
 namespace NVerimast {
 
+namespace {
+
+// Where the first byte kSync[0] lies among the n bytes at p (n when none).
+// Runs of garbage are mostly short: two words are searched without a branch
+// a byte (the lowest flagged byte of a word is always a true match; higher
+// ones may be false), then memchr takes a longer run.
+inline size_t SyncStart(const uint8_t* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    if (n > 0 && p[0] == kSync[0]) return 0;  // in step: the next packet's sync
+    const uint64_t pattern = kOnes * kSync[0];
+    size_t k = 0;
+    for (; k < 16 && k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);  // little-endian: byte j is bits 8j..8j+7
+        const uint64_t x = word ^ pattern;
+        uint64_t hit = (x - kOnes) & ~x & kHighs;
+        if (hit) {
+            size_t byte = 0;
+            while (!(hit & 0x80)) hit >>= 8, ++byte;
+            return k + byte;
+        }
+    }
+    if (k < 16) {
+        while (k < n && p[k] != kSync[0]) ++k;
+        return k;
+    }
+    const void* sync = std::memchr(p + k, kSync[0], n - k);
+    return sync ? size_t(static_cast<const uint8_t*>(sync) - p) : n;
+}
+
+}  // namespace
+
 void CStreamReading::FrameByte(uint8_t byte, CPacketDrain* drain, bool& completed) {
     Increment(m_status.totalCharsRead);
     int r = FeedByte(m_framer, byte, m_assembly);
@@ -43,13 +75,7 @@ void CStreamReading::FrameBulk(const uint8_t* p, size_t size, CPacketDrain* drai
         // Bytes the byte counter takes before its wrap; the wrap goes byte-wise.
         size_t room = std::min(size - i, size_t(kCounterWrap - m_status.totalCharsRead));
         if (m_framer.state == 0 && room > 0) {
-            // Runs of garbage are mostly short: a few bytes by hand before memchr.
-            size_t run = 0;
-            while (run < room && run < 16 && p[i + run] != kSync[0]) ++run;
-            if (run == 16) {
-                const void* sync = std::memchr(p + i + run, kSync[0], room - run);
-                run = sync ? size_t(static_cast<const uint8_t*>(sync) - (p + i)) : room;
-            }
+            const size_t run = SyncStart(p + i, room);
             if (run > 0) {
                 SkipOutOfSync(uint32_t(run));
                 i += run;
@@ -125,9 +151,14 @@ void CStreamReading::TakeSync() {
 }
 
 void CStreamReading::AddMissedSyncs(uint32_t count) {
-    // As `count` single increments, each wrapping above kCounterWrap.
-    m_status.missedSyncs = uint32_t((uint64_t(m_status.missedSyncs) + count) % (uint64_t(kCounterWrap) + 1));
-    if (!m_listeners.Any()) return;
+    // As `count` single increments, each wrapping above kCounterWrap; the
+    // division only when it wraps, which a run of garbage seldom makes it do.
+    const uint64_t missed = uint64_t(m_status.missedSyncs) + count;
+    m_status.missedSyncs = uint32_t(missed <= kCounterWrap ? missed : missed % (uint64_t(kCounterWrap) + 1));
+    if (m_listeners.Any()) LogMissedSyncs(count);
+}
+
+void CStreamReading::LogMissedSyncs(uint32_t count) const {
     for (uint32_t k = 0; k < count; ++k) VERIMAST_LOG_TO(m_listeners, kLogWarning, "[Stream process] missed sync");
 }
 

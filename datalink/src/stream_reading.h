@@ -82,7 +82,8 @@ private:
     void FrameBulk(const uint8_t* bytes, size_t size, CPacketDrain* drain, bool& completed);
     inline void SkipOutOfSync(uint32_t run);
     inline void TakeSync();
-    void AddMissedSyncs(uint32_t count);
+    inline void AddMissedSyncs(uint32_t count);
+    void LogMissedSyncs(uint32_t count) const;
     // The 64th byte of a packet is in and the framer back in state 0; `body`
     // holds the packet's bytes 4..63, in the assembly buffer or in place.
     inline void EndPacket(const uint8_t* body, bool checksumOk, CPacketDrain* drain, bool& completed);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,41 @@ TEST(PacketSequence, TellsEachStep) {
     EXPECT_EQ(seq.Add(703), EPacketStep::kOutOfOrder);
     EXPECT_EQ(seq.Add(703), EPacketStep::kDuplicate);
     EXPECT_EQ(seq.Add(1), EPacketStep::kRestart);
+}
+
+// Whatever order a network brings packets in, within the reorder window, and
+// whichever it drops (not the last, which nothing after it could reveal), the
+// lost count is the number dropped and nothing counts twice.
+TEST(PacketSequence, LocalShufflesWithDropsCountExactlyTheDropped) {
+    std::mt19937 rng(20261224);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t n = 50 + rng() % 400, start = rng();
+        std::vector<uint32_t> numbers;
+        for (uint32_t k = 0; k < n; ++k) numbers.push_back(start + k);
+        // Shuffled in blocks of half the window: no number comes later than
+        // the window allows.
+        const uint32_t block = CPacketSequence::kReorderWindow / 2;
+        for (uint32_t k = 0; k < n; k += block)
+            std::shuffle(numbers.begin() + k, numbers.begin() + std::min(n, k + block), rng);
+        const uint32_t last = *std::max_element(numbers.begin(), numbers.end(),
+                                                [start](uint32_t a, uint32_t b) { return a - start < b - start; });
+        std::vector<uint32_t> sent;
+        uint64_t dropped = 0;
+        for (uint32_t v : numbers) {
+            if (v != last && v != start && rng() % 10 == 0) ++dropped;
+            else sent.push_back(v);
+        }
+        // The first number must come first: an earlier one would start the run below it.
+        std::stable_partition(sent.begin(), sent.end(), [start](uint32_t v) { return v == start; });
+        CPacketSequence seq;
+        for (uint32_t v : sent) seq.Add(v);
+        const SPacketSequenceStatus& s = seq.Status();
+        EXPECT_EQ(s.lost, dropped);
+        EXPECT_EQ(s.duplicated, 0u);
+        EXPECT_EQ(s.runs, 1u);
+        EXPECT_EQ(s.packets, sent.size());
+    }
 }
 
 #if defined(__linux__)

@@ -1,11 +1,10 @@
 // The byte format alone: what is written reads back, and damaged files are
 // refused with where the damage is.
 #include "fbx_binary.h"
+#include "bomb_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -142,52 +141,6 @@ TEST(FbxBinary, EveryCutOfAFileIsRefused) {
   }
 }
 
-namespace {
-
-// A zlib stream of pBytes zero bytes, deflated a mebibyte at a time so the
-// zeros are never all in memory.
-std::string ZlibZeros(std::size_t pBytes) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-  const std::vector<unsigned char> zeros(std::size_t(1) << 20, 0);
-  std::string out;
-  unsigned char chunk[1 << 16];
-  std::size_t left = pBytes;
-  int rc = Z_OK;
-  do {
-    std::size_t take = std::min(left, zeros.size());
-    z.next_in = const_cast<unsigned char*>(zeros.data());
-    z.avail_in = static_cast<uInt>(take);
-    left -= take;
-    do {
-      z.next_out = chunk;
-      z.avail_out = sizeof chunk;
-      rc = deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
-      out.append(reinterpret_cast<char*>(chunk), sizeof chunk - z.avail_out);
-    } while (z.avail_out == 0);
-  } while (left);
-  EXPECT_EQ(rc, Z_STREAM_END);
-  deflateEnd(&z);
-  return out;
-}
-
-// A version 7400 file of top-level "Bomb" records, each holding one
-// compressed array of pDoubles zero doubles, written byte by byte.
-std::string BombFile(int pArrays, std::uint32_t pDoubles, std::vector<std::size_t>& pRecordAt) {
-  std::string b = "Kaydara FBX Binary  " + std::string("\0\x1a\0", 3) + U32(7400);
-  const std::string packed = ZlibZeros(std::size_t(pDoubles) * 8);
-  const std::string props = "d" + U32(pDoubles) + U32(1) + U32(static_cast<std::uint32_t>(packed.size())) + packed;
-  for (int k = 0; k < pArrays; ++k) {
-    pRecordAt.push_back(b.size());
-    const std::size_t end = b.size() + 13 + 4 + props.size();
-    b += U32(static_cast<std::uint32_t>(end)) + U32(1) + U32(static_cast<std::uint32_t>(props.size())) + "\x04" "Bomb";
-    b += props;
-  }
-  return b + std::string(13, '\0');
-}
-
-}  // namespace
-
 TEST(FbxBinary, ArraysDeclaringMoreThanTheFileCanMeanAreRefusedBeforeTheyInflate) {
   struct Case {
     const char* what;
@@ -204,7 +157,7 @@ TEST(FbxBinary, ArraysDeclaringMoreThanTheFileCanMeanAreRefusedBeforeTheyInflate
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::size_t> at;
-    const std::string bytes = BombFile(c.arrays, c.doubles, at);
+    const std::string bytes = bomb::File(c.arrays, c.doubles, at);
     std::vector<Node> top(1);
     std::string error;
     const bool read = orhost::fbx::ReadBinary(bytes, top, error);

@@ -1,5 +1,6 @@
 // The scene-file commands driven as a user drives orhost: a script run by
 // the host program, its output and its failures.
+#include "bomb_file.h"
 #include "model_fixtures.h"
 #include "temp_folder.h"
 
@@ -72,6 +73,8 @@ TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
 TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
   TempFolder tmp;
   tmp.Write("junk.fbx", "not a scene");
+  std::vector<std::size_t> at;
+  tmp.Write("bomb.fbx", bomb::File(1, 1u << 24, at));  // 128 KiB claiming 128 MiB
   const std::string prelude = "create \"Browsing/Templates/Elements\" \"Null\" n\n";
   struct Case {
     std::string line;
@@ -82,6 +85,7 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
       {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
       {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
       {"merge " + tmp.File("junk.fbx"), "script.txt:2: \"" + tmp.File("junk.fbx") + "\" refused: not a binary scene file"},
+      {"open " + tmp.File("bomb.fbx"), "script.txt:2: \"" + tmp.File("bomb.fbx") + "\" refused: node 'Bomb' at 0x"},
       {"import " + tmp.File("missing.gltf") + " NS", "script.txt:2: cannot import"},
       {"import " + tmp.File("missing.gltf"), "script.txt:2: usage: import FILE NAMESPACE"},
       {"key n \"Show\" 0 1", "script.txt:2: \"Show\" is not animatable"},

@@ -99,6 +99,8 @@ port=$(free_port)
 start_record "$work/seq.cgi" "127.0.0.1:$port" --count 31 --seconds 20
 "$verimast" send --udp "$port" "${faults[@]}" >"$work/send.out"
 wait "$record_pid" || fail "record of the faulty sender: $(cat "$work/seq.cgi.stderr")"
+grep -q "^saved 31 packets .*; by the sender's numbers 2 lost, 4 duplicated, 2 out of order$" "$work/seq.cgi.stdout" ||
+  fail "record's summary: $(cat "$work/seq.cgi.stdout")"
 grep -q "^sent 31 packets to 127.0.0.1:$port," "$work/send.out" || fail "send to a bare port: $(cat "$work/send.out")"
 "$verimast" cgi info "$work/seq.cgi" >"$work/info.seq"
 [ "$(field sequence "$work/info.seq")" = "2 lost in 2 gaps, 4 duplicated, 2 out of order, 1 run" ] ||

@@ -5,9 +5,13 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "full_folder.h"
 #include "run_command.h"
 #include "temp_folder.h"
 
@@ -106,4 +110,25 @@ TEST(CgiPlot, AFolderThatIsNotThereLeavesNothing) {
     CommandRun r = RunCommand(Tool() + " cgi plot " + take + " -o " + dir.File("no/such/take.png") + " 2>&1");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
+}
+
+// A disk that fills while the picture is drawn: the failure is told, and
+// the picture already there stays as it was, with no draft beside it.
+TEST(CgiPlot, AFullDiskKeepsTheEarlierPicture) {
+    FullFolder full;
+    if (!full.Mounted()) GTEST_SKIP() << "no right to mount a small filesystem here";
+    TempFolder dir;
+    const std::string take = dir.File("take.bin");
+    ASSERT_EQ(RunCommand(Tool() + " send --file " + take + " --count 30 --quiet").status, 0);
+    full.Write("take.png", "the earlier picture");
+    full.Fill();
+    CommandRun r = RunCommand(Tool() + " cgi plot " + take + " -o " + full.File("take.png") + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("not written whole"), std::string::npos) << r.output;
+    std::ifstream kept(full.File("take.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the earlier picture");
+    for (const auto& e : std::filesystem::directory_iterator(full.Path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "take.png" || name.rfind("filler", 0) == 0) << "left behind: " << name;
+    }
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
 #include "take_facts.h"
 #include "take_input.h"
 #include "take_plot.h"

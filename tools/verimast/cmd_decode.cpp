@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
 #include "verimast/byte_stream.h"
 #include "verimast/datalink.h"
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "cli.h"
-#include "commands.h"
 #include "arrival_meter.h"
+#include "commands.h"
+#include "link_open.h"
+#include "options.h"
+#include "run_control.h"
 #include "verimast/timecode.h"
 
 using namespace NVerimast;

@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
+#include "verimast/datalink.h"
 #include "verimast/serial_line.h"
 
 using namespace NVerimast;

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "cli.h"
 #include "commands.h"
+#include "link_open.h"
+#include "options.h"
+#include "run_control.h"
 
 using namespace NVerimast;
 
@@ -81,7 +83,11 @@ int RunRecord(RecordOptions& o) {
         return Fail("record", "no packets arrived on %s — nothing saved; is the crane (or 'verimast send') sending to it?",
                     LinkName(choice).c_str());
     if (link.SaveRecordedData(path)) {
-        std::printf("saved %d packets (%ld bytes) to %s\n", recorded, long(recorded) * 64, path);
+        const SPacketSequenceStatus seq = link.GetPacketSequenceStatus();
+        std::printf("saved %d packets (%ld bytes) to %s; by the sender's numbers %llu lost, %llu duplicated, "
+                    "%llu out of order\n",
+                    recorded, long(recorded) * 64, path, (unsigned long long)seq.lost,
+                    (unsigned long long)seq.duplicated, (unsigned long long)seq.outOfOrder);
         return 0;
     }
     std::string why = LastLinkProblem();

@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
 #include "packet_out.h"
+#include "run_control.h"
 #include "take_input.h"
 #include "timecode.h"
 #include "verimast/address.h"
@@ -111,7 +112,7 @@ int RunSend(SendOptions& o) {
             Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
                  std::to_string(take.records.size()).c_str());
         // A take that cannot tell its pace plays at --rate or the default.
-        if (rate == 0) rate = TimeTake(take.records).packetsPerSecond;
+        if (rate == 0) rate = std::min(100000.0, TimeTake(take.records).packetsPerSecond);
     }
     if (rate == 0) rate = 25;
     if (tcRate == 0) tcRate = std::min(30.0, std::max(1.0, std::round(rate)));

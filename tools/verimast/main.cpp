@@ -1,6 +1,6 @@
 // verimast: command-line tools around the crane data link.
-#include "cli.h"
 #include "commands.h"
+#include "options.h"
 
 int main(int argc, char** argv) {
     CLI::App tool("Command-line tools around the crane data link; 'verimast COMMAND --help' for the options of each.",

@@ -28,9 +28,12 @@ TakeFacts FindTakeFacts(const SCgiTake& take, const TakeTiming& timing) {
         for (size_t i = 0; i < recs.size(); ++i) {
             const uint32_t number = LoadWireWord(recs[i].data() + kWirePacketNumber);
             uint32_t lost = 0;
+            const uint64_t lostBefore = sequence.Status().lost;
             EPacketStep step = sequence.Add(number, &lost);
             if (step == EPacketStep::kGap) facts.gaps.push_back({i, previous, number, lost});
-            if (step == EPacketStep::kOutOfOrder) Fill(facts.gaps, number);
+            // Late, and counted lost before (a number from before its run's
+            // first never was).
+            if (step == EPacketStep::kOutOfOrder && sequence.Status().lost < lostBefore) Fill(facts.gaps, number);
             if (step == EPacketStep::kRestart) facts.restarts.push_back(i);
             if (step != EPacketStep::kDuplicate && step != EPacketStep::kOutOfOrder) previous = number;
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cli.h"
+#include "options.h"
 
 using namespace NVerimast;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "picture_file.h"
 #include "take_facts.h"
 #include "wire_encoder.h"
 
@@ -187,15 +188,13 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         error = "cannot draw: PLplot's cairo driver (pngcairo) is not installed";
         return false;
     }
-    // PLplot ends the process when it cannot open its output: find out first.
-    FILE* probe = std::fopen(outPath, "wb");
-    if (!probe || std::fclose(probe) != 0) {
-        error = std::string("cannot create '") + outPath + "': " + std::strerror(errno);
-        return false;
-    }
+    // PLplot ends the process when it cannot open its output: the draft it
+    // writes exists before it starts.
+    std::string draft;
+    if (!MakePictureDraft(outPath, draft, error)) return false;
 
     plsdev("pngcairo");
-    plsfnam(outPath);
+    plsfnam(draft.c_str());
     plspage(0, 0, 1600, 1200, 0, 0);
     for (int c = 0; c < int(sizeof kColours / sizeof kColours[0]); ++c)
         plscol0(c, kColours[c][0], kColours[c][1], kColours[c][2]);
@@ -243,23 +242,16 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
         if (p == 0) {
             const char* slash = std::strrchr(takeName, '/');
-            char marks[200];
-            std::snprintf(marks, sizeof marks, "%.60s, %zu records: gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
-                          slash ? slash + 1 : takeName, n, facts.gaps.size(), facts.jumps.size());
-            plmtex("t", 3.4, 0.0, 0.0, marks);
+            char text[160];
+            std::snprintf(text, sizeof text, "%.60s: %zu records", slash ? slash + 1 : takeName, n);
+            plmtex("t", 4.2, 0.0, 0.0, text);
+            std::snprintf(text, sizeof text, "gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
+                          facts.gaps.size(), facts.jumps.size());
+            plmtex("t", 2.6, 0.0, 0.0, text);
         }
     }
     plend();
-    // The driver writes the whole picture at the end; an empty file is a failed write.
-    FILE* written = std::fopen(outPath, "rb");
-    const bool any = written && std::fgetc(written) != EOF;
-    if (written) std::fclose(written);
-    if (!any) {
-        error = std::string("writing '") + outPath + "' failed (the disk may be full)";
-        std::remove(outPath);
-        return false;
-    }
-    return true;
+    return PlacePictureDraft(draft, outPath, error);
 }
 
 // Under LeakSanitizer: the plotting library's font lookup (fontconfig) and

@@ -1,5 +1,6 @@
 #include "timecode.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace NVerimast;
@@ -56,7 +57,10 @@ TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
         if (i == 0) first = last;
         timing.seconds.push_back(last - first);
     }
-    timing.span = last - first + 1.0 / timing.fps;
+    // A time code that steps back (a sender's clock set again) still spans
+    // from its earliest to its latest time.
+    const auto range = std::minmax_element(timing.seconds.begin(), timing.seconds.end());
+    timing.span = *range.second - *range.first + 1.0 / timing.fps;
     timing.packetsPerSecond = double(records.size()) / timing.span;
     return timing;
 }

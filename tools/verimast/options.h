@@ -1,6 +1,5 @@
-// What the subcommands share: their options declared on one parser (CLI11),
-// so every subcommand has the same help layout and the same one-line errors,
-// the stop signal, and opening the link the way the device does.
+// The subcommands' options, declared on one parser (CLI11), so every
+// subcommand has the same help layout and the same one-line errors.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "verimast/datalink.h"
 
 // "verimast <command>: <message>" on stderr; returns the exit code to use.
 int Fail(const char* command, const char* format, ...)
@@ -50,37 +48,9 @@ CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::st
 // "127.0.0.1:15246" for HOST:PORT; "15246" for a bare port.
 std::string EndpointText(const UdpEndpoint& endpoint);
 
-// Set by SIGINT or SIGTERM once InstallStopSignals ran.
-bool StopRequested();
-void InstallStopSignals();
-void SleepSeconds(double seconds);
-bool IsTerminal(FILE* stream);  // for refreshing a line in place
-double NowSeconds();  // monotonic
-
 // The device's own "Network Port" default: a device left on its defaults
 // hears `verimast send`, and `monitor` hears a crane set up for the device.
 #define VERIMAST_TOOL_UDP_PORT 15246
 #define VERIMAST_TOOL_TEXT(x) VERIMAST_TOOL_TEXT_(x)
 #define VERIMAST_TOOL_TEXT_(x) #x
 constexpr long kDefaultUdpPort = VERIMAST_TOOL_UDP_PORT;
-
-// Where the link listens: --udp [HOST:]PORT or --com N.
-struct LinkChoice {
-    bool udp = true;
-    UdpEndpoint endpoint = {false, 0, kDefaultUdpPort, ""};
-    long com = 1;
-    bool convert = false;
-    bool log = false;  // print the link's log lines
-};
-// Declares --udp, --com and --log.
-void AddLinkOptions(CLI::App* app, LinkChoice& choice);
-
-// Opens the link as the device does (ClearLastError, Init, Open,
-// StartDataStream). On failure prints one line with the link's own reason.
-// With --udp 0 the system picks the port: `choice` gets the bound one.
-bool OpenLink(NVerimast::CVerimast_Hardware& link, LinkChoice& choice, const char* command);
-// Reopens a link whose UDP socket closed itself after a silence.
-void KeepLinkOpen(NVerimast::CVerimast_Hardware& link, const LinkChoice& choice);
-std::string LinkName(const LinkChoice& choice);
-// The link's last error line since OpenLink (empty when none).
-const std::string& LastLinkProblem();

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "options.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,13 +16,6 @@
 #include <vector>
 
 #include "verimast/address.h"
-#include "verimast/serial_line.h"
-
-#if defined(_WIN32)
-#  include <io.h>
-#else
-#  include <unistd.h>
-#endif
 
 using namespace NVerimast;
 
@@ -98,11 +91,19 @@ std::vector<std::pair<CLI::App*, std::function<int()>>>& Commands() {
 // to do.
 std::string UsageMessage(const CLI::ParseError& e) {
     std::string text = e.what();
-    if (e.get_name() == "ArgumentMismatch") {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
         size_t colon = text.find(':');
         if (colon != std::string::npos) return text.substr(0, colon) + " needs a value (try --help)";
     }
-    if (e.get_name() == "ValidationError") return text;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        // "The following argument(s) were not expected: A B": the first says it.
+        size_t colon = text.find(": ");
+        std::string first = colon == std::string::npos ? "" : text.substr(colon + 2);
+        first = first.substr(0, first.find(' '));
+        if (!first.empty())
+            return (first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "' (try --help)";
+    }
+    if (dynamic_cast<const CLI::ValidationError*>(&e)) return text;
     return text + " (try --help)";
 }
 
@@ -236,108 +237,3 @@ std::string EndpointText(const UdpEndpoint& e) {
     return e.hasHost ? e.host + ":" + std::to_string(e.port) : std::to_string(e.port);
 }
 
-namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-extern "C" void OnStopSignal(int) { g_stop = 1; }
-
-std::string g_lastLinkProblem;
-bool g_printLinkLog = false;
-
-void LinkLog(const char* text, int level) {
-    if (g_printLinkLog) std::fprintf(stderr, "  link[%d] %s\n", level, text);
-    // The transport's own reason comes before the facade's summary lines.
-    if (level >= kLogError && std::strncmp(text, "[Open]", 6) != 0) g_lastLinkProblem = text;
-}
-
-}  // namespace
-
-const std::string& LastLinkProblem() { return g_lastLinkProblem; }
-
-bool StopRequested() { return g_stop != 0; }
-
-void InstallStopSignals() {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-}
-
-void SleepSeconds(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-bool IsTerminal(FILE* stream) {
-#if defined(_WIN32)
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
-
-double NowSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void AddLinkOptions(CLI::App* app, LinkChoice& choice) {
-    CLI::Option* udp = AddUdp(app, choice.endpoint, 0,
-                              "listen for UDP datagrams on PORT of any local address, or on HOST:PORT of one\n"
-                              "(default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) "; 0: any free port, shown once bound)");
-    CLI::Option* com = AddWhole(app, "--com", choice.com, 0, 999999, "read the serial port COMN at 115200 baud instead");
-    com->each([&choice](const std::string&) { choice.udp = false; });
-    udp->excludes(com);
-    app->add_flag("--log", choice.log, "show the link's log lines on stderr");
-    for (CLI::Option* o : {udp, com}) o->group("where from");
-}
-
-std::string LinkName(const LinkChoice& c) {
-    if (!c.udp) return "COM" + std::to_string(c.com);
-    std::string name = "UDP port " + std::to_string(c.endpoint.port);
-    return c.endpoint.hasHost ? name + " of " + c.endpoint.host : name;
-}
-
-static SOptions ToOptions(const LinkChoice& c) {
-    SOptions o;
-    SetDefaultOptions(o);
-    o.useUdp = c.udp;
-    o.port = int(c.endpoint.port);
-    o.bindAnyAddress = !c.endpoint.hasHost;
-    o.address = c.endpoint.address;
-    o.serialPort = int(c.com);
-    return o;
-}
-
-bool OpenLink(CVerimast_Hardware& link, LinkChoice& choice, const char* command) {
-    g_printLinkLog = choice.log;
-    SetLogCallback(LinkLog);
-    g_lastLinkProblem.clear();
-    link.ClearLastError();
-    link.Init(false, false, choice.convert);
-    SOptions o = ToOptions(choice);
-    if (link.Open(o) && link.StartDataStream()) {
-        if (choice.udp && choice.endpoint.port == 0) choice.endpoint.port = link.GetBoundUdpPort();
-        return true;
-    }
-    std::string why = g_lastLinkProblem.empty() ? "" : " (" + g_lastLinkProblem + ")";
-    if (choice.udp) {
-        Fail(command, "cannot listen on %s%s — is another receiver using it? try another --udp PORT",
-             LinkName(choice).c_str(), why.c_str());
-    } else {
-#if defined(_WIN32)
-        const char* hint = "see 'verimast ports' for the ports there are";
-#else
-        std::string folder = SerialPortFolder();
-        std::string text = "see 'verimast ports'; ports are comN links in " + folder + " to the ttys";
-        const char* hint = text.c_str();
-#endif
-        Fail(command, "cannot open COM%ld%s — %s", choice.com, why.c_str(), hint);
-    }
-    return false;
-}
-
-void KeepLinkOpen(CVerimast_Hardware& link, const LinkChoice& choice) {
-    if (link.IsReady()) return;
-    link.StopDataStream();
-    link.ClearLastError();
-    SOptions o = ToOptions(choice);
-    if (link.Open(o)) link.StartDataStream();
-}
