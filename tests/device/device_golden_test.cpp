@@ -1,14 +1,12 @@
 // What the device's property table drives, byte for byte: the settings file
 // (what a device reads, writes key by key as properties change, says about
 // values it refuses and writes whole when it is deleted, for a few starting
-// files) and the property views. The bytes are kept beside this test;
-// VERIMAST_UPDATE_GOLDEN=1 writes them anew from the running code.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+// files) and the property views, against the bytes kept in golden/.
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "golden_file.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -92,24 +90,9 @@ const Case kCases[] = {
       {"Network Port", "70000"}}},
 };
 
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); !what.empty() && at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The kept bytes of `name`, or with VERIMAST_UPDATE_GOLDEN set, `got` kept as them.
-std::string Golden(const std::string& name, const std::string& got) {
-    const std::string path = std::string(DEVICE_GOLDEN_DIR) + "/" + name;
-    if (std::getenv("VERIMAST_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << got;
-    return FileText(path);
+// The kept bytes of golden/<name>.
+std::string KeptBytes(const std::string& name, const std::string& got) {
+    return Golden(std::string(DEVICE_GOLDEN_DIR) + "/" + name, got);
 }
 
 class SettingsFile : public HostTest {
@@ -146,7 +129,7 @@ TEST_F(SettingsFile, BytesAsKept) {
         d->FBDelete();
         got += "== after deletion\n" + SettingsTrace() + ConfigText();
         got = Replaced(got, config.Path(), "$CONFIG");
-        EXPECT_EQ(got, Golden(std::string("settings-") + c.name + ".txt", got));
+        EXPECT_EQ(got, KeptBytes(std::string("settings-") + c.name + ".txt", got));
     }
     setenv("VERIMAST_COM_DIR", ports.Path().c_str(), 1);
 }
@@ -157,5 +140,5 @@ TEST_F(PropertyViews, AsKept) {
     std::string got;
     for (const auto& v : fb::FBPropertyViewManager::TheOne().GetViews("VerimastSolver"))
         got += v.folder + " | " + v.propertyName + "\n";
-    EXPECT_EQ(got, Golden("property-views.txt", got));
+    EXPECT_EQ(got, KeptBytes("property-views.txt", got));
 }

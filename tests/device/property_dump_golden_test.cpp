@@ -1,14 +1,13 @@
 // The device's properties as a user meets them in orhost: every property of a
 // new device with its value, flags and limits (`dump`), a few of them set and
-// read back, and a second device that reads what the first one kept. The
-// output is kept beside this test; VERIMAST_UPDATE_GOLDEN=1 writes it anew.
+// read back, and a second device that reads what the first one kept, against
+// the output kept in golden/.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "golden_file.h"
 #include "run_orhost.h"
 #include "temp_folder.h"
 
@@ -36,19 +35,6 @@ const char* const kScript =
     "create \"Browsing/Templates/Devices\" \"Verimast Device\" second\n"
     "dump second\n";
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); !what.empty() && at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 }  // namespace
 
 TEST(PropertyDump, AsKept) {
@@ -62,7 +48,5 @@ TEST(PropertyDump, AsKept) {
     unsetenv("VERIMAST_COM_DIR");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string got = Replaced(run.output, folder.File("config"), "$CONFIG");
-    const std::string golden = std::string(DEVICE_GOLDEN_DIR) + "/property-dump.txt";
-    if (std::getenv("VERIMAST_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
-    EXPECT_EQ(got, FileText(golden));
+    EXPECT_EQ(got, Golden(std::string(DEVICE_GOLDEN_DIR) + "/property-dump.txt", got));
 }
