@@ -13,4 +13,26 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Self-contained executables: Wine (and a bare Windows machine) need no MinGW runtime DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+
+# The third-party libraries built for Windows by scripts/windows-deps.sh.
+if(DEFINED ENV{VERIMAST_WIN_PREFIX})
+  set(VERIMAST_WIN_PREFIX $ENV{VERIMAST_WIN_PREFIX} CACHE PATH "Windows libraries (scripts/windows-deps.sh)")
+endif()
+if(VERIMAST_WIN_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VERIMAST_WIN_PREFIX})
+  set(ENV{PKG_CONFIG_LIBDIR} ${VERIMAST_WIN_PREFIX}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+  # Static libraries name their own needs by -l (Assimp: minizip).
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -L${VERIMAST_WIN_PREFIX}/lib")
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -L${VERIMAST_WIN_PREFIX}/lib")
+  string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -L${VERIMAST_WIN_PREFIX}/lib")
+  # Header-only libraries (stb) are included by their folder, as from /usr/include.
+  set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${VERIMAST_WIN_PREFIX}/include)
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${VERIMAST_WIN_PREFIX}/include)
+endif()
+# The static zlib: the import library would leave Assimp's static build with
+# two copies of zlib's names.
+set(ZLIB_LIBRARY /usr/${triple}/lib/libz.a CACHE FILEPATH "")
+set(ZLIB_INCLUDE_DIR /usr/${triple}/include CACHE PATH "")

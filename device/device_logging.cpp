@@ -19,7 +19,11 @@ namespace {
 std::string LogFileName(const std::string& folder, const char* prefix) {
     std::time_t t = std::time(nullptr);
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     FBTime now;
     now.SetSecondDouble(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec);
     std::string stamp = now.GetTimeString(kFBTimeModeDefault, 0).str();

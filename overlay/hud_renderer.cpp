@@ -3,9 +3,7 @@
 #include <fbsdk/fbsdk.h>
 #include <imgui.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "hud_gl.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,11 @@
 
 using namespace ORSDK2015;
 
+#if defined(_WIN32)
+#define VERIMAST_PLUGIN_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VERIMAST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -84,7 +88,8 @@ private:
 
 VerimastLibrary g_library;
 
-// The operating system's process-attach notification.
+// The operating system's process-attach notification (on Windows the C
+// runtime runs constructors from the library's DLL_PROCESS_ATTACH).
 __attribute__((constructor)) void OnProcessAttach() { RegisterAll(); }
 
 }  // namespace

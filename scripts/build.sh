@@ -9,7 +9,8 @@ for a in "$@"; do
     --fuzz) dir=build-fuzz; flags+=(-DVERIMAST_FUZZ=ON -DVERIMAST_TESTS=OFF -DVERIMAST_BENCH=OFF
                                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     --windows) dir=build-win; flags+=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
-                                     -DVERIMAST_BENCH=OFF) ;;
+                                     -DVERIMAST_BENCH=OFF
+                                     -DVERIMAST_WIN_PREFIX="$("$top/scripts/windows-deps.sh")") ;;
     *) echo "build.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done

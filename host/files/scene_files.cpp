@@ -51,10 +51,10 @@ bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string&
   bool ok = std::fwrite(pBytes.data(), 1, pBytes.size(), f) == pBytes.size();
   int err = errno;
   ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), pPath.c_str()) != 0) {
-    if (ok) err = errno;
+  std::string why = ok ? std::string() : std::strerror(err);
+  if (!ok || !ORSDK2015::host::MoveFileOver(temp, pPath, why)) {
     std::remove(temp.c_str());
-    pError = "cannot write \"" + pPath + "\": " + std::strerror(err);
+    pError = "cannot write \"" + pPath + "\": " + why;
     return false;
   }
   return true;

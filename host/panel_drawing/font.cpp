@@ -1,5 +1,8 @@
 #include "font.h"
 
+#include <fbsdk/fbhost.h>
+#include <fbsdk/fbsdk.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,6 +106,13 @@ std::string FindPanelFont(std::string& pError) {
   candidates.emplace_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
   candidates.emplace_back("/usr/share/fonts/truetype/roboto/hinted/Roboto-Regular.ttf");
   candidates.emplace_back("/usr/share/fonts/truetype/croscore/Arimo-Regular.ttf");
+  // Where no such folders exist (Windows): the face beside the program, then
+  // the system's font folder, with Arial where Arimo stands in for it above.
+  const std::string program = ORSDK2015::FBSystem::TheOne().ApplicationPath.GetData().str();
+  if (!program.empty()) candidates.push_back(program + "/Roboto-Regular.ttf");
+  const std::string system = ORSDK2015::host::SystemFontFolder();
+  if (!system.empty())
+    for (const char* face : {"/Roboto-Regular.ttf", "/arial.ttf"}) candidates.push_back(system + face);
   for (const std::string& c : candidates)
     if (std::ifstream(c, std::ios::binary)) return c;
   pError = "no font for panels: set ORHOST_FONT to a .ttf file or install fonts-roboto";

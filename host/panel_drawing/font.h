@@ -33,7 +33,8 @@ class Font {
 };
 
 // The panels' face: $ORHOST_FONT, else Roboto (fonts-roboto), else Arimo
-// (fonts-croscore). Empty with pError naming what was looked for.
+// (fonts-croscore), else Roboto beside the program, else Roboto or Arial in
+// the system's font folder. Empty with pError naming what was looked for.
 std::string FindPanelFont(std::string& pError);
 
 }  // namespace panels

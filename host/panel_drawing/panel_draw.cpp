@@ -2,6 +2,7 @@
 
 #include "font.h"
 
+#include <fbsdk/fbhost.h>
 #include <fbsdk/fbsdk.h>
 
 #include <cmath>
@@ -232,7 +233,7 @@ class Painter {
 
 std::string ResolveImagePath(const std::string& pName) {
   if (pName.empty()) return "";
-  if (pName[0] == '/' || Exists(pName)) return Exists(pName) ? pName : "";
+  if (host::IsAbsolutePath(pName) || Exists(pName)) return Exists(pName) ? pName : "";
   std::vector<std::string> folders;
   FBSystem system;
   const FBStringList& plugins = system.GetPluginPath();

@@ -1,7 +1,6 @@
 #include "state.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +30,7 @@ std::string Format(const char* pFormat, va_list args) {
 void WriteTrace(const std::string& text) {
   detail::HostState& s = detail::State();
   if (s.traceStderr) std::fputs(text.c_str(), stderr);
-  std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + "/trace.txt";
+  std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + platform::kSeparator + "trace.txt";
   if (path != s.traceFpPath) {
     if (s.traceFp) std::fclose(s.traceFp);
     s.traceFp = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
@@ -54,18 +53,10 @@ void WriteTrace(const std::string& text) {
   }
 }
 
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  std::string part;
-  std::stringstream in(path);
-  std::string piece;
-  if (path[0] == '/') part = "/";
-  while (std::getline(in, piece, '/')) {
-    if (piece.empty()) continue;
-    part += piece + "/";
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
+std::size_t LastSeparator(const std::string& pPath) {
+  for (std::size_t i = pPath.size(); i-- > 0;)
+    if (platform::IsSeparator(pPath[i])) return i;
+  return std::string::npos;
 }
 
 std::string Lower(std::string s) {
@@ -103,20 +94,34 @@ std::string detail::ConfigFolderEnsured() {
   HostState& s = State();
   if (s.configFolder.empty()) {
     const char* dir = std::getenv("ORHOST_CONFIG_DIR");
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (dir && *dir)
-      s.configFolder = dir;
-    else if (xdg && *xdg)
-      s.configFolder = std::string(xdg) + "/orhost";
-    else if (home && *home)
-      s.configFolder = std::string(home) + "/.config/orhost";
-    else
-      s.configFolder = "/tmp/orhost";
+    s.configFolder = dir && *dir ? std::string(dir) : platform::DefaultConfigFolder();
   }
-  if (s.configFolderMade != s.configFolder && MakeFolders(s.configFolder)) s.configFolderMade = s.configFolder;
+  if (s.configFolderMade != s.configFolder && host::MakeFolders(s.configFolder)) s.configFolderMade = s.configFolder;
   return s.configFolder;
 }
+
+bool host::MakeFolders(const std::string& pPath) {
+  if (pPath.empty()) return false;
+  // Every prefix that ends before a separator is a folder to have, so "/a/b"
+  // and "C:\a\b" alike; a drive or share root is made by nobody, and
+  // failing to make it is harmless.
+  for (std::size_t i = 1; i <= pPath.size(); ++i) {
+    if (i < pPath.size() && !platform::IsSeparator(pPath[i])) continue;
+    if (platform::IsSeparator(pPath[i - 1])) continue;
+    std::string part = pPath.substr(0, i);
+    if (part.size() == 2 && part[1] == ':') continue;
+    if (!platform::MakeFolder(part) && i == pPath.size()) return false;
+  }
+  return true;
+}
+
+bool host::MoveFileOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
+  return platform::MoveOver(pFrom, pTo, pError);
+}
+
+bool host::IsAbsolutePath(const std::string& pPath) { return platform::IsAbsolute(pPath); }
+
+std::string host::SystemFontFolder() { return platform::SystemFontFolder(); }
 
 // ---- FBConfigFile -------------------------------------------------------------
 
@@ -124,12 +129,12 @@ FBConfigFile::FBConfigFile(const char* pFileName, bool pShared, bool pReadOnly) 
   std::string name = pFileName ? pFileName : "";
   if (!name.empty() && name[0] == '@') {
     std::string file = name.substr(1);
-    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") {
+    if (file.empty() || LastSeparator(file) != std::string::npos || file == "." || file == "..") {
       host::Log("configuration file name \"%s\" is not a plain file name", name.c_str());
       return;
     }
     std::string folder = pShared ? detail::State().appFolder + "/config" : detail::ConfigFolderEnsured();
-    mPath = folder + "/" + file;
+    mPath = folder + platform::kSeparator + file;
   } else {
     mPath = name;
   }
@@ -168,13 +173,17 @@ bool FBConfigFile::Load() {
   return true;
 }
 
-bool FBConfigFile::Save() const {
-  std::string folder = mPath.substr(0, mPath.find_last_of('/') == std::string::npos ? 0 : mPath.find_last_of('/'));
-  if (!folder.empty()) MakeFolders(folder);
+bool FBConfigFile::Save(std::string& pError) const {
+  std::size_t cut = LastSeparator(mPath);
+  std::string folder = mPath.substr(0, cut == std::string::npos ? 0 : cut);
+  if (!folder.empty()) host::MakeFolders(folder);
   std::string tmp = mPath + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
+    if (!out) {
+      pError = std::strerror(errno);
+      return false;
+    }
     for (std::size_t i = 0; i < mSections.size(); ++i) {
       if (i) out << "\n";
       out << "[" << mSections[i].name << "]\n";
@@ -185,17 +194,14 @@ bool FBConfigFile::Save() const {
     }
     if (!out.flush()) {
       // A full disk: the half-written copy must not stay beside the file it was to replace.
-      int cause = errno;
+      pError = std::strerror(errno);
       out.close();
       std::remove(tmp.c_str());
-      errno = cause;
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), mPath.c_str()) == 0) return true;
-  int cause = errno;
+  if (host::MoveFileOver(tmp, mPath, pError)) return true;
   std::remove(tmp.c_str());
-  errno = cause;
   return false;
 }
 
@@ -249,8 +255,9 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
   }
   entry->value = value;
   if (pComment) entry->comment = Trim(comment);
-  if (!Save()) {
-    host::Log("cannot write the configuration file %s: %s", mPath.c_str(), std::strerror(errno));
+  std::string why;
+  if (!Save(why)) {
+    host::Log("cannot write the configuration file %s: %s", mPath.c_str(), why.c_str());
     return false;
   }
   return true;
@@ -307,7 +314,7 @@ bool FBFilePopup::Execute() {
   }
   std::string path = queue.front();
   queue.pop_front();
-  std::size_t slash = path.find_last_of('/');
+  std::size_t slash = LastSeparator(path);
   FullFilename = path;
   Path = slash == std::string::npos ? std::string() : path.substr(0, slash);
   FileName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -343,18 +350,15 @@ FBTime GetSystem(HIObject) { return detail::State().systemTime; }
 FBString GetAppPath(HIObject) {
   detail::HostState& s = detail::State();
   if (s.appFolder.empty()) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(".");
-    std::size_t slash = exe.find_last_of('/');
+    std::string exe = platform::ExecutablePath();
+    std::size_t slash = LastSeparator(exe);
     s.appFolder = slash == std::string::npos ? "." : exe.substr(0, slash);
   }
   return s.appFolder;
 }
 FBString GetConfigPath(HIObject) { return detail::ConfigFolderEnsured(); }
 FBString GetTempPath(HIObject) {
-  const char* t = std::getenv("TMPDIR");
-  return (t && *t) ? t : "/tmp";
+  return platform::TempFolder();
 }
 }  // namespace
 

@@ -3,6 +3,9 @@
 
 namespace ORSDK2015 {
 
+// Defined here too, so that the library exports it to callers that take its address.
+constexpr int FBArrowButton::kClosedHeight;
+
 FBSDK_IMPLEMENT_CLASS(FBButton)
 FBSDK_IMPLEMENT_CLASS(FBArrowButton)
 FBSDK_IMPLEMENT_CLASS(FBLabel)

@@ -1,8 +1,6 @@
 #include "state.h"
 
-#include <dirent.h>
-#include <dlfcn.h>
-#include <elf.h>
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,49 +46,11 @@ bool ListExportedSymbols(const std::string& pPath, const std::string& pPrefix, s
     return false;
   }
   std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fits = [&](std::uint64_t off, std::uint64_t len) { return off <= data.size() && len <= data.size() - off; };
-  if (!fits(0, sizeof(Elf64_Ehdr)) || std::memcmp(data.data(), ELFMAG, SELFMAG) != 0 ||
-      data[EI_CLASS] != ELFCLASS64) {
-    pError = pPath + " is not a 64-bit ELF library";
-    return false;
-  }
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, data.data(), sizeof eh);
-  if (eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, std::uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr))) {
-    pError = pPath + ": damaged section table";
-    return false;
-  }
-  auto section = [&](std::size_t i) {
-    Elf64_Shdr sh;
-    std::memcpy(&sh, data.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
-    return sh;
-  };
-  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
-    Elf64_Shdr sym = section(i);
-    if (sym.sh_type != SHT_DYNSYM) continue;
-    if (sym.sh_link >= eh.e_shnum || !fits(sym.sh_offset, sym.sh_size) || sym.sh_entsize != sizeof(Elf64_Sym)) {
-      pError = pPath + ": damaged symbol table";
-      return false;
-    }
-    Elf64_Shdr str = section(sym.sh_link);
-    if (!fits(str.sh_offset, str.sh_size)) {
-      pError = pPath + ": damaged string table";
-      return false;
-    }
-    for (std::uint64_t k = 0; k < sym.sh_size / sizeof(Elf64_Sym); ++k) {
-      Elf64_Sym s;
-      std::memcpy(&s, data.data() + sym.sh_offset + k * sizeof(Elf64_Sym), sizeof s);
-      if (s.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(s.st_info) != STT_FUNC ||
-          (ELF64_ST_BIND(s.st_info) != STB_GLOBAL && ELF64_ST_BIND(s.st_info) != STB_WEAK) || s.st_name >= str.sh_size)
-        continue;
-      const char* name = data.data() + str.sh_offset + s.st_name;
-      std::size_t room = str.sh_size - s.st_name;
-      std::size_t len = strnlen(name, room);
-      if (len == room) continue;
-      std::string n(name, len);
-      if (n.compare(0, pPrefix.size(), pPrefix) == 0) pNames.push_back(n);
-    }
-  }
+  if (!platform::ReadExportedFunctions(data, pPath, pNames, pError)) return false;
+  std::vector<std::string> kept;
+  for (const std::string& n : pNames)
+    if (n.compare(0, pPrefix.size(), pPrefix) == 0) kept.push_back(n);
+  pNames.swap(kept);
   std::sort(pNames.begin(), pNames.end());
   pNames.erase(std::unique(pNames.begin(), pNames.end()), pNames.end());
   return true;
@@ -142,7 +102,8 @@ void Unload(std::size_t index, bool runCloseHooks) {
   void* handle = lib.handle;
   lib.handle = nullptr;
   lib.objects.clear();
-  if (handle && dlclose(handle) != 0) Log("dlclose %s: %s", lib.path.c_str(), dlerror());
+  std::string why;
+  if (handle && !platform::CloseLibrary(handle, why)) Log("unloading %s: %s", lib.path.c_str(), why.c_str());
 }
 }  // namespace
 
@@ -161,10 +122,8 @@ bool LoadPlugin(const std::string& pPath, std::string& pError) {
   std::size_t announcedBefore = s.announcedLibraries.size();
   s.libraries.push_back({pPath, nullptr, {}, entries});
   s.loadingLibrary = static_cast<int>(index);
-  void* handle = dlopen(pPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = platform::OpenLibrary(pPath, pError);
   if (!handle) {
-    const char* why = dlerror();
-    pError = "cannot load " + pPath + ": " + (why ? why : "unknown error");
     ForgetRegistrations(static_cast<int>(index));
     s.libraries.pop_back();
     s.loadingLibrary = -1;
@@ -177,14 +136,14 @@ bool LoadPlugin(const std::string& pPath, std::string& pError) {
 
   bool ok = true;
   try {
-    if (auto init = reinterpret_cast<FBLibraryInitFn>(dlsym(handle, "LIBRARY_INIT"))) {
+    if (auto init = reinterpret_cast<FBLibraryInitFn>(platform::FindSymbol(handle, "LIBRARY_INIT"))) {
       if (!init(nullptr)) {
         pError = pPath + ": LIBRARY_INIT returned false";
         ok = false;
       }
     }
     for (std::size_t i = 0; ok && i < entries.size(); ++i) {
-      auto entry = reinterpret_cast<FBEntryPointFn>(dlsym(handle, entries[i].c_str()));
+      auto entry = reinterpret_cast<FBEntryPointFn>(platform::FindSymbol(handle, entries[i].c_str()));
       if (entry) entry(kFBDllLoad);
     }
   } catch (...) {
@@ -209,17 +168,16 @@ bool LoadPlugin(const std::string& pPath, std::string& pError) {
 }
 
 int LoadPluginFolder(const std::string& pFolder, std::string& pError) {
-  DIR* dir = opendir(pFolder.c_str());
-  if (!dir) {
-    pError = "cannot read the plug-in folder " + pFolder + ": " + std::strerror(errno);
+  std::vector<std::string> names, files;
+  std::string why;
+  if (!platform::ListFolder(pFolder, names, why)) {
+    pError = "cannot read the plug-in folder " + pFolder + ": " + why;
     return 0;
   }
-  std::vector<std::string> files;
-  while (dirent* e = readdir(dir)) {
-    std::string n = e->d_name;
-    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0) files.push_back(pFolder + "/" + n);
-  }
-  closedir(dir);
+  const std::string suffix = platform::kLibrarySuffix;
+  for (const std::string& n : names)
+    if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+      files.push_back(pFolder + "/" + n);
   std::sort(files.begin(), files.end());
   AddPluginPath(pFolder);
   int loaded = 0;

@@ -133,8 +133,13 @@ TEST(Presets, MissingAndMalformedFilesAreTraced) {
     lib.cameraRates = {1, 2};
     LoadPresets(lib, PresetsFilePath("/nonexistent/verimast"), Capture);
     EXPECT_TRUE(lib.cameraRates.empty());
-    EXPECT_EQ(g_trace, std::vector<std::string>{"[ERROR] while loading presets file - Verimast presets file is not found! "
-                                                "(/nonexistent/verimast/VerimastPresets.xml)\n"});
+#if defined(_WIN32)
+    const char* const kJoined = "(/nonexistent/verimast\\VerimastPresets.xml)\n";  // the file's own "\" kept
+#else
+    const char* const kJoined = "(/nonexistent/verimast/VerimastPresets.xml)\n";
+#endif
+    EXPECT_EQ(g_trace, std::vector<std::string>{std::string("[ERROR] while loading presets file - Verimast presets "
+                                                            "file is not found! ") + kJoined});
 
     lib = Load("<CameraRatePresets><preset Name=\"a\" Value=\"24\"/>");
     ASSERT_EQ(g_trace.size(), 1u);

@@ -1,5 +1,4 @@
-// Showing a folder: the folder a file name names, and the desktop's opener
-// started for real (a stand-in xdg-open on PATH) and never left as a zombie.
+// Showing a folder: the desktop's opener started for real (a stand-in xdg-open on PATH) and never left as a zombie.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,25 +16,6 @@
 #include "temp_folder.h"
 
 namespace {
-
-TEST(FolderOfFile, CutsAtTheLastSeparatorOfEitherKind) {
-    const struct {
-        const char* name;
-        const char* folder;
-    } cases[] = {
-        {"/data/takes/logComm_10-00-00.txt", "/data/takes"},
-        {"C:\\takes\\logComm.txt", "C:\\takes"},
-        {"/data/takes\\day 1/log.txt", "/data/takes\\day 1"},
-        {"/data/a/b\\log.txt", "/data/a/b"},
-        {"/data/takes/", "/data/takes"},
-        {"log.txt", "log.txt"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FolderOfFile(c.name), c.folder);
-    }
-}
 
 // A PATH holding only a stand-in opener that appends its arguments to a file,
 // and the desktop session variables as a case asks.

@@ -19,7 +19,7 @@ int g_imports = 0;
 
 bool ImportTree(const char* ns, const char* path, bool) {
     std::string file = path;
-    file = file.substr(file.find_last_of('/') + 1);
+    file = file.substr(file.find_last_of("/\\") + 1);
     for (const CraneModel& m : ShippedCraneModels()) {
         if (m.fileName != file) continue;
         std::vector<FBModel*> made(m.nodes.size(), nullptr);

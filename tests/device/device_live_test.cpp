@@ -9,7 +9,9 @@
 
 #include "plugin_fixture.h"
 #include "loopback.h"
+#if !defined(_WIN32)  // pseudo-terminals as serial lines: POSIX only
 #include "pty_port.h"
+#endif
 #include "verimast/cgi_take.h"
 #include "verimast/datalink.h"
 
@@ -332,6 +334,7 @@ TEST_F(Live, LostPacketsCountTheSendersGapsOfThisStream) {
     EXPECT_EQ(Get(d, "Lost Packets"), "1");
 }
 
+#if !defined(_WIN32)  // the serial ports of a folder (VERIMAST_COM_DIR) are the POSIX port list
 TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     // A missing serial port.
     FBComponent* serial = NewDevice("serial");
@@ -359,7 +362,9 @@ TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect on port UDP " + std::to_string(port)});
 }
+#endif
 
+#if !defined(_WIN32)
 TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
     for (bool autoConnect : {true, false}) {
         SCOPED_TRACE(autoConnect ? "Auto Connect" : "no Auto Connect");
@@ -368,7 +373,7 @@ TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
         PtyPort com3("com3");
         PtyPort com4(nullptr);
         com4.LinkInto(com3.Folder(), "com4");
-        setenv("VERIMAST_COM_DIR", com3.Folder().c_str(), 1);
+        SetEnvironmentValue("VERIMAST_COM_DIR", com3.Folder().c_str());
         FBComponent* d = NewDevice();
         Set(d, "Auto Connect", "false");
         host::RunIdle();
@@ -387,7 +392,9 @@ TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
         d->FBDelete();
     }
 }
+#endif
 
+#if !defined(_WIN32)  // the serial ports of a folder (VERIMAST_COM_DIR) are the POSIX port list
 TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
     ports.Write("COM5", "");
     ports.Write("COM9", "");
@@ -400,7 +407,9 @@ TEST_F(Live, RefreshKeepsTheChosenPortAtItsNewPlace) {
     EXPECT_EQ(Get(d, "Avaliable Ports"), "COM9");
     EXPECT_EQ(Prop(d, "Avaliable Ports")->AsInt(), 2);
 }
+#endif
 
+#if !defined(_WIN32)
 TEST_F(Live, SilentSerialLineAsksAboutTheCableOnce) {
     PtyPort com3("com3");
     ASSERT_TRUE(com3.Ok());
@@ -413,7 +422,9 @@ TEST_F(Live, SilentSerialLineAsksAboutTheCableOnce) {
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(HudTake(), std::vector<std::string>{"Is Data Cabel Connected? Do you want to try again ?"});
 }
+#endif
 
+#if !defined(_WIN32)
 TEST_F(Live, SerialLineThatHangsUpAsksAboutTheCable) {
     PtyPort com3("com3");
     ASSERT_TRUE(com3.Ok());
@@ -431,6 +442,7 @@ TEST_F(Live, SerialLineThatHangsUpAsksAboutTheCable) {
     EXPECT_EQ(Get(d, "Active"), "false");
     EXPECT_EQ(HudTake(), std::vector<std::string>{"Is Data Cabel Connected? Do you want to try again ?"});
 }
+#endif
 
 TEST_F(Live, LeavingTheSceneGoesOffline) {
     FBConstraint* d = UdpDevice(FreeUdpPort());

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -401,15 +400,13 @@ TEST_F(Device, RegistrationHappensOncePerProcess) {
     EXPECT_EQ(devices, 2);
     // The host's entry point after the process-attach registration adds nothing;
     // other operations do nothing either.
-    void* library = dlopen(VERIMAST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto entry = reinterpret_cast<void (*)(kFBDllOperation)>(dlsym(library, "EntryPointverimastdevice"));
+    auto entry = reinterpret_cast<void (*)(kFBDllOperation)>(
+        LoadedLibraryFunction(VERIMAST_PLUGIN, "EntryPointverimastdevice"));
     ASSERT_NE(entry, nullptr);
     size_t before = host::GetRegistry().size();
     entry(kFBDllLoad);
     entry(kFBDllUnload);
     EXPECT_EQ(host::GetRegistry().size(), before);
-    dlclose(library);
     const host::RegisteredClass* t = host::FindClass("Browsing/Templates/Devices", "Verimast Device");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->description, "Verimast Device");

@@ -12,7 +12,9 @@
 #include "full_disk.h"
 #include "plugin_fixture.h"
 #include "loopback.h"
+#if !defined(_WIN32)  // pseudo-terminals as serial lines: POSIX only
 #include "pty_port.h"
+#endif
 #include "verimast/cgi_take.h"
 #include "verimast/datalink.h"
 
@@ -250,6 +252,7 @@ TEST_F(Takes, ATrackingDelayLeavesTheTakesKeysAtTheirTimeCodes) {
     }
 }
 
+#if !defined(_WIN32)
 TEST_F(Takes, ASerialLineLostMidTakeSavesWhatWasRecorded) {
     struct Case {
         const char* what;
@@ -311,6 +314,7 @@ TEST_F(Takes, ASerialLineLostMidTakeSavesWhatWasRecorded) {
         host::DeleteAllComponents();
     }
 }
+#endif
 
 TEST_F(Takes, RightHandedCoordSysTurnsTheRebuiltPositionsAsTheLiveOnes) {
     FBConstraint* d = LiveDevice(storage.Path());
@@ -430,6 +434,7 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fullDisk && !FullDisk::kAvailable) continue;  // no file size limit to make one
         TempFolder folder;
         std::string storagePath = c.folder == "-" ? "" : c.folder.empty() ? folder.Path() : folder.File(c.folder);
         g_save = SceneSave();
@@ -446,7 +451,7 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         std::vector<std::string> hud;
         for (const std::string& l : trace)
             if (l.rfind("[HUD] ", 0) == 0) hud.push_back(l.substr(6, l.find_last_not_of('\n') - 5));
-        std::string base = storagePath.empty() ? std::string() : storagePath + "/";
+        std::string base = storagePath.empty() ? std::string() : storagePath + kPathSeparator;
         for (const auto& [what, ext, saved] : {std::tuple<std::string, std::string, bool>{"FBX Camera", ".fbx", c.fbxSaved},
                                               {"Doroza CGI", ".cgi", c.cgiSaved}}) {
             std::string path = base + "10_00_00_00" + ext;

@@ -14,6 +14,7 @@
 
 #include "host_fixture.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace fb = ORSDK2015;
 
@@ -26,14 +27,14 @@ protected:
     }
     void SetUp() override {
         HostFixture::SetUp();
-        setenv("VERIMAST_COM_DIR", ports.Path().c_str(), 1);
+        SetEnvironmentValue("VERIMAST_COM_DIR", ports.Path().c_str());
         fb::host::TakeNewTraceLines();
         HudClear();
     }
     void TearDown() override {
         fb::host::DeleteAllComponents();
         HostFixture::TearDown();
-        unsetenv("VERIMAST_COM_DIR");
+        ClearEnvironmentValue("VERIMAST_COM_DIR");
     }
 
     fb::FBComponent* NewDevice(const char* name = "dev") {

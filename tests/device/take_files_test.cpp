@@ -32,7 +32,11 @@ TEST(TakeFiles, StoragePathJoinsWithTheSeparator) {
     EXPECT_FALSE(JoinStoragePath("", "a.fbx", path));
     EXPECT_EQ(path, "unchanged");
     ASSERT_TRUE(JoinStoragePath("/takes", "a.fbx", path));
+#if defined(_WIN32)
+    EXPECT_EQ(path, "/takes\\a.fbx");  // the system's own separator joins
+#else
     EXPECT_EQ(path, "/takes/a.fbx");
+#endif
     ASSERT_TRUE(JoinStoragePath("/takes/", "a.fbx", path));
     EXPECT_EQ(path, "/takes/a.fbx");
 }

@@ -97,6 +97,7 @@ TEST_F(HeldTake, AnUnsavedTakeStaysInTheLinkUntilTheNextTake) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fullDisk && !FullDisk::kAvailable) continue;  // no file size limit to make one
         TearDown();
         SetUp();
         Activate(c.packetLog);

@@ -48,6 +48,9 @@ void Mult(double out[3][3], const double a[3][3], const double b[3][3]) {
 using BlenderCheck = HostFixture;
 
 TEST_F(BlenderCheck, BlenderSeesTheKeyedCameraAsTheHostDoes) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Blender runs on the Linux side only";
+#endif
   ASSERT_EQ(std::system("command -v blender >/dev/null"), 0) << "blender is part of the test packages";
   TempFolder tmp;
   orhost::files::Install();
@@ -125,6 +128,9 @@ TEST_F(BlenderCheck, BlenderSeesTheKeyedCameraAsTheHostDoes) {
 }
 
 TEST_F(BlenderCheck, AKeyedCameraBlenderWroteOpensWithItsAnimation) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Blender runs on the Linux side only";
+#endif
   ASSERT_EQ(std::system("command -v blender >/dev/null"), 0) << "blender is part of the test packages";
   TempFolder tmp;
   std::string path = tmp.File("from_blender.fbx");

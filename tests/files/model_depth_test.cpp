@@ -3,6 +3,7 @@
 // while a file just within the depth still imports. The files are written here.
 #include "host_fixture.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 #include <model_depth.h>
 #include <scene_files.h>
@@ -135,7 +136,7 @@ TEST_F(ModelDepth, TooDeepOrCyclicFilesAreRefusedBeforeTheImporterRecurses) {
     host::TakeNewTraceLines();
     EXPECT_FALSE(FBScene::TheOne().NamespaceImport("Verimast:Model", tmp.File(c.file).c_str()));
     std::string trace = Trace();
-    EXPECT_NE(trace.find("cannot import \"" + tmp.File(c.file) + "\": "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("cannot import \"" + WithSlashes(tmp.File(c.file)) + "\": "), std::string::npos) << trace;
     EXPECT_NE(trace.find(c.says), std::string::npos) << trace;
     EXPECT_FALSE(FBScene::TheOne().NamespaceExist("Verimast:Model"));
   }

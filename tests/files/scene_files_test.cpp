@@ -15,6 +15,7 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -408,6 +409,19 @@ TEST_F(SceneFiles, FileSaveReachesTheSaverWithStoredPathSeparators) {
   std::string trace;
   for (const std::string& l : host::TakeNewTraceLines()) trace += l + "\n";
   EXPECT_NE(trace.find("cannot write"), std::string::npos) << trace;
+}
+
+TEST_F(SceneFiles, ASaveReplacesTheFileItWasSavedToBefore) {
+  // Windows' rename refuses an existing target: the second save must replace, not fail.
+  KeyedCamera();
+  const std::string first = ReadAll(Save("take.fbx"));
+  MeshModel("Verimast:Model:Boom");
+  const std::string second = ReadAll(Save("take.fbx"));
+  EXPECT_NE(second, first);
+  std::string error;
+  ASSERT_TRUE(orhost::files::OpenScene(tmp.File("take.fbx"), false, error)) << error;
+  EXPECT_NE(Find<FBModel>("Verimast:Model:Boom"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("take.fbx.part")));
 }
 
 TEST_F(SceneFiles, NewObjectsTakeTheNextFreeName) {

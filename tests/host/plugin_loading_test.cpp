@@ -73,7 +73,11 @@ TEST_F(PluginTest, BrokenLibrariesAreRefused) {
   } cases[] = {
       {"library", "", "is not a plug-in"},
       {"missing", "", "cannot open"},
+#if defined(_WIN32)
+      {"text", "not a library\n", "not a 64-bit Windows library"},
+#else
       {"text", "not a library\n", "not a 64-bit ELF"},
+#endif
       {"truncated", elf.substr(0, 200), "damaged"},
   };
   for (const Case& c : cases) {

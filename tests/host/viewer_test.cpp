@@ -303,7 +303,11 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
     const char* error;
   } cases[] = {
       {mFolder + "/missing/x.png", "No such file or directory"},
+#if defined(_WIN32)
+      {mFolder + "/dir", "denied"},  // Windows will not put a file in a folder's place
+#else
       {mFolder + "/dir", "Is a directory"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -312,7 +316,7 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(mFolder)) left.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(mFolder)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"dir"});
 
   Picture p;

@@ -214,6 +214,7 @@ TEST_F(Importer, OnlyCranePacketsAreKeyed) {
     }
 }
 
+#if !defined(_WIN32)  // a named pipe and /dev/zero: POSIX
 // A device or a pipe need not end: only a regular file is read.
 TEST_F(Importer, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkfifo(folder.File("pipe.cgi").c_str(), 0600), 0);
@@ -226,6 +227,7 @@ TEST_F(Importer, OnlyRegularFilesAreRead) {
         EXPECT_TRUE(TraceHas(host::TakeNewTraceLines(), path + " is not a regular file"));
     }
 }
+#endif
 
 // A take keys at its own time-code rate whatever the scene's; one too short
 // to tell its rate is read at the scene's, and the trace says so.

@@ -180,8 +180,17 @@ Box SavedMessage(const TempFolder& folder, const std::string& storage) {
 // A short folder of its own under /tmp, so the whole path fits on the line.
 struct ShortFolder {
     ShortFolder() {
+#if defined(_WIN32)
+        // The temporary folder's own name is long on Windows: the drive's root.
+        for (int i = 0; i < 100 && path.empty(); ++i) {
+            std::string name = "C:\\h" + std::to_string(std::rand() % 1000000);
+            std::error_code ec;
+            if (std::filesystem::create_directory(name, ec)) path = name;
+        }
+#else
         char name[] = "/tmp/hXXXXXX";
         if (mkdtemp(name)) path = name;
+#endif
     }
     ~ShortFolder() {
         std::error_code ec;

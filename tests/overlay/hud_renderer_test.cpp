@@ -2,9 +2,7 @@
 // of the host's state, and how it walks draw commands.
 #include <gtest/gtest.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "hud_gl.h"
 #include <imgui.h>
 
 #include <cstring>

@@ -25,11 +25,17 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    // Joined with the system's own separator, as the plug-in joins its Storage Path.
+    std::string File(const std::string& name) const { return m_path + kSeparator + name; }
     void Write(const std::string& name, const std::string& content) const {
         std::ofstream(File(name), std::ios::binary) << content;
     }
 
 private:
+#if defined(_WIN32)
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
     std::string m_path;
 };

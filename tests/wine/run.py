@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the cross-built data-link tests under Wine with a private prefix.
+"""Runs the cross-built test programs under Wine with a private prefix, then
+the end-to-end case (end_to_end.py) with the Linux build's tools.
 
 Serial lines are real: two pseudo-terminals, reached from Windows code as COM5
 and COM12 through Wine's dosdevices links. Wine lists a port in QueryDosDevice
@@ -70,7 +71,32 @@ def tool_round_trip(wine, build_dir, env):
     return ok
 
 
-def main(build_dir):
+HERE = os.path.dirname(os.path.abspath(__file__))
+PORT_FOLDER_REASON = "they expect the port list of a POSIX port folder; Wine lists its own COM ports"
+# Every test program of the Windows build, with the cases that only mean something on Linux.
+PROGRAMS = [
+    ("datalink_tests.exe", []),
+    ("datalink_wine_serial_tests.exe", []),
+    ("sdk_tests.exe", []),
+    ("host_tests.exe", []),
+    ("crane_tests.exe", []),
+    ("crane_model_files_tests.exe", []),
+    ("device_tests.exe", ["Device.PublishesEveryPropertyWithTypeValueAndFlags",
+                          "Device.FreshSettingsKeepInitialValuesAndDeletionWritesEveryRow",
+                          "Device.StoredSettingsAreReadAndSurviveCreation",
+                          "Device.StoredPortThatIsNotListedChangesNothing"]),
+    ("take_held_tests.exe", []),
+    ("take_files_tests.exe", []),
+    ("files_tests.exe", []),
+    ("importer_tests.exe", []),
+    ("importer_lifecycle_tests.exe", []),
+    ("hudqueue_tests.exe", []),
+    ("desktop_tests.exe", []),
+    ("hud_renderer_tests.exe", []),
+]
+
+
+def main(build_dir, linux_build_dir):
     wine = "/usr/lib/wine/wine64"
     wineserver = "/usr/lib/wine/wineserver64"
     if not os.access(wine, os.X_OK):
@@ -99,12 +125,39 @@ def main(build_dir):
                VERIMAST_PTY_FEEDER=str(sock.getsockname()[1]))
 
     failed = 0
-    for exe in ("datalink_tests.exe", "datalink_wine_serial_tests.exe"):
+    passed = 0
+    for exe, left_out in PROGRAMS:
         path = os.path.join(build_dir, "bin", exe)
         print("== wine %s" % exe, flush=True)
-        rc = subprocess.run([wine, path, "--gtest_brief=1"], env=env).returncode
-        failed |= rc != 0
-    failed |= not tool_round_trip(wine, build_dir, env)
+        args = [wine, path, "--gtest_brief=1"]
+        if left_out:
+            args.append("--gtest_filter=-" + ":".join(left_out))
+            print("   left to Linux: %s (%s)" % (", ".join(left_out), PORT_FOLDER_REASON), flush=True)
+        rc = subprocess.run(args, env=env).returncode
+        if rc != 0:
+            print("FAILED: %s (status %d)" % (exe, rc), flush=True)
+        failed += rc != 0
+        passed += rc == 0
+    # The fuzz targets' seed corpora and kept findings, as the Linux build replays them.
+    top = os.path.dirname(os.path.dirname(HERE))
+    for exe in sorted(f for f in os.listdir(os.path.join(build_dir, "bin")) if f.startswith("replay_")):
+        name = exe[len("replay_"):-len(".exe")]
+        print("== wine %s" % exe, flush=True)
+        folders = ["Z:" + os.path.join(top, "fuzz", kind, name).replace("/", "\\") for kind in ("corpus", "findings")]
+        rc = subprocess.run([wine, os.path.join(build_dir, "bin", exe)] + folders, env=env).returncode
+        if rc != 0:
+            print("FAILED: %s (status %d)" % (exe, rc), flush=True)
+        failed += rc != 0
+        passed += rc == 0
+    for ok in (tool_round_trip(wine, build_dir, env),
+               subprocess.run([sys.executable, os.path.join(HERE, "end_to_end.py"), wine, build_dir,
+                               linux_build_dir], env=env).returncode == 0):
+        failed += not ok
+        passed += ok
+    print("Left to Linux: the orhost tests that drive it through a POSIX shell (script, panel, HUD view, "
+          "crane and scene scripts: end_to_end.py drives orhost.exe instead), pseudo-terminal serial lines, "
+          "a file size limit as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender.")
+    print("wine: %d passed, %d failed" % (passed, failed))
     stop.set()
     thread.join()
     subprocess.run([wineserver, "-k"], env=env, check=False)
@@ -112,4 +165,5 @@ def main(build_dir):
 
 
 if __name__ == "__main__":
-    sys.exit(main(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-win")))
+    sys.exit(main(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-win"),
+                  os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build")))

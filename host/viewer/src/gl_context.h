@@ -1,6 +1,7 @@
-// The viewer's offscreen OpenGL context: Mesa's OSMesa rendering into memory
-// we own, so no display is needed. A compatibility-profile context, so the
-// fixed-function pipeline and client arrays of GL 1.x are there.
+// The viewer's offscreen OpenGL context, rendering into memory so that no
+// display is needed: Mesa's OSMesa on Linux, a WGL context on a DIB section
+// of a memory device context on Windows. A compatibility-profile context, so
+// the fixed-function pipeline and client arrays of GL 1.x are there.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,12 @@ class GlContext {
   void Destroy();
 
  private:
-  void* mContext = nullptr;  // OSMesaContext
-  std::vector<std::uint8_t> mBuffer;
+  void* mContext = nullptr;  // OSMesaContext; HGLRC
+  std::vector<std::uint8_t> mBuffer;  // OSMesa's colour buffer
+  void* mDevice = nullptr;            // HDC of the DIB section (Windows)
+  void* mBitmap = nullptr;            // HBITMAP, bottom row first, BGRA
+  void* mOldBitmap = nullptr;
+  const std::uint8_t* mPixels = nullptr;
   int mWidth = 0;
   int mHeight = 0;
 };

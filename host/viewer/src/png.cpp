@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <fbsdk/fbhost.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,8 +114,9 @@ bool WritePngRgb(const std::string& pPath, int pWidth, int pHeight, const std::v
   mode_t mask = umask(0);
   umask(mask);
   chmod(temp.c_str(), 0666 & ~mask);
-  if (std::rename(temp.c_str(), pPath.c_str()) != 0) {
-    pError = "cannot write " + pPath + ": " + std::strerror(errno);
+  std::string why;
+  if (!ORSDK2015::host::MoveFileOver(temp, pPath, why)) {
+    pError = "cannot write " + pPath + ": " + why;
     unlink(temp.c_str());
     return false;
   }

@@ -4,9 +4,7 @@
 
 #include <orhost/viewer.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl_late.h"
 
 #include <algorithm>
 #include <cmath>

@@ -44,7 +44,7 @@ class FBSDK_DLL FBConfigFile {
     std::vector<Entry> entries;
   };
   bool Load();
-  bool Save() const;
+  bool Save(std::string& pError) const;
   std::string mPath;
   bool mReadOnly;
   std::vector<Section> mSections;

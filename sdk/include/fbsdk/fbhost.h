@@ -58,6 +58,17 @@ FBSDK_DLL void SetApplicationFolder(const std::string& pPath);
 FBSDK_DLL void SetMergeTransaction(bool pOn);
 FBSDK_DLL void AddPluginPath(const std::string& pPath);
 
+// --- Files, the platform's way ------------------------------------------------
+
+// Makes every missing folder of a path; on Windows a backslash separates as "/" does.
+FBSDK_DLL bool MakeFolders(const std::string& pPath);
+// pFrom takes pTo's place in one step, an existing pTo included: a reader
+// finds the old file or the new one, never none.
+FBSDK_DLL bool MoveFileOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
+FBSDK_DLL bool IsAbsolutePath(const std::string& pPath);
+// The system's font folder; empty where there is none.
+FBSDK_DLL std::string SystemFontFolder();
+
 // A diagnostic of the host itself, on the trace with the "[host] " prefix.
 FBSDK_DLL void Log(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
 
@@ -98,7 +109,7 @@ struct LoadedLibrary {
 // Loads one library; false with pError when it cannot be loaded or a load
 // hook refused (the library is then unloaded again).
 FBSDK_DLL bool LoadPlugin(const std::string& pPath, std::string& pError);
-// Loads every "*.so" of a folder in name order; returns how many loaded.
+// Loads every library of a folder ("*.so", on Windows "*.dll") in name order; returns how many loaded.
 // Failures are logged and the others still load.
 FBSDK_DLL int LoadPluginFolder(const std::string& pFolder, std::string& pError);
 FBSDK_DLL std::vector<LoadedLibrary> GetLoadedPlugins();

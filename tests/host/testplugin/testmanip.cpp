@@ -6,9 +6,7 @@
 
 #include <fbsdk/fbsdk.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl_late.h"
 
 using namespace ORSDK2015;
 

@@ -1,0 +1,42 @@
+// What the host needs from the operating system, one file per platform
+// behind this header: shared libraries, folders, file replacement and the
+// standard places (program, configuration, temporary files).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORSDK2015::platform {
+
+// The file name ending of a loadable library (".so", ".dll").
+extern const char kLibrarySuffix[];
+
+// Null with pError when the library cannot be loaded.
+void* OpenLibrary(const std::string& pPath, std::string& pError);
+void* FindSymbol(void* pHandle, const char* pName);
+bool CloseLibrary(void* pHandle, std::string& pError);
+// The names of the functions a library file exports (the file is read, not
+// loaded: nothing of it runs). Every offset is checked against the file.
+bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath,
+                           std::vector<std::string>& pNames, std::string& pError);
+
+// The plain names in a folder (no "." or "..").
+bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, std::string& pError);
+// One folder level; true when it exists afterwards.
+bool MakeFolder(const std::string& pPath);
+// pFrom takes pTo's place in one step, replacing an existing pTo.
+bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
+
+bool IsSeparator(char pChar);
+// What joins a folder and a name.
+extern const char kSeparator;
+bool IsAbsolute(const std::string& pPath);
+
+std::string ExecutablePath();
+// Where the per-user configuration folder is when nothing chose one.
+std::string DefaultConfigFolder();
+std::string TempFolder();
+// Where the system keeps its fonts; empty when it has no such folder.
+std::string SystemFontFolder();
+
+}  // namespace ORSDK2015::platform

@@ -1,0 +1,131 @@
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace ORSDK2015::platform {
+
+const char kLibrarySuffix[] = ".so";
+const char kSeparator = '/';
+
+void* OpenLibrary(const std::string& pPath, std::string& pError) {
+  void* handle = dlopen(pPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    pError = "cannot load " + pPath + ": " + (why ? why : "unknown error");
+  }
+  return handle;
+}
+
+void* FindSymbol(void* pHandle, const char* pName) { return dlsym(pHandle, pName); }
+
+bool CloseLibrary(void* pHandle, std::string& pError) {
+  if (dlclose(pHandle) == 0) return true;
+  const char* why = dlerror();
+  pError = why ? why : "unknown error";
+  return false;
+}
+
+bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath,
+                           std::vector<std::string>& pNames, std::string& pError) {
+  auto fits = [&](std::uint64_t off, std::uint64_t len) { return off <= pImage.size() && len <= pImage.size() - off; };
+  if (!fits(0, sizeof(Elf64_Ehdr)) || std::memcmp(pImage.data(), ELFMAG, SELFMAG) != 0 ||
+      pImage[EI_CLASS] != ELFCLASS64) {
+    pError = pPath + " is not a 64-bit ELF library";
+    return false;
+  }
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, pImage.data(), sizeof eh);
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, std::uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr))) {
+    pError = pPath + ": damaged section table";
+    return false;
+  }
+  auto section = [&](std::size_t i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, pImage.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
+    return sh;
+  };
+  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+    Elf64_Shdr sym = section(i);
+    if (sym.sh_type != SHT_DYNSYM) continue;
+    if (sym.sh_link >= eh.e_shnum || !fits(sym.sh_offset, sym.sh_size) || sym.sh_entsize != sizeof(Elf64_Sym)) {
+      pError = pPath + ": damaged symbol table";
+      return false;
+    }
+    Elf64_Shdr str = section(sym.sh_link);
+    if (!fits(str.sh_offset, str.sh_size)) {
+      pError = pPath + ": damaged string table";
+      return false;
+    }
+    for (std::uint64_t k = 0; k < sym.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym s;
+      std::memcpy(&s, pImage.data() + sym.sh_offset + k * sizeof(Elf64_Sym), sizeof s);
+      if (s.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(s.st_info) != STT_FUNC ||
+          (ELF64_ST_BIND(s.st_info) != STB_GLOBAL && ELF64_ST_BIND(s.st_info) != STB_WEAK) || s.st_name >= str.sh_size)
+        continue;
+      const char* name = pImage.data() + str.sh_offset + s.st_name;
+      std::size_t room = str.sh_size - s.st_name;
+      std::size_t len = strnlen(name, room);
+      if (len == room) continue;
+      pNames.push_back(std::string(name, len));
+    }
+  }
+  return true;
+}
+
+bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, std::string& pError) {
+  DIR* dir = opendir(pFolder.c_str());
+  if (!dir) {
+    pError = std::strerror(errno);
+    return false;
+  }
+  while (dirent* e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") pNames.push_back(n);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool MakeFolder(const std::string& pPath) { return mkdir(pPath.c_str(), 0755) == 0 || errno == EEXIST; }
+
+bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
+  if (std::rename(pFrom.c_str(), pTo.c_str()) == 0) return true;
+  pError = std::strerror(errno);
+  return false;
+}
+
+bool IsSeparator(char pChar) { return pChar == '/'; }
+
+bool IsAbsolute(const std::string& pPath) { return !pPath.empty() && pPath[0] == '/'; }
+
+std::string ExecutablePath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string DefaultConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/orhost";
+  if (home && *home) return std::string(home) + "/.config/orhost";
+  return "/tmp/orhost";
+}
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  return (t && *t) ? t : "/tmp";
+}
+
+std::string SystemFontFolder() { return "/usr/share/fonts/truetype"; }
+
+}  // namespace ORSDK2015::platform

@@ -1,0 +1,57 @@
+// The few operating-system calls the tests make, for POSIX and Windows alike.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+// The separator the plug-in joins its Storage Path with.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// A path as the host's scene files print it: "\\" read as "/".
+inline std::string WithSlashes(std::string pPath) {
+    for (char& c : pPath)
+        if (c == '\\') c = '/';
+    return pPath;
+}
+
+inline void SetEnvironmentValue(const char* pName, const char* pValue) {
+#if defined(_WIN32)
+    _putenv_s(pName, pValue);
+#else
+    setenv(pName, pValue, 1);
+#endif
+}
+
+inline void ClearEnvironmentValue(const char* pName) {
+#if defined(_WIN32)
+    _putenv_s(pName, "");  // an empty value removes the variable
+#else
+    unsetenv(pName);
+#endif
+}
+
+// A function of a library the process has loaded already; null otherwise.
+inline void* LoadedLibraryFunction(const char* pPath, const char* pName) {
+#if defined(_WIN32)
+    HMODULE m = GetModuleHandleA(pPath);
+    return m ? reinterpret_cast<void*>(GetProcAddress(m, pName)) : nullptr;
+#else
+    void* library = dlopen(pPath, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    void* f = dlsym(library, pName);
+    dlclose(library);  // the host still holds it
+    return f;
+#endif
+}
