@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "property_table.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -46,166 +47,157 @@ bool ParseDouble(const char* text, double& value) {
     return true;
 }
 
-// What a stored double must be, beyond a finite number.
-struct DoubleRange {
-    double low, high;
-    bool lowIncluded;
-    const char* what;
-    bool Holds(double v) const { return (lowIncluded ? v >= low : v > low) && v <= high; }
-};
-constexpr DoubleRange kAnyNumber{-HUGE_VAL, HUGE_VAL, true, "a number"};
-constexpr DoubleRange kFrameRate{0.0, 1000.0, false, "a frame rate above 0 and at most 1000"};
-// FBTime counts in 64-bit ticks: far beyond any message, still a time.
-constexpr DoubleRange kMessageSeconds{0.0, 1.0e9, true, "a duration of 0 to 1e9 seconds"};
-
 // A stored value that is not what its property holds: the property keeps its
 // value (the initial one at creation) and the trace says where to look.
-void TraceRefused(FBConfigFile& file, const char* section, const char* key, const char* text, const char* what,
+void TraceRefused(FBConfigFile& file, const KeptSetting& k, const char* text, const char* what,
                   const std::string& kept) {
-    FBTrace("Verimast settings: %s/%s = \"%.80s\" in %s is not %s; keeping %s\n", section, key, text,
+    FBTrace("Verimast settings: %s/%s = \"%.80s\" in %s is not %s; keeping %s\n", k.section, k.key, text,
             file.GetPath(), what, kept.c_str());
+}
+
+void ExchangeBool(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyBool& p) {
+    const std::string current = IntText(p.GetData() ? 1 : 0);
+    if (write) {
+        file.Set(k.section, k.key, current.c_str(), k.comment);
+        return;
+    }
+    const char* text = file.Get(k.section, k.key, current.c_str());
+    int v = 0;
+    if (ParseInt(text, v))
+        p.SetPropertyValue(v > 0);
+    else
+        TraceRefused(file, k, text, "a number (above 0 for on)", current);
+}
+
+void ExchangeInt(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyInt& p) {
+    const std::string current = IntText(p.GetData());
+    if (write) {
+        file.Set(k.section, k.key, current.c_str(), k.comment);
+        return;
+    }
+    const char* text = file.Get(k.section, k.key, current.c_str());
+    int v = 0;
+    if (!ParseInt(text, v)) {
+        TraceRefused(file, k, text, "a whole number", current);
+        return;
+    }
+    // A stored value outside the limits would otherwise bypass them.
+    if (p.HasMinMax()) v = int(std::fmin(std::fmax(v, p.GetMin()), p.GetMax()));
+    p.SetPropertyValue(v);
+}
+
+// Reads a double within the row's range into value; false: refused (and traced).
+bool ReadDouble(FBConfigFile& file, const KeptSetting& k, double current, double& value) {
+    const std::string kept = DoubleText(current);
+    const char* text = file.Get(k.section, k.key, kept.c_str());
+    if (ParseDouble(text, value) && k.range.Holds(value)) return true;
+    TraceRefused(file, k, text, k.range.what, kept);
+    return false;
+}
+
+void ExchangeDouble(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyDouble& p) {
+    double v = 0.0;
+    if (write)
+        file.Set(k.section, k.key, DoubleText(p.GetData()).c_str(), k.comment);
+    else if (ReadDouble(file, k, p.GetData(), v))
+        p.SetPropertyValue(v);
+}
+
+void ExchangeSeconds(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyTime& p) {
+    double seconds = p.GetData().GetSecondDouble();
+    if (write) {
+        file.Set(k.section, k.key, DoubleText(seconds).c_str(), k.comment);
+    } else if (ReadDouble(file, k, seconds, seconds)) {
+        FBTime t;
+        t.SetSecondDouble(seconds);
+        p.SetPropertyValue(t);
+    }
+}
+
+void ExchangeText(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyString& p) {
+    if (write)
+        file.Set(k.section, k.key, p.GetData().c_str(), k.comment);
+    else
+        p.SetPropertyValue(file.Get(k.section, k.key, p.GetData().c_str()));
+}
+
+// The items of a list as a refusal names them: "\"A\" or \"B\"".
+std::string ItemChoice(FBStringList& items) {
+    std::string choice;
+    for (int i = 0; i < items.GetCount(); ++i) choice += std::string(i ? " or \"" : "\"") + items.GetAt(i) + "\"";
+    return choice;
+}
+
+// Whether a row written once used may stay out of the file: it holds its
+// initial value and the file never had the key.
+bool LeftOut(FBConfigFile& file, const PropertyRow& row, FBProperty& p) {
+    return (row.kept.also & kOnceUsed) && p.AsInt() == int(row.initial.number[0]) &&
+           !file.Get(row.kept.section, row.kept.key, nullptr);
 }
 
 }  // namespace
 
 void VerimastSolver::ExchangeSettings(FBConfigFile& file, bool write, FBProperty* only) {
-    auto row = [&](FBProperty& p) { return !only || only == &p; };
-    auto boolRow = [&](const char* section, const char* key, FBPropertyBool& p, const char* comment) {
-        if (!row(p)) return;
-        const std::string current = IntText(p.GetData() ? 1 : 0);
-        if (write) {
-            file.Set(section, key, current.c_str(), comment);
-            return;
-        }
-        const char* text = file.Get(section, key, current.c_str());
-        int v = 0;
-        if (ParseInt(text, v))
-            p.SetPropertyValue(v > 0);
-        else
-            TraceRefused(file, section, key, text, "a number (above 0 for on)", current);
-    };
-    auto intRow = [&](const char* section, const char* key, FBPropertyInt& p, const char* comment) {
-        if (!row(p)) return;
-        const std::string current = IntText(p.GetData());
-        if (write) {
-            file.Set(section, key, current.c_str(), comment);
-            return;
-        }
-        const char* text = file.Get(section, key, current.c_str());
-        int v = 0;
-        if (!ParseInt(text, v)) {
-            TraceRefused(file, section, key, text, "a whole number", current);
-            return;
-        }
-        // A stored value outside the limits would otherwise bypass them.
-        if (p.HasMinMax()) v = int(std::fmin(std::fmax(v, p.GetMin()), p.GetMax()));
-        p.SetPropertyValue(v);
-    };
-    auto readDouble = [&](const char* section, const char* key, double current, const DoubleRange& range,
-                          double& value) {
-        const std::string kept = DoubleText(current);
-        const char* text = file.Get(section, key, kept.c_str());
-        if (ParseDouble(text, value) && range.Holds(value)) return true;
-        TraceRefused(file, section, key, text, range.what, kept);
-        return false;
-    };
-    auto doubleRow = [&](const char* section, const char* key, FBPropertyDouble& p, const char* comment,
-                         const DoubleRange& range = kAnyNumber) {
-        if (!row(p)) return;
-        double v = 0.0;
-        if (write)
-            file.Set(section, key, DoubleText(p.GetData()).c_str(), comment);
-        else if (readDouble(section, key, p.GetData(), range, v))
-            p.SetPropertyValue(v);
-    };
-    auto stringRow = [&](const char* section, const char* key, FBPropertyString& p, const char* comment) {
-        if (!row(p)) return;
-        if (write)
-            file.Set(section, key, p.GetData().c_str(), comment);
-        else
-            p.SetPropertyValue(file.Get(section, key, p.GetData().c_str()));
-    };
+    for (const PropertyRow* row : KeptRows()) {
+        FBProperty& p = row->member.of(*this);
+        if (only && only != &p) continue;
+        if (write && LeftOut(file, *row, p)) continue;
+        ExchangeSetting(file, write, row->kept, p);
+        if (row->kept.also & kThenApplySensorSize) ApplySensorSize();
+    }
+}
 
-    if (row(AvaliablePorts)) {
-        FBStringList* items = AvaliablePorts.GetEnumStringList();
-        int current = AvaliablePorts.GetData();
-        // Only a real port list with a valid choice has a port number to keep.
-        if (items && items->GetCount() > 0 && current >= 0 && current < items->GetCount() &&
-            m_listedPorts) {
-            int port = int(items->GetReferenceAt(current));
-            if (write) {
-                file.Set("Settings", "Default COM Port", IntText(port).c_str(), "Which port will be used by default");
-            } else {
-                // The default must outlive the text Get may hand back.
-                const std::string portText = IntText(port);
-                const char* text = file.Get("Settings", "Default COM Port", portText.c_str());
-                int stored = port;
-                if (!ParseInt(text, stored))
-                    TraceRefused(file, "Settings", "Default COM Port", text, "a port number", portText);
-                else if (stored != port) {
-                    int found = items->FindReference(stored);
-                    if (found >= 0) AvaliablePorts.SetPropertyValue(found);
-                }
-            }
-        }
+void VerimastSolver::ExchangeSetting(FBConfigFile& file, bool write, const KeptSetting& k, FBProperty& p) {
+    switch (k.travel) {
+        case ETravel::kBool: ExchangeBool(file, write, k, static_cast<FBPropertyBool&>(p)); break;
+        case ETravel::kInt: ExchangeInt(file, write, k, static_cast<FBPropertyInt&>(p)); break;
+        case ETravel::kDouble: ExchangeDouble(file, write, k, static_cast<FBPropertyDouble&>(p)); break;
+        case ETravel::kText: ExchangeText(file, write, k, static_cast<FBPropertyString&>(p)); break;
+        case ETravel::kSeconds: ExchangeSeconds(file, write, k, static_cast<FBPropertyTime&>(p)); break;
+        case ETravel::kPortNumber: ExchangePortNumber(file, write, k); break;
+        case ETravel::kItemText: ExchangeItemText(file, write, k, static_cast<FBPropertyEnum&>(p)); break;
     }
-    intRow("Network", "Port", NetworkPort, "Default value is 15246");
-    boolRow("Network", "Bind Any Address", NetworkBindAnyAddress, "Connect only by port value inside the local network");
-    boolRow("Network", "Broadcast", NetworkBroadcast, "Helps to connect several clients to a server");
-    boolRow("Network", "Use UDP", UseUDPCommunication, "Connect via UDP");
-    stringRow("Network", "Address", NetworkAddress, "Use a specified server address to connect");
-    boolRow("Settings", "Packed Raw Data", UsePackedRawData,
-            "Special trick to store calibrated and non-calibrated zoom and focus");
-    intRow("Crane Preview", "Amount Of Tracks", AmountOfTracks, "One track is 3 meters or 10 feet");
-    if (row(Units)) {
-        FBStringList* items = Units.GetEnumStringList();
-        const char* current = items ? items->GetAt(Units.GetData()) : nullptr;
-        if (write) {
-            if (current) file.Set("Settings", "Units System", current, "Units: Metric or Imperial");
-        } else if (items) {
-            const char* text = file.Get("Settings", "Units System", current ? current : "");
-            int found = items->Find(text);
-            if (found < 0)
-                TraceRefused(file, "Settings", "Units System", text, "\"Metric System\" or \"Imperial System\"",
-                             current ? current : "");
-            if (found >= 0) {
-                Units.SetPropertyValue(EUnitsEnum(found));
-                // The stored sizes are in the stored units: convert from there on.
-                m_state.unitsCache = found;
-            }
-        }
-        ApplySensorSize();
+}
+
+void VerimastSolver::ExchangePortNumber(FBConfigFile& file, bool write, const KeptSetting& k) {
+    FBStringList* items = AvaliablePorts.GetEnumStringList();
+    int current = AvaliablePorts.GetData();
+    // Only a real port list with a valid choice has a port number to keep.
+    if (!items || items->GetCount() <= 0 || current < 0 || current >= items->GetCount() || !m_listedPorts) return;
+    int port = int(items->GetReferenceAt(current));
+    // The default must outlive the text Get may hand back.
+    const std::string portText = IntText(port);
+    if (write) {
+        file.Set(k.section, k.key, portText.c_str(), k.comment);
+        return;
     }
-    boolRow("Settings", "Use TimeCode Frame Rate", UseTimeCodeFrameRate, "Use Incoming packet TimeCode");
-    doubleRow("Settings", "Camera Frame Rate", CameraFrameRate, "Camera Frame Rate", kFrameRate);
-    if (row(SensorWidth)) {
-        doubleRow("Settings", "Sensor Width", SensorWidth, "Camera Sensor Width");
-        ApplySensorSize();
+    const char* text = file.Get(k.section, k.key, portText.c_str());
+    int stored = port;
+    if (!ParseInt(text, stored)) {
+        TraceRefused(file, k, text, "a port number", portText);
+    } else if (stored != port) {
+        int found = items->FindReference(stored);
+        if (found >= 0) AvaliablePorts.SetPropertyValue(found);
     }
-    if (row(SensorHeight)) {
-        doubleRow("Settings", "Sensor Height", SensorHeight, "Camera Sensor Height");
-        ApplySensorSize();
+}
+
+void VerimastSolver::ExchangeItemText(FBConfigFile& file, bool write, const KeptSetting& k, FBPropertyEnum& p) {
+    FBStringList* items = p.GetEnumStringList();
+    const char* current = items ? items->GetAt(p.GetData()) : nullptr;
+    if (write) {
+        if (current) file.Set(k.section, k.key, current, k.comment);
+        return;
     }
-    boolRow("Settings", "Auto Connect", AutoConnect, "Connect to a serial port automaticaly");
-    boolRow("Settings", "Auto Save", AutoSave, "Save a fbx file when record is done");
-    stringRow("Settings", "Storage Path", StoragePath, "Use the path to auto save a scene after each recording");
-    boolRow("Settings", "Show HUD", ShowHUD, "Draw headsUp display elements for a Solver");
-    if (row(ShowHUDMessageDuration)) {
-        double seconds = ShowHUDMessageDuration.GetData().GetSecondDouble();
-        if (write) {
-            file.Set("Settings", "Show HUD Message Duration", DoubleText(seconds).c_str(),
-                     "Time in seconds for showing a HUD message");
-        } else if (readDouble("Settings", "Show HUD Message Duration", seconds, kMessageSeconds, seconds)) {
-            FBTime t;
-            t.SetSecondDouble(seconds);
-            ShowHUDMessageDuration.SetPropertyValue(t);
-        }
+    if (!items) return;
+    const char* text = file.Get(k.section, k.key, current ? current : "");
+    int found = items->Find(text);
+    if (found < 0) {
+        TraceRefused(file, k, text, ItemChoice(*items).c_str(), current ? current : "");
+        return;
     }
-    // Written once it is used, so a file that never had it stays as it was.
-    if (row(TrackingDelay) && (!write || TrackingDelay.GetData() != 0 ||
-                               file.Get("Settings", "Tracking Delay", nullptr)))
-        intRow("Settings", "Tracking Delay", TrackingDelay,
-               "Frames of Camera Frame Rate the live camera and crane wait, to meet later video");
+    p.SetPropertyValue(found);
+    // The stored sizes are in the stored units: convert from there on.
+    if (&p == &Units) m_state.unitsCache = found;
 }
 
 void VerimastSolver::WriteSettingFor(FBProperty* property) {

@@ -131,6 +131,8 @@ struct DeviceState {
     int packetsLogged = 0;
 };
 
+struct KeptSetting;
+
 // What the evaluation's transport watch reports, record-mode change first.
 enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
@@ -251,6 +253,8 @@ public:
     const std::vector<rig::Vec3>& CalibrationPoints() const { return m_calibrationPoints; }
 
     // ---- Published properties (display names in comments where they differ) ----
+    // Each is a row of property_table.cpp, which gives its name, callbacks,
+    // initial value, limits, flags, view folder and settings key.
     ORSDK2015::FBPropertyBool StreamCamera;
     ORSDK2015::FBPropertyListObject Camera;
     ORSDK2015::FBPropertyAction NewCamera;
@@ -331,7 +335,16 @@ public:
     ORSDK2015::FBPropertyAction About;
 
 private:
+    // The rows of property_table.cpp: published with their limits and flags,
+    // then given their initial values.
     void PublishProperties();
+    void SetInitialValues();
+    void PrepareSolver();
+    void ExchangeSetting(ORSDK2015::FBConfigFile& file, bool write, const KeptSetting& kept,
+                         ORSDK2015::FBProperty& property);
+    void ExchangePortNumber(ORSDK2015::FBConfigFile& file, bool write, const KeptSetting& kept);
+    void ExchangeItemText(ORSDK2015::FBConfigFile& file, bool write, const KeptSetting& kept,
+                          ORSDK2015::FBPropertyEnum& property);
     void ReactToValueSet(ORSDK2015::FBProperty* property);
     void ApplyRateRules(bool presetChanged);
     void OnCameraConnecting(ORSDK2015::FBPlug* camera);

@@ -33,3 +33,7 @@ if(TARGET verimast_tool_parts)
   # What the tool tells of a take: its gaps, time-code jumps and times.
   verimast_fuzz_harness(take_facts take_facts_fuzz.cpp LIBS verimast_tool_parts)
 endif()
+if(TARGET verimast_device)
+  # A device's settings read and written back through its property table.
+  verimast_fuzz_harness(device_settings device_settings_fuzz.cpp LIBS verimast_device)
+endif()
