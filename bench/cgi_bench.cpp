@@ -105,8 +105,8 @@ bool StrtofLine(const char* p, Sample& s) {
 
 bool SscanfLine(const char* p, Sample& s) {
     float* v = s.values;
-    return std::sscanf(p, "%c%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%d,%f", &s.type, &s.frame, &v[0], &v[1], &v[2], &v[3],
-                       &v[4], &v[5], &v[6], &v[7], &v[8], &s.word, &s.track) == 13;
+    return std::sscanf(p, "%c%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%d,%f", &s.type, &s.frame, &v[0], &v[1], &v[2], &v[3], &v[4],
+                       &v[5], &v[6], &v[7], &v[8], &s.word, &s.track) == 13;
 }
 
 template <bool (*Parse)(const char*, Sample&)>

@@ -84,9 +84,7 @@ void EvaluateNewPacket(benchmark::State& state, const char* cranePreset) {
     host::ResetState();
 }
 void BM_DeviceEvaluateNewPacket(benchmark::State& state) { EvaluateNewPacket(state, nullptr); }
-void BM_DeviceEvaluateNewPacketWithCrane(benchmark::State& state) {
-    EvaluateNewPacket(state, "Verimast VX-8 Compact");
-}
+void BM_DeviceEvaluateNewPacketWithCrane(benchmark::State& state) { EvaluateNewPacket(state, "Verimast VX-8 Compact"); }
 BENCHMARK(BM_DeviceEvaluateNewPacket)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeviceEvaluateNewPacketWithCrane)->Unit(benchmark::kMicrosecond);
 

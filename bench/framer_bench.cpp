@@ -89,7 +89,6 @@ BENCHMARK(BM_ProcessStream);
 BENCHMARK(BM_ProcessStreamReference);
 BENCHMARK(BM_ProcessStreamThirdGarbage);
 
-
 void BM_UnPackData(benchmark::State& state) {
     const std::vector<uint8_t>& in = Stream();
     SVerimast_Packet sample;

@@ -88,6 +88,7 @@ void BM_RedrawWithoutHud(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawWithoutHud)->Unit(benchmark::kMillisecond);
 
-VERIMAST_RATIO_AIM("BM_HudFrame", "BM_RedrawWithoutHud", "one HUD frame vs the viewer's redraw without it", "well under 1");
+VERIMAST_RATIO_AIM("BM_HudFrame", "BM_RedrawWithoutHud", "one HUD frame vs the viewer's redraw without it",
+                   "well under 1");
 
 }  // namespace

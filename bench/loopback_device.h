@@ -17,9 +17,9 @@ inline VerimastSolver* NewLoopbackDevice(int port, std::vector<std::pair<const c
     ORSDK2015::host::ResetState();
     auto* device = new VerimastSolver("bench");
     device->FBCreate();
-    settings.insert(settings.begin(), {{"Auto Connect", "false"},
-                                       {"Use UDP Communication", "true"},
-                                       {"Network Port", std::to_string(port)}});
+    settings.insert(
+        settings.begin(),
+        {{"Auto Connect", "false"}, {"Use UDP Communication", "true"}, {"Network Port", std::to_string(port)}});
     settings.push_back({"Active", "true"});
     std::string e;
     for (auto& [name, value] : settings) device->PropertyList.Find(name)->SetText(value.c_str(), e);

@@ -25,52 +25,52 @@ namespace {
 
 // A private folder for the run, removed at exit.
 const std::string& Folder() {
-  static TempFolder folder;
-  return folder.Path();
+    static TempFolder folder;
+    return folder.Path();
 }
 
 // Nodes all named "node": each new one finds its name taken.
 std::string FlatGltf(int nodes) {
-  std::string path = Folder() + "/flat" + std::to_string(nodes) + ".gltf";
-  if (std::filesystem::exists(path)) return path;
-  std::string list, roots;
-  for (int i = 0; i < nodes; ++i) {
-    list += i ? ",{\"name\":\"node\"}" : "{\"name\":\"node\"}";
-    roots += (i ? "," : "") + std::to_string(i);
-  }
-  std::ofstream(path) << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" << roots
-                      << "]}],\"nodes\":[" << list << "]}";
-  return path;
+    std::string path = Folder() + "/flat" + std::to_string(nodes) + ".gltf";
+    if (std::filesystem::exists(path)) return path;
+    std::string list, roots;
+    for (int i = 0; i < nodes; ++i) {
+        list += i ? ",{\"name\":\"node\"}" : "{\"name\":\"node\"}";
+        roots += (i ? "," : "") + std::to_string(i);
+    }
+    std::ofstream(path) << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" << roots
+                        << "]}],\"nodes\":[" << list << "]}";
+    return path;
 }
 
 std::string ObjFace(int corners) {
-  std::string path = Folder() + "/face" + std::to_string(corners) + ".obj";
-  if (std::filesystem::exists(path)) return path;
-  std::ofstream out(path);
-  for (int i = 0; i < corners; ++i) out << "v " << i % 317 << " 0 " << i / 317 << "\n";
-  out << "f";
-  for (int i = 1; i <= corners; ++i) out << " " << i;
-  out << "\n";
-  return path;
+    std::string path = Folder() + "/face" + std::to_string(corners) + ".obj";
+    if (std::filesystem::exists(path)) return path;
+    std::ofstream out(path);
+    for (int i = 0; i < corners; ++i) out << "v " << i % 317 << " 0 " << i / 317 << "\n";
+    out << "f";
+    for (int i = 1; i <= corners; ++i) out << " " << i;
+    out << "\n";
+    return path;
 }
 
 void Parse(benchmark::State& state, const std::string& path) {
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    if (!importer.ReadFile(path, 0)) state.SkipWithError(importer.GetErrorString());
-  }
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        if (!importer.ReadFile(path, 0)) state.SkipWithError(importer.GetErrorString());
+    }
 }
 
 void ImportAndDelete(benchmark::State& state, const std::string& path) {
-  host::SetTraceToStderr(false);
-  host::SetTraceFile("");
-  host::ResetState();
-  orhost::files::Install();
-  std::string error;
-  for (auto _ : state) {
-    if (!orhost::files::ImportModel("Bench", path, error)) state.SkipWithError(error.c_str());
-    FBScene::TheOne().NamespaceDelete("Bench");
-  }
+    host::SetTraceToStderr(false);
+    host::SetTraceFile("");
+    host::ResetState();
+    orhost::files::Install();
+    std::string error;
+    for (auto _ : state) {
+        if (!orhost::files::ImportModel("Bench", path, error)) state.SkipWithError(error.c_str());
+        FBScene::TheOne().NamespaceDelete("Bench");
+    }
 }
 
 void BM_ParseFlatGltf(benchmark::State& state) { Parse(state, FlatGltf(int(state.range(0)))); }

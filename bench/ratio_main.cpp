@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
         auto a = reporter.results.find(r.name), b = reporter.results.find(r.baseline);
         if (a == reporter.results.end() || b == reporter.results.end() || b->second.ns <= 0) continue;
         if (!header) std::printf("\nRatios (same run):\n"), header = true;
-        std::printf("  %-40s %8.3f x  %s (%s vs %s)%s%s\n", r.what.c_str(), a->second.ns / b->second.ns,
-                    "time ratio", r.name.c_str(), r.baseline.c_str(), r.aim.empty() ? "" : "; aim: ",
-                    r.aim.c_str());
+        std::printf("  %-40s %8.3f x  %s (%s vs %s)%s%s\n", r.what.c_str(), a->second.ns / b->second.ns, "time ratio",
+                    r.name.c_str(), r.baseline.c_str(), r.aim.empty() ? "" : "; aim: ", r.aim.c_str());
     }
     return 0;
 }

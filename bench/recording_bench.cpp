@@ -48,8 +48,10 @@ void BM_FourHourTakeRecorded(benchmark::State& state) {
     link.recording = true;
     link.recorded.ReserveFirstBlock();
     TimeEveryAppend(state, [&](const uint8_t* p) {
-        if (p) link.RecordPacket(p);
-        else link.recorded.Clear();
+        if (p)
+            link.RecordPacket(p);
+        else
+            link.recorded.Clear();
     });
 }
 BENCHMARK(BM_FourHourTakeRecorded)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -68,7 +70,7 @@ void BM_FourHourTakePreallocated(benchmark::State& state) {
 }
 BENCHMARK(BM_FourHourTakePreallocated)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
-VERIMAST_RATIO("BM_FourHourTakeRecorded/iterations:2/manual_time", "BM_FourHourTakePreallocated/iterations:2/manual_time",
-               "4-hour take: recording vs preallocated");
+VERIMAST_RATIO("BM_FourHourTakeRecorded/iterations:2/manual_time",
+               "BM_FourHourTakePreallocated/iterations:2/manual_time", "4-hour take: recording vs preallocated");
 
 }  // namespace

@@ -32,89 +32,89 @@ constexpr int kKeys = 90000;
 
 // A private folder for the run, removed at exit.
 struct BenchFolder {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("verimast-scene-bench-" + std::to_string(long(getpid())))).string();
-  BenchFolder() { std::filesystem::create_directories(path); }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("verimast-scene-bench-" + std::to_string(long(getpid())))).string();
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 };
 
 const std::string& Folder() {
-  static BenchFolder folder;
-  return folder.path;
+    static BenchFolder folder;
+    return folder.path;
 }
 
 // Translation, rotation, field of view, seven numbers and the time code: 18 channels.
 void BuildScene() {
-  host::SetTraceToStderr(false);
-  host::SetTraceFile("");
-  host::ResetState();
-  orhost::files::Install();
-  FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
-  auto* cam = new FBCamera("Verimast:Camera");
-  std::vector<FBProperty*> props = {&cam->Translation, &cam->Rotation, &cam->FieldOfView};
-  for (const char* n : {"Zoom", "Focus", "Iris", "TrackPos", "Packet Number", "Specific Distance", "Frame"})
-    props.push_back(cam->PropertyCreate(n, kFBPT_double, "Number", true, false));
-  props.push_back(cam->PropertyCreate("TimeCode", kFBPT_Vector4D, "Vector4D", true, false));
-  for (FBProperty* p : props) {
-    p->SetAnimated(true);
-    FBAnimationNode* node = p->GetAnimationNode();
-    for (int c = 0; c < (node->FCurve ? 1 : node->Nodes.GetCount()); ++c) {
-      FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[c]->FCurve;
-      curve->EditBegin(kKeys);
-      for (int k = 0; k < kKeys; ++k) {
-        FBTime t;
-        t.SetFrame(k, kFBTimeMode25Frames);
-        curve->KeyAdd(t, 30 + 20 * std::sin(0.001 * k + c));
-      }
-      curve->EditEnd();
+    host::SetTraceToStderr(false);
+    host::SetTraceFile("");
+    host::ResetState();
+    orhost::files::Install();
+    FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
+    auto* cam = new FBCamera("Verimast:Camera");
+    std::vector<FBProperty*> props = {&cam->Translation, &cam->Rotation, &cam->FieldOfView};
+    for (const char* n : {"Zoom", "Focus", "Iris", "TrackPos", "Packet Number", "Specific Distance", "Frame"})
+        props.push_back(cam->PropertyCreate(n, kFBPT_double, "Number", true, false));
+    props.push_back(cam->PropertyCreate("TimeCode", kFBPT_Vector4D, "Vector4D", true, false));
+    for (FBProperty* p : props) {
+        p->SetAnimated(true);
+        FBAnimationNode* node = p->GetAnimationNode();
+        for (int c = 0; c < (node->FCurve ? 1 : node->Nodes.GetCount()); ++c) {
+            FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[c]->FCurve;
+            curve->EditBegin(kKeys);
+            for (int k = 0; k < kKeys; ++k) {
+                FBTime t;
+                t.SetFrame(k, kFBTimeMode25Frames);
+                curve->KeyAdd(t, 30 + 20 * std::sin(0.001 * k + c));
+            }
+            curve->EditEnd();
+        }
     }
-  }
 }
 
 const std::string& ScenePath() {
-  static std::string path = [] {
-    BuildScene();
-    std::string p = Folder() + "/hour.fbx", error;
-    orhost::files::SaveScene(p, nullptr, error);
-    return p;
-  }();
-  return path;
+    static std::string path = [] {
+        BuildScene();
+        std::string p = Folder() + "/hour.fbx", error;
+        orhost::files::SaveScene(p, nullptr, error);
+        return p;
+    }();
+    return path;
 }
 
 std::size_t SceneBytes() { return std::filesystem::file_size(ScenePath()); }
 
 std::string SceneFileBytes() {
-  std::string bytes(SceneBytes(), '\0');
-  if (!bench::ReadWhole(ScenePath(), &bytes[0], bytes.size())) bytes.clear();
-  return bytes;
+    std::string bytes(SceneBytes(), '\0');
+    if (!bench::ReadWhole(ScenePath(), &bytes[0], bytes.size())) bytes.clear();
+    return bytes;
 }
 
 // The save's own file operation: a new file beside the target, renamed over it.
 void BM_WriteSceneBytesNewFileOver(benchmark::State& state) {
-  std::string bytes = SceneFileBytes(), path = Folder() + "/plain.bin";
-  for (auto _ : state)
-    if (!bench::WriteNewFileOver(path, bytes)) state.SkipWithError("write");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    std::string bytes = SceneFileBytes(), path = Folder() + "/plain.bin";
+    for (auto _ : state)
+        if (!bench::WriteNewFileOver(path, bytes)) state.SkipWithError("write");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 // The limit: a new file of that size, no file replaced.
 void BM_WriteSceneBytesNewFile(benchmark::State& state) {
-  std::string bytes = SceneFileBytes(), path = Folder() + "/new.bin";
-  for (auto _ : state)
-    if (!bench::WriteNewFile(path, bytes)) state.SkipWithError("write");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    std::string bytes = SceneFileBytes(), path = Folder() + "/new.bin";
+    for (auto _ : state)
+        if (!bench::WriteNewFile(path, bytes)) state.SkipWithError("write");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void Save(benchmark::State& state, orhost::fbx::Deflater deflater) {
-  ScenePath();
-  BuildScene();
-  std::string path = Folder() + "/save.fbx", error;
-  for (auto _ : state)
-    if (!orhost::files::SaveScene(path, nullptr, error, deflater)) state.SkipWithError(error.c_str());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
+    ScenePath();
+    BuildScene();
+    std::string path = Folder() + "/save.fbx", error;
+    for (auto _ : state)
+        if (!orhost::files::SaveScene(path, nullptr, error, deflater)) state.SkipWithError(error.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
 }
 void BM_SaveHourScene(benchmark::State& s) { Save(s, orhost::fbx::Deflater::kLibdeflate); }
 // The save as it was: the arrays deflated by zlib at its fastest level.
@@ -122,42 +122,42 @@ void BM_SaveHourSceneZlib(benchmark::State& s) { Save(s, orhost::fbx::Deflater::
 
 // The open's own file operation: the whole file read into new memory.
 void BM_ReadSceneBytesFresh(benchmark::State& state) {
-  const std::string& path = ScenePath();
-  std::size_t size = SceneBytes();
-  for (auto _ : state)
-    if (!bench::ReadIntoFreshMemory(path, size)) state.SkipWithError("short read");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    const std::string& path = ScenePath();
+    std::size_t size = SceneBytes();
+    for (auto _ : state)
+        if (!bench::ReadIntoFreshMemory(path, size)) state.SkipWithError("short read");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 // The limit: the file read into a buffer already there.
 void BM_ReadSceneBytesReused(benchmark::State& state) {
-  const std::string& path = ScenePath();
-  std::vector<char> buffer(SceneBytes(), 1);
-  for (auto _ : state) {
-    if (!bench::ReadIntoBuffer(path, buffer)) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+    const std::string& path = ScenePath();
+    std::vector<char> buffer(SceneBytes(), 1);
+    for (auto _ : state) {
+        if (!bench::ReadIntoBuffer(path, buffer)) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
 
 void BM_OpenHourScene(benchmark::State& state) {
-  const std::string& path = ScenePath();
-  std::string error;
-  for (auto _ : state)
-    if (!orhost::files::OpenScene(path, false, error)) state.SkipWithError(error.c_str());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
+    const std::string& path = ScenePath();
+    std::string error;
+    for (auto _ : state)
+        if (!orhost::files::OpenScene(path, false, error)) state.SkipWithError(error.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
 }
 
 // The nearest peer: Assimp reading the same file, no post-processing asked.
 void BM_AssimpReadHourScene(benchmark::State& state) {
-  const std::string& path = ScenePath();
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
-    if (!scene || scene->mNumAnimations == 0) state.SkipWithError(importer.GetErrorString());
-    benchmark::DoNotOptimize(scene);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
+    const std::string& path = ScenePath();
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (!scene || scene->mNumAnimations == 0) state.SkipWithError(importer.GetErrorString());
+        benchmark::DoNotOptimize(scene);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
 }
 
 BENCHMARK(BM_WriteSceneBytesNewFileOver)->Unit(benchmark::kMillisecond);
@@ -171,9 +171,13 @@ BENCHMARK(BM_AssimpReadHourScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-VERIMAST_RATIO("BM_SaveHourScene", "BM_WriteSceneBytesNewFileOver", "hour scene save / a new file of its bytes renamed over the old");
+VERIMAST_RATIO("BM_SaveHourScene", "BM_WriteSceneBytesNewFileOver",
+               "hour scene save / a new file of its bytes renamed over the old");
 VERIMAST_RATIO("BM_SaveHourScene", "BM_WriteSceneBytesNewFile", "hour scene save / a new file of its bytes (limit)");
-VERIMAST_RATIO_AIM("BM_SaveHourScene", "BM_SaveHourSceneZlib", "hour scene save / the save with zlib's deflate", "at most 0.55");
+VERIMAST_RATIO_AIM("BM_SaveHourScene", "BM_SaveHourSceneZlib", "hour scene save / the save with zlib's deflate",
+                   "at most 0.55");
 VERIMAST_RATIO("BM_OpenHourScene", "BM_ReadSceneBytesFresh", "hour scene open / its bytes read into fresh memory");
-VERIMAST_RATIO("BM_OpenHourScene", "BM_ReadSceneBytesReused", "hour scene open / its bytes read into a reused buffer (limit)");
-VERIMAST_RATIO_AIM("BM_OpenHourScene", "BM_AssimpReadHourScene", "hour scene open / Assimp ReadFile of the same file", "at most 0.6");
+VERIMAST_RATIO("BM_OpenHourScene", "BM_ReadSceneBytesReused",
+               "hour scene open / its bytes read into a reused buffer (limit)");
+VERIMAST_RATIO_AIM("BM_OpenHourScene", "BM_AssimpReadHourScene", "hour scene open / Assimp ReadFile of the same file",
+                   "at most 0.6");

@@ -120,5 +120,7 @@ VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_DecodeTake/90000", "one-hour take r
 VERIMAST_RATIO_AIM("BM_KeysFromCache/360000", "BM_DecodeTake/360000", "four-hour take rebuild / decoding its packets",
                    "at most 80");
 VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_KeysFromCache/9000", "rebuild of 90,000 packets / of 9,000 (linear: 10)");
-VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_BareKeyFill/90000", "one-hour take rebuild / bare fill of its keys (floor)");
-VERIMAST_RATIO("BM_KeysFromCache/360000", "BM_BareKeyFill/360000", "four-hour take rebuild / bare fill of its keys (floor)");
+VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_BareKeyFill/90000",
+               "one-hour take rebuild / bare fill of its keys (floor)");
+VERIMAST_RATIO("BM_KeysFromCache/360000", "BM_BareKeyFill/360000",
+               "four-hour take rebuild / bare fill of its keys (floor)");

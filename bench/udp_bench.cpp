@@ -200,12 +200,19 @@ void BM_UdpStaleness(benchmark::State& state) {
         state.counters["final_age_packets"] = lastAge;
     }
 }
-BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDP)->Iterations(1)->Unit(benchmark::kSecond)->Name("BM_UdpStaleness/drain");
-BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)->Iterations(1)->Unit(benchmark::kSecond)->Name("BM_UdpStaleness/one_receive_per_call");
+BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDP)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->Name("BM_UdpStaleness/drain");
+BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->Name("BM_UdpStaleness/one_receive_per_call");
 
 }  // namespace
 
 VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BarePoll10us", "empty fetch / bare 10 us poll");
-VERIMAST_RATIO_AIM("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv", "at most 1.5");
+VERIMAST_RATIO_AIM("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv",
+                   "at most 1.5");
 VERIMAST_RATIO_AIM("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
                    "100-packet backlog / the same fetched in fives", "about 1");

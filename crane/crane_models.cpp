@@ -4,11 +4,11 @@ namespace {
 
 struct Shape {
     const char* fileName;
-    int columns;              // 0..3 column sections
-    int beams;                // 1..4 beam sections
-    double beamBorder[4];     // cm, as in the presets file
-    double beamMax[4];        // cm
-    double heightOnGround;    // cm, jointRoot above the ground
+    int columns;            // 0..3 column sections
+    int beams;              // 1..4 beam sections
+    double beamBorder[4];   // cm, as in the presets file
+    double beamMax[4];      // cm
+    double heightOnGround;  // cm, jointRoot above the ground
     bool tracks;
 };
 

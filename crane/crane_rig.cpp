@@ -87,8 +87,7 @@ Vec3 CraneRig::StabilizeTarget(Vec3 t, const Mat4& m, double roll, double tilt, 
     return t;
 }
 
-bool CraneRig::SolveCranePose(const Mat4& root, Vec3 target, const Mat4& camera, double pan, double tilt,
-                              double roll) {
+bool CraneRig::SolveCranePose(const Mat4& root, Vec3 target, const Mat4& camera, double pan, double tilt, double roll) {
     if (stabilize) target = StabilizeTarget(target, camera, roll, tilt, pan);
     for (double& a : rotation[kJointNeck]) a = 0.0;
     rotation[kJointHead][0] = tilt;

@@ -84,11 +84,11 @@ public:
         const std::string top = std::to_string(model.nodes.size());
         nodes += ",\n{\"name\":" + Quoted(model.fileName.substr(0, model.fileName.find('.'))) + ",\"children\":[0]}";
         return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Verimast Tracker crane models\"},\n"
-               "\"scene\":0,\"scenes\":[{\"nodes\":[" + top + "]}],\n\"nodes\":[\n" +
-               nodes + "],\n\"meshes\":[\n" + meshes + "],\n\"materials\":[" + materials + "],\n\"accessors\":[\n" +
-               m_accessors + "],\n\"bufferViews\":[\n" + m_views + "],\n\"buffers\":[{\"byteLength\":" +
-               std::to_string(m_bytes.size()) + ",\"uri\":\"data:application/octet-stream;base64," + Base64(m_bytes) +
-               "\"}]}\n";
+               "\"scene\":0,\"scenes\":[{\"nodes\":[" +
+               top + "]}],\n\"nodes\":[\n" + nodes + "],\n\"meshes\":[\n" + meshes + "],\n\"materials\":[" + materials +
+               "],\n\"accessors\":[\n" + m_accessors + "],\n\"bufferViews\":[\n" + m_views +
+               "],\n\"buffers\":[{\"byteLength\":" + std::to_string(m_bytes.size()) +
+               ",\"uri\":\"data:application/octet-stream;base64," + Base64(m_bytes) + "\"}]}\n";
     }
 
 private:
@@ -102,8 +102,8 @@ private:
             if (indices.empty()) continue;
             int p = Accessor(positions, 34962, true), nr = Accessor(normals, 34962, false);
             int ix = IndexAccessor(indices);
-            primitives += std::string(primitives.empty() ? "" : ",") + "{\"attributes\":{\"POSITION\":" +
-                          std::to_string(p) + ",\"NORMAL\":" + std::to_string(nr) +
+            primitives += std::string(primitives.empty() ? "" : ",") +
+                          "{\"attributes\":{\"POSITION\":" + std::to_string(p) + ",\"NORMAL\":" + std::to_string(nr) +
                           "},\"indices\":" + std::to_string(ix) + ",\"material\":" + std::to_string(c) + "}";
         }
         return "{\"name\":" + Quoted(n.name + "Mesh") + ",\"primitives\":[" + primitives + "]}";
@@ -123,8 +123,8 @@ private:
                     p[u] = corner[0] * 0.5 * sign;
                     p[v] = corner[1] * 0.5;
                     n[axis] = sign;
-                    const double size[3] = {b.size.x, b.size.y, b.size.z}, centre[3] = {b.center.x, b.center.y,
-                                                                                          b.center.z};
+                    const double size[3] = {b.size.x, b.size.y, b.size.z},
+                                 centre[3] = {b.center.x, b.center.y, b.center.z};
                     for (int k = 0; k < 3; ++k) {
                         positions.push_back(float(centre[k] + p[k] * size[k]));
                         normals.push_back(float(n[k]));
@@ -146,8 +146,8 @@ private:
 
     int Accessor(const std::vector<float>& values, int target, bool bounds) {
         int view = View(values.data(), values.size() * sizeof(float), target);
-        std::string a = "{\"bufferView\":" + std::to_string(view) + ",\"componentType\":5126,\"count\":" +
-                        std::to_string(values.size() / 3) + ",\"type\":\"VEC3\"";
+        std::string a = "{\"bufferView\":" + std::to_string(view) +
+                        ",\"componentType\":5126,\"count\":" + std::to_string(values.size() / 3) + ",\"type\":\"VEC3\"";
         if (bounds) {
             float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
             for (size_t i = 0; i < values.size(); ++i) {
@@ -162,8 +162,8 @@ private:
 
     int IndexAccessor(const std::vector<uint32_t>& indices) {
         int view = View(indices.data(), indices.size() * sizeof(uint32_t), 34963);
-        return Add("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":5125,\"count\":" +
-                   std::to_string(indices.size()) + ",\"type\":\"SCALAR\"}");
+        return Add("{\"bufferView\":" + std::to_string(view) +
+                   ",\"componentType\":5125,\"count\":" + std::to_string(indices.size()) + ",\"type\":\"SCALAR\"}");
     }
 
     int Add(const std::string& accessor) {

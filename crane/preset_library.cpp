@@ -15,8 +15,13 @@
 #include "xml_file.h"
 
 CranePreset::CranePreset()
-    : columnsCount(0), beamsCount(0), maxTilt(55.0f), tracksSupport(0), heightOnGround(0.0f),
-      heightOnTracks(0.0f), cameraPivotOffset{0.0f, 0.0f, 0.0f} {
+    : columnsCount(0),
+      beamsCount(0),
+      maxTilt(55.0f),
+      tracksSupport(0),
+      heightOnGround(0.0f),
+      heightOnTracks(0.0f),
+      cameraPivotOffset{0.0f, 0.0f, 0.0f} {
     for (BeamLimits& b : beams) b = {0.0f, 1.0f, 100.0f};
     name[0] = '\0';
     modelPath[0] = '\0';
@@ -197,8 +202,10 @@ void LoadPresets(PresetLibrary& library, const std::string& path, PresetTrace tr
     const TiXmlElement* cranes = doc.FirstChildElement("CranePresets");
     if (!rates && !cranes) {
         const TiXmlElement* top = doc.FirstChildElement();
-        Trace(trace, "[ERROR] while loading presets file - the top element is <%s>, not CameraRatePresets or "
-              "CranePresets (%s)\n", top ? top->Value() : "", file);
+        Trace(trace,
+              "[ERROR] while loading presets file - the top element is <%s>, not CameraRatePresets or "
+              "CranePresets (%s)\n",
+              top ? top->Value() : "", file);
         return;
     }
 
@@ -213,14 +220,18 @@ void LoadPresets(PresetLibrary& library, const std::string& path, PresetTrace tr
                 if (std::isfinite(read) && read >= 0.0 && read <= kMaxRate)
                     value = read;
                 else
-                    Trace(trace, "[WARNING] camera rate preset \"%s\": Value=\"%s\" is out of range 0 to 1000 fps, "
-                          "%.2lf used (in %s)\n", name ? name : "", p.Attribute("Value"), value, file);
+                    Trace(trace,
+                          "[WARNING] camera rate preset \"%s\": Value=\"%s\" is out of range 0 to 1000 fps, "
+                          "%.2lf used (in %s)\n",
+                          name ? name : "", p.Attribute("Value"), value, file);
             }
             if (!name || !*name) return;
-            if (defaultName && std::strcmp(name, defaultName) == 0) library.defaultRateIndex = int(library.cameraRates.size());
+            if (defaultName && std::strcmp(name, defaultName) == 0)
+                library.defaultRateIndex = int(library.cameraRates.size());
             library.cameraRates.push_back(value);
         });
     }
     if (cranes)
-        WalkPresets(cranes, "preset", [&](const TiXmlElement& p) { library.cranePresets.push_back(ReadCrane(p, trace, file)); });
+        WalkPresets(cranes, "preset",
+                    [&](const TiXmlElement& p) { library.cranePresets.push_back(ReadCrane(p, trace, file)); });
 }

@@ -24,7 +24,7 @@ struct CranePreset {
     float cameraPivotOffset[3];  // cm
     BeamLimits beams[4];
     char name[64];
-    char modelPath[260];         // relative to the presets folder, begins with a backslash
+    char modelPath[260];  // relative to the presets folder, begins with a backslash
 };
 
 struct PresetLibrary {

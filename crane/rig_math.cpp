@@ -123,8 +123,9 @@ Mat4 RigidInverse(const Mat4& m) {
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) r(row, col) = m(col, row);
     Vec3 t = Translation(m);
-    SetTranslation(r, {-(r(0, 0) * t.x + r(0, 1) * t.y + r(0, 2) * t.z), -(r(1, 0) * t.x + r(1, 1) * t.y + r(1, 2) * t.z),
-                       -(r(2, 0) * t.x + r(2, 1) * t.y + r(2, 2) * t.z)});
+    SetTranslation(r,
+                   {-(r(0, 0) * t.x + r(0, 1) * t.y + r(0, 2) * t.z), -(r(1, 0) * t.x + r(1, 1) * t.y + r(1, 2) * t.z),
+                    -(r(2, 0) * t.x + r(2, 1) * t.y + r(2, 2) * t.z)});
     return r;
 }
 

@@ -26,8 +26,8 @@ bool HoldsOnlySpace(const std::vector<char>& text) {
 
 std::string Describe(const TiXmlDocument& doc, const std::string& path, const std::vector<char>& text, int openError) {
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
-        return std::string(doc.ErrorDesc()) + " (" + (openError ? std::strerror(openError) : "cannot be read") +
-               ": " + path + ")";
+        return std::string(doc.ErrorDesc()) + " (" + (openError ? std::strerror(openError) : "cannot be read") + ": " +
+               path + ")";
     // TinyXML calls a file of anything but elements empty.
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && !HoldsOnlySpace(text))
         return "no XML element in the file (" + path + ")";

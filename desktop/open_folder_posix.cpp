@@ -87,8 +87,7 @@ bool OpenFolderOnDesktop(const std::string& folder) {
     }
     close(report[1]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int error = 0;
     const bool execFailed = ReadFully(report[0], &error, sizeof error);
     close(report[0]);

@@ -15,7 +15,7 @@ bool OpenFolderOnDesktop(const std::string& folder) {
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     // The shell opens its own folder window; no process of ours is left to
     // wait for. ShellExecute answers above 32 when it started one.
-    const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"explore", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto started =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"explore", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return started > 32;
 }

@@ -83,8 +83,10 @@ void VerimastSolver::OnCameraDisconnecting(FBPlug* camera) {
 bool VerimastSolver::PlugNotify(FBConnectionAction action, FBPlug* plug, int index, FBPlug* other,
                                 FBConnectionType type, FBPlug* newPlug) {
     if (plug == &Camera && other) {
-        if (action == kFBConnectingSrc) OnCameraConnecting(other);
-        else if (action == kFBDisconnectingSrc) OnCameraDisconnecting(other);
+        if (action == kFBConnectingSrc)
+            OnCameraConnecting(other);
+        else if (action == kFBDisconnectingSrc)
+            OnCameraDisconnecting(other);
     } else if (plug == this && action == kFBDisconnectingDst && other == FBSystem::TheOne().Scene) {
         // The device leaves the scene: go offline.
         Live = false;

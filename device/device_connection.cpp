@@ -104,9 +104,10 @@ SOptions VerimastSolver::BuildLinkOptions() {
     const std::string text = NetworkAddress.GetData().str();
     if (!ParseIPv4Address(text.c_str(), address)) {
         ParseIPv4Address("127.0.0.1", address);
-        FBTrace("Verimast: \"Network Address\" \"%.65s\" is not an IPv4 address (write it as 192.168.1.20); "
-                "using 127.0.0.1\n",
-                text.c_str());
+        FBTrace(
+            "Verimast: \"Network Address\" \"%.65s\" is not an IPv4 address (write it as 192.168.1.20); "
+            "using 127.0.0.1\n",
+            text.c_str());
     }
     o.address = address;
     o.port = NetworkPort.GetData();

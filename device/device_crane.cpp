@@ -225,7 +225,8 @@ int VerimastSolver::SetupCraneNodes(int nextId) {
         if (!model->Translation.IsAnimated()) model->Translation.SetAnimated(true);
         if (!model->Rotation.IsAnimated()) model->Rotation.SetAnimated(true);
         const bool translation = JointExposesTranslation(i);
-        m_state.craneNodes[i] = AnimationNodeInCreate(nextId++, model, translation ? "Lcl Translation" : "Lcl Rotation");
+        m_state.craneNodes[i] =
+            AnimationNodeInCreate(nextId++, model, translation ? "Lcl Translation" : "Lcl Rotation");
         FBVector3d t = model->Translation.GetData(), r = model->Rotation.GetData();
         const double tv[3] = {t[0], t[1], t[2]}, rv[3] = {r[0], r[1], r[2]};
         m_rig->CaptureRest(i, tv, rv);
@@ -238,7 +239,8 @@ int VerimastSolver::SetupCraneNodes(int nextId) {
 rig::Mat4 VerimastSolver::CraneRootMatrix(FBEvaluateInfo* info) {
     FBMatrix m;
     FBPlug* root = m_state.craneRoot.GetPlug();
-    if (root && root->Is(FBModel::TypeInfo)) static_cast<FBModel*>(root)->GetMatrix(m, kModelTransformation, true, info);
+    if (root && root->Is(FBModel::TypeInfo))
+        static_cast<FBModel*>(root)->GetMatrix(m, kModelTransformation, true, info);
     return ToRig(m);
 }
 

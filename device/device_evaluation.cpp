@@ -18,9 +18,9 @@ struct NamedChannel {
     bool vector4;
 };
 const NamedChannel kNamedChannels[] = {
-    {kNodeZoom, "Zoom", false},           {kNodeFocus, "Specific Distance", false},
-    {kNodeIris, "Iris", false},           {kNodeTrackPosition, "TrackPos", false},
-    {kNodeTimeCode, "TimeCode", true},    {kNodePacketNumber, "Packet Number", false},
+    {kNodeZoom, "Zoom", false},        {kNodeFocus, "Specific Distance", false},
+    {kNodeIris, "Iris", false},        {kNodeTrackPosition, "TrackPos", false},
+    {kNodeTimeCode, "TimeCode", true}, {kNodePacketNumber, "Packet Number", false},
 };
 
 // Crane joints are keyed while plotting, or while a take records live.
@@ -33,7 +33,8 @@ bool KeysCraneNow(FBPlayerControl& player, bool recordMode, const FBEvaluateInfo
 void VerimastSolver::SetupNodes() {
     FBCamera* camera = m_state.streamCamera ? static_cast<FBCamera*>(ReferenceGet(m_state.cameraGroup, 0)) : nullptr;
     if (camera && camera->Is(FBCamera::TypeInfo)) {
-        m_state.nodes[kNodeTranslation] = AnimationNodeInCreate(kFirstNodeId + kNodeTranslation, camera, "Lcl Translation");
+        m_state.nodes[kNodeTranslation] =
+            AnimationNodeInCreate(kFirstNodeId + kNodeTranslation, camera, "Lcl Translation");
         m_state.nodes[kNodeRotation] = AnimationNodeInCreate(kFirstNodeId + kNodeRotation, camera, "Lcl Rotation");
         m_state.nodes[kNodeFieldOfView] = AnimationNodeInCreate(kFirstNodeId + kNodeFieldOfView, &camera->FieldOfView);
         for (const NamedChannel& c : kNamedChannels) {
@@ -113,7 +114,8 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         SVerimast_Packet s;
         int n = FetchSample(s);
         if (n > 0) {
-            for (int k = 0; k < n; ++k) m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
+            for (int k = 0; k < n; ++k)
+                m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
             m_state.lastSample = s;
             m_state.haveSample = true;
             m_state.lastSampleAt = now;

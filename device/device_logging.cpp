@@ -28,8 +28,8 @@ std::string LogFileName(const std::string& folder, const char* prefix) {
     now.SetSecondDouble(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec);
     std::string stamp = now.GetTimeString(kFBTimeModeDefault, 0).str();
     for (char& c : stamp)
-        if (c == ':' || c == '/' || c == '\\' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-            c == '|' || c == ' ')
+        if (c == ':' || c == '/' || c == '\\' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+            c == ' ')
             c = '-';
     std::string base = folder;
     if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
@@ -48,8 +48,7 @@ FILE* OpenLog(const std::string& folder, const char* prefix, FBPropertyString& f
     }
     const int error = errno;
     filename.SetPropertyValue("");
-    FBTrace("Verimast: cannot open log file \"%s\": %s — check \"Storage Path\"\n", path.c_str(),
-            std::strerror(error));
+    FBTrace("Verimast: cannot open log file \"%s\": %s — check \"Storage Path\"\n", path.c_str(), std::strerror(error));
     PostHudMessage((std::string("Log file not opened: ") + std::strerror(error)).c_str());
     return nullptr;
 }

@@ -87,8 +87,8 @@ void VerimastSolver::PrepareSolver() {
     Offline.SetData(false);
     Weight.SetData(100);
     MultiThreaded(false);
-    for (FBProperty* p : {static_cast<FBProperty*>(&Lock), static_cast<FBProperty*>(&Weight),
-                          static_cast<FBProperty*>(&Offline)})
+    for (FBProperty* p :
+         {static_cast<FBProperty*>(&Lock), static_cast<FBProperty*>(&Weight), static_cast<FBProperty*>(&Offline)})
         p->ModifyPropertyFlag(kFBPropertyFlagHide, true);
     for (auto& n : m_state.nodes) n = nullptr;
     for (auto& n : m_state.craneNodes) n = nullptr;

@@ -26,8 +26,8 @@ namespace {
 constexpr int kCacheCurveCount = 24;
 // First temporary curve of each camera channel; vectors take the next ones too.
 constexpr int kCurveOf[kCameraNodeCount] = {
-    /*translation*/ 1, /*rotation*/ 5, /*field of view*/ 8, /*zoom*/ 9, /*focus*/ 10,
-    /*iris*/ 11, /*track*/ 12, /*time code*/ 14, /*packet number*/ 18,
+    /*translation*/ 1, /*rotation*/ 5, /*field of view*/ 8, /*zoom*/ 9,           /*focus*/ 10,
+    /*iris*/ 11,       /*track*/ 12,   /*time code*/ 14,    /*packet number*/ 18,
 };
 
 // A sample older than this belongs to a stream that has stopped: a take does
@@ -58,38 +58,38 @@ void ReportSaveFailure(const char* what, const std::string& path, const std::str
 
 void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
     switch (event) {
-    case ERecordEvent::kArmed:
-        m_state.recordArmed = true;
-        // Presets and tracks shape the crane being keyed: fixed for the take.
-        CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
-        AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
-        break;
-    case ERecordEvent::kDisarmed:
-        if (m_state.recordingActive) EndTake();
-        CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
-        AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
-        m_state.recordArmed = false;
-        break;
-    case ERecordEvent::kStarted:
-        if (!m_state.recordArmed) break;
-        m_state.recordingActive = true;
-        m_state.takeStartFromFirstPacket =
-            !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
-        m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
-        m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
-        m_state.takeTiming = CurrentTakeTiming();
-        m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
-        m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
-                                      kFBTimeModeDefault);
-        m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
-        m_state.takeHostStart = m_state.takeHostEnd = FBSystem::TheOne().LocalTime.GetData();
-        m_state.takeCraneKeyTimes.clear();
-        m_state.takeCraneKeyTimes.reserve(4096);
-        BeginTake();
-        break;
-    case ERecordEvent::kStopped:
-        if (m_state.recordingActive) EndTake();
-        break;
+        case ERecordEvent::kArmed:
+            m_state.recordArmed = true;
+            // Presets and tracks shape the crane being keyed: fixed for the take.
+            CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
+            AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, true);
+            break;
+        case ERecordEvent::kDisarmed:
+            if (m_state.recordingActive) EndTake();
+            CameraCranePresets.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
+            AmountOfTracks.ModifyPropertyFlag(kFBPropertyFlagLocked, false);
+            m_state.recordArmed = false;
+            break;
+        case ERecordEvent::kStarted:
+            if (!m_state.recordArmed) break;
+            m_state.recordingActive = true;
+            m_state.takeStartFromFirstPacket =
+                !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
+            m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
+            m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
+            m_state.takeTiming = CurrentTakeTiming();
+            m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
+            m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
+                                          kFBTimeModeDefault);
+            m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
+            m_state.takeHostStart = m_state.takeHostEnd = FBSystem::TheOne().LocalTime.GetData();
+            m_state.takeCraneKeyTimes.clear();
+            m_state.takeCraneKeyTimes.reserve(4096);
+            BeginTake();
+            break;
+        case ERecordEvent::kStopped:
+            if (m_state.recordingActive) EndTake();
+            break;
     }
 }
 
@@ -120,7 +120,8 @@ int VerimastSolver::TakePacketCount() const {
 TakeTiming VerimastSolver::CurrentTakeTiming() const {
     CTimeCodeRate rate;
     const int n = m_state.takeHeld ? TakePacketCount() : 0;
-    for (int k = 0; k < n; ++k) rate.Add(LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame));
+    for (int k = 0; k < n; ++k)
+        rate.Add(LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame));
     uint32_t fps = rate.FramesPerSecond();
     if (fps == 0 && m_state.streamTimeCodeRate.Known()) fps = uint32_t(std::lround(m_link.GetTimeCodeRate()));
     return MakeTakeTiming(UseTimeCodeFrameRate.GetData(), CameraFrameRate.GetData(), fps);
@@ -165,8 +166,8 @@ void VerimastSolver::SettleCraneTakeKeys() {
         kept.EditBegin(curve->KeyGetCount());
         for (int k = 0; k < curve->KeyGetCount(); ++k) {
             const FBFCurveKey* key = curve->KeyGet(k);
-            const bool hosts = key->time >= from && key->time <= to &&
-                               !std::binary_search(ours.begin(), ours.end(), key->time);
+            const bool hosts =
+                key->time >= from && key->time <= to && !std::binary_search(ours.begin(), ours.end(), key->time);
             if (!hosts) kept.KeyAdd(key->time, key->value, key->interpolation, key->tangentMode);
         }
         kept.EditEnd(curve->KeyGetCount());
@@ -256,8 +257,8 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
 
     // Named as the crane's time code was sent: in the mode that counts like it.
     const TakeTiming& timing = m_state.takeTiming;
-    const bool namedByTimeCode = timing.timeCodeRate && timing.mode != kFBTimeModeDefault &&
-                                 IsTimeCodeWord(m_state.takeStartWord);
+    const bool namedByTimeCode =
+        timing.timeCodeRate && timing.mode != kFBTimeModeDefault && IsTimeCodeWord(m_state.takeStartWord);
     const FBTimeMode mode = namedByTimeCode ? timing.mode : TakeTimeMode(CameraFrameRate.GetData());
     const std::string folder = StoragePath.GetData().str();
     std::string problem = FolderProblem(folder);
@@ -279,7 +280,8 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     // Never over an earlier take, this device's or another's: both files of
     // the take get one free name, reserved before either is written.
     std::string reserveProblem;
-    if (problem.empty() && !ReserveTakeFiles(folder, base, kFiles[0].extension, kFiles[1].extension, paths, reserveProblem))
+    if (problem.empty() &&
+        !ReserveTakeFiles(folder, base, kFiles[0].extension, kFiles[1].extension, paths, reserveProblem))
         problem = reserveProblem;
     for (int i = 0; i < 2; ++i) {
         const TakeFile& file = kFiles[i];

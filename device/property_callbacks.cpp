@@ -12,9 +12,7 @@ using namespace NVerimast;
 
 namespace {
 
-VerimastSolver& Device(HIObject object) {
-    return *static_cast<VerimastSolver*>(static_cast<FBComponent*>(object));
-}
+VerimastSolver& Device(HIObject object) { return *static_cast<VerimastSolver*>(static_cast<FBComponent*>(object)); }
 
 const char* const kTitle = "Verimast Tracker";
 
@@ -78,9 +76,7 @@ void SetRollPivotOffset(HIObject o, FBVector3d v) {
 void SetTiltPivotOffset(HIObject o, FBVector3d v) {
     StorePivot(Device(o).TiltPivotOffset, Device(o).Rig().tiltPivot, v);
 }
-void SetPanPivotOffset(HIObject o, FBVector3d v) {
-    StorePivot(Device(o).PanPivotOffset, Device(o).Rig().panPivot, v);
-}
+void SetPanPivotOffset(HIObject o, FBVector3d v) { StorePivot(Device(o).PanPivotOffset, Device(o).Rig().panPivot, v); }
 
 void OnCalibratePan(HIObject o, bool) { Device(o).ToggleCalibration(true); }
 void OnCalibrateTilt(HIObject o, bool) { Device(o).ToggleCalibration(false); }
@@ -114,7 +110,8 @@ void OnHelp(HIObject, bool) {
 
 void OnAbout(HIObject, bool) {
     FBMessageBox(kTitle,
-                 "Verimast Tracker " VERIMAST_VERSION "\n"
+                 "Verimast Tracker " VERIMAST_VERSION
+                 "\n"
                  "Camera crane tracking for the animation host: a live camera over a serial line or UDP, "
                  "recorded and auto-saved takes, CGI take import, the crane model with pivot calibration, "
                  "the HUD over the viewer, the device panel, communication and packet logs.",

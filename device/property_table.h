@@ -26,17 +26,28 @@ struct PropertyMember {
 template <class P>
 constexpr ORSDK2015::FBPropertyType TypeOfProperty() {
     using namespace ORSDK2015;
-    if constexpr (std::is_base_of_v<FBPropertyEnum, P>) return kFBPT_enum;
-    else if constexpr (std::is_base_of_v<FBPropertyBool, P>) return kFBPT_bool;
-    else if constexpr (std::is_base_of_v<FBPropertyInt, P>) return kFBPT_int;
-    else if constexpr (std::is_base_of_v<FBPropertyDouble, P>) return kFBPT_double;
-    else if constexpr (std::is_base_of_v<FBPropertyString, P>) return kFBPT_charptr;
-    else if constexpr (std::is_base_of_v<FBPropertyTime, P>) return kFBPT_Time;
-    else if constexpr (std::is_base_of_v<FBPropertyVector2d, P>) return kFBPT_Vector2D;
-    else if constexpr (std::is_base_of_v<FBPropertyVector3d, P>) return kFBPT_Vector3D;
-    else if constexpr (std::is_base_of_v<FBPropertyAction, P>) return kFBPT_Action;
-    else if constexpr (std::is_base_of_v<FBPropertyListObject, P>) return kFBPT_object;
-    else return kFBPT_unknown;
+    if constexpr (std::is_base_of_v<FBPropertyEnum, P>)
+        return kFBPT_enum;
+    else if constexpr (std::is_base_of_v<FBPropertyBool, P>)
+        return kFBPT_bool;
+    else if constexpr (std::is_base_of_v<FBPropertyInt, P>)
+        return kFBPT_int;
+    else if constexpr (std::is_base_of_v<FBPropertyDouble, P>)
+        return kFBPT_double;
+    else if constexpr (std::is_base_of_v<FBPropertyString, P>)
+        return kFBPT_charptr;
+    else if constexpr (std::is_base_of_v<FBPropertyTime, P>)
+        return kFBPT_Time;
+    else if constexpr (std::is_base_of_v<FBPropertyVector2d, P>)
+        return kFBPT_Vector2D;
+    else if constexpr (std::is_base_of_v<FBPropertyVector3d, P>)
+        return kFBPT_Vector3D;
+    else if constexpr (std::is_base_of_v<FBPropertyAction, P>)
+        return kFBPT_Action;
+    else if constexpr (std::is_base_of_v<FBPropertyListObject, P>)
+        return kFBPT_object;
+    else
+        return kFBPT_unknown;
 }
 
 // The member M of the device, published with the callbacks C (a get, then a

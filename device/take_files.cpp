@@ -44,8 +44,8 @@ FBTimeMode TakeTimeMode(double frameRate) {
         FBTimeMode mode;
     };
     static const RateMode kModes[] = {
-        {25.0, kFBTimeMode25Frames},  {23.976, kFBTimeMode23976Frames}, {24.0, kFBTimeMode24Frames},
-        {29.97, kFBTimeMode2997Frames}, {30.0, kFBTimeMode30Frames},    {50.0, kFBTimeMode50Frames},
+        {25.0, kFBTimeMode25Frames},    {23.976, kFBTimeMode23976Frames}, {24.0, kFBTimeMode24Frames},
+        {29.97, kFBTimeMode2997Frames}, {30.0, kFBTimeMode30Frames},      {50.0, kFBTimeMode50Frames},
         {60.0, kFBTimeMode60Frames},
     };
     for (const RateMode& m : kModes)

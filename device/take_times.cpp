@@ -35,10 +35,10 @@ bool IsNtscRate(double rate) {
 
 FBTimeMode TimeCodeMode(uint32_t fps, bool ntsc) {
     switch (fps) {
-    case 24: return ntsc ? kFBTimeMode23976Frames : kFBTimeMode24Frames;
-    case 25: return kFBTimeMode25Frames;
-    case 30: return ntsc ? kFBTimeMode2997Frames : kFBTimeMode30Frames;
-    default: return kFBTimeModeDefault;
+        case 24: return ntsc ? kFBTimeMode23976Frames : kFBTimeMode24Frames;
+        case 25: return kFBTimeMode25Frames;
+        case 30: return ntsc ? kFBTimeMode2997Frames : kFBTimeMode30Frames;
+        default: return kFBTimeModeDefault;
     }
 }
 

@@ -136,7 +136,6 @@ struct KeptSetting;
 // What the evaluation's transport watch reports, record-mode change first.
 enum class ERecordEvent { kArmed, kDisarmed, kStarted, kStopped };
 
-
 class VerimastSolver : public ORSDK2015::FBConstraintSolver {
     FBSDK_DECLARE_CLASS(VerimastSolver, ORSDK2015::FBConstraintSolver)
 

@@ -17,7 +17,7 @@ using namespace NVerimast;
 
 namespace {
 
-constexpr int kTextWords[] = {kWireFrame, kWireX,    kWireY,    kWireZ,    kWirePan,  kWireTilt,
+constexpr int kTextWords[] = {kWireFrame, kWireX,    kWireY,     kWireZ,    kWirePan,  kWireTilt,
                               kWireRoll,  kWireZoom, kWireFocus, kWireIris, kWireTrack};
 
 void Check(bool ok) {

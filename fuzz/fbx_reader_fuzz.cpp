@@ -13,29 +13,29 @@
 using namespace orhost::fbx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    ORSDK2015::host::SetTraceToStderr(false);
-    ORSDK2015::host::SetTraceFile("");
-    return true;
-  }();
-  (void)quiet;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<Node> top;
-  std::string error;
-  if (!ReadBinary(bytes, top, error)) {
-    if (error.empty() || !top.empty()) std::abort();
+    static bool quiet = [] {
+        ORSDK2015::host::SetTraceToStderr(false);
+        ORSDK2015::host::SetTraceFile("");
+        return true;
+    }();
+    (void)quiet;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<Node> top;
+    std::string error;
+    if (!ReadBinary(bytes, top, error)) {
+        if (error.empty() || !top.empty()) std::abort();
+        return 0;
+    }
+    std::string again;
+    std::vector<Node> back;
+    if (WriteBinary(top, again, error) && !ReadBinary(again, back, error)) std::abort();
+    if (!back.empty() && back.size() != top.size()) std::abort();
+    ScenePlanPtr plan;
+    if (PlanScene(std::move(top), plan, error)) {
+        std::vector<ORSDK2015::FBComponent*> created;
+        std::vector<std::string> warnings;
+        ApplyScene(*plan, true, created, warnings);
+    }
+    ORSDK2015::host::ResetState();
     return 0;
-  }
-  std::string again;
-  std::vector<Node> back;
-  if (WriteBinary(top, again, error) && !ReadBinary(again, back, error)) std::abort();
-  if (!back.empty() && back.size() != top.size()) std::abort();
-  ScenePlanPtr plan;
-  if (PlanScene(std::move(top), plan, error)) {
-    std::vector<ORSDK2015::FBComponent*> created;
-    std::vector<std::string> warnings;
-    ApplyScene(*plan, true, created, warnings);
-  }
-  ORSDK2015::host::ResetState();
-  return 0;
 }

@@ -26,7 +26,9 @@ public:
     Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool Empty() const { return m_pos >= m_size; }
     uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    uint32_t Word() { return uint32_t(Byte()) | uint32_t(Byte()) << 8 | uint32_t(Byte()) << 16 | uint32_t(Byte()) << 24; }
+    uint32_t Word() {
+        return uint32_t(Byte()) | uint32_t(Byte()) << 8 | uint32_t(Byte()) << 16 | uint32_t(Byte()) << 24;
+    }
 
 private:
     const uint8_t* m_data;
@@ -50,37 +52,33 @@ std::vector<uint8_t> Stream(Input& in) {
     std::vector<uint8_t> out;
     while (!in.Empty() && out.size() < 64 * 1024) {
         switch (in.Byte() % 8) {
-        case 0:
-        case 1:
-        case 2:
-            AppendPacket(out, in, 0);
-            break;
-        case 3:
-            AppendPacket(out, in, 1 + in.Byte());
-            break;
-        case 4: {  // garbage rich in sync bytes
-            int n = 1 + in.Byte() % 128;
-            for (int i = 0; i < n; ++i) {
-                uint8_t b = in.Byte();
-                out.push_back(b < 128 ? kSync[b % 4] : b);
+            case 0:
+            case 1:
+            case 2: AppendPacket(out, in, 0); break;
+            case 3: AppendPacket(out, in, 1 + in.Byte()); break;
+            case 4: {  // garbage rich in sync bytes
+                int n = 1 + in.Byte() % 128;
+                for (int i = 0; i < n; ++i) {
+                    uint8_t b = in.Byte();
+                    out.push_back(b < 128 ? kSync[b % 4] : b);
+                }
+                break;
             }
-            break;
-        }
-        case 5: {
-            int n = 1 + in.Byte() % 3;
-            out.insert(out.end(), kSync, kSync + n);
-            break;
-        }
-        case 6: {
-            std::vector<uint8_t> p;
-            AppendPacket(p, in, 0);
-            out.insert(out.end(), p.begin(), p.begin() + 1 + in.Byte() % 63);
-            break;
-        }
-        default: {
-            int n = in.Byte() % 64;
-            for (int i = 0; i < n; ++i) out.push_back(in.Byte());
-        }
+            case 5: {
+                int n = 1 + in.Byte() % 3;
+                out.insert(out.end(), kSync, kSync + n);
+                break;
+            }
+            case 6: {
+                std::vector<uint8_t> p;
+                AppendPacket(p, in, 0);
+                out.insert(out.end(), p.begin(), p.begin() + 1 + in.Byte() % 63);
+                break;
+            }
+            default: {
+                int n = in.Byte() % 64;
+                for (int i = 0; i < n; ++i) out.push_back(in.Byte());
+            }
         }
     }
     return out;
@@ -110,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int call = 0; !twin.Done(); ++call) {
         std::string difference = twin.Step(call % clearEvery == 0);
         if (!difference.empty()) {
-            std::fprintf(stderr, "bulk and reference framing differ in the %s after call %d\n", difference.c_str(), call);
+            std::fprintf(stderr, "bulk and reference framing differ in the %s after call %d\n", difference.c_str(),
+                         call);
             std::abort();
         }
     }

@@ -22,8 +22,8 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-constexpr int kKeyedWords[] = {kWireX, kWireY, kWireZ, kWirePan, kWireTilt, kWireRoll,
-                               kWireZoom, kWireFocus, kWireIris, kWireTrack};
+constexpr int kKeyedWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWireTilt,
+                               kWireRoll, kWireZoom, kWireFocus, kWireIris, kWireTrack};
 
 }  // namespace
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint32_t a = chosen.frameWords[k - 1], b = chosen.frameWords[k];
             if (a == b && IsTimeCodeWord(a)) Check(times[k] >= times[k - 1]);
             STimeCode ta, tb;
-            if (fps && DecodeTimeCode(a, ta) && DecodeTimeCode(b, tb) && ta.frames + 1 < fps && tb.frames == ta.frames + 1 &&
-                TimeCodeWholeSeconds(ta) == TimeCodeWholeSeconds(tb))
+            if (fps && DecodeTimeCode(a, ta) && DecodeTimeCode(b, tb) && ta.frames + 1 < fps &&
+                tb.frames == ta.frames + 1 && TimeCodeWholeSeconds(ta) == TimeCodeWholeSeconds(tb))
                 Check(times[k] > times[k - 1]);
         }
     }

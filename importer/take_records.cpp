@@ -15,8 +15,8 @@ float RecordFloat(const uint8_t* record, int offset) {
 namespace {
 
 // The values a record keys, all of which must be numbers.
-constexpr int kKeyedWords[] = {kWireX, kWireY, kWireZ, kWirePan, kWireTilt, kWireRoll,
-                               kWireZoom, kWireFocus, kWireIris, kWireTrack};
+constexpr int kKeyedWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWireTilt,
+                               kWireRoll, kWireZoom, kWireFocus, kWireIris, kWireTrack};
 
 bool HoldsFiniteValues(const uint8_t* record) {
     for (int offset : kKeyedWords)

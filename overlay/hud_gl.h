@@ -13,12 +13,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#define VERIMAST_GL_LATE(name, type, params, args)                                              \
-  inline void name params {                                                                 \
-    static type entry = nullptr;                                                            \
-    if (!entry) entry = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
-    if (entry) entry args;                                                                  \
-  }
+#define VERIMAST_GL_LATE(name, type, params, args)                                                     \
+    inline void name params {                                                                          \
+        static type entry = nullptr;                                                                   \
+        if (!entry) entry = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
+        if (entry) entry args;                                                                         \
+    }
 namespace hud_gl {
 VERIMAST_GL_LATE(glActiveTexture, PFNGLACTIVETEXTUREPROC, (GLenum t), (t))
 VERIMAST_GL_LATE(glClientActiveTexture, PFNGLCLIENTACTIVETEXTUREPROC, (GLenum t), (t))

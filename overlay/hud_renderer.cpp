@@ -137,8 +137,8 @@ const Fonts& SetUpFonts() {
     io.LogFilename = nullptr;
 
     ORSDK2015::FBSystem& system = ORSDK2015::FBSystem::TheOne();
-    std::string folder = ChooseFontFolder(system.ApplicationPath.GetData().str(),
-                                          system.UserConfigPath.GetData().str());
+    std::string folder =
+        ChooseFontFolder(system.ApplicationPath.GetData().str(), system.UserConfigPath.GetData().str());
     if (HoldsBoth(folder)) {
         io.Fonts->Clear();
         fonts.text = io.Fonts->AddFontFromFileTTF((folder + "/" + kTextFontFile).c_str(), 14.0f);

@@ -25,7 +25,7 @@ struct ImFont;
 namespace hud {
 
 struct Fonts {
-    ImFont* text = nullptr;   // nullptr when the files were not found
+    ImFont* text = nullptr;  // nullptr when the files were not found
     ImFont* value = nullptr;
     bool Found() const { return text && value; }
 };

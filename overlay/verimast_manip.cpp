@@ -78,9 +78,9 @@ void FrameLastGroup(float right, const ImVec4& colour) {
 // right part dead and take clicks left of it.
 bool PointerOnLastGroupsFrame(float right) {
     ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    return ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(ImVec2(min.x + 10, min.y), ImVec2(min.x + right, max.y));
+    return ImGui::IsWindowHovered() &&
+           ImGui::IsMouseHoveringRect(ImVec2(min.x + 10, min.y), ImVec2(min.x + right, max.y));
 }
-
 
 }  // namespace
 
@@ -108,9 +108,12 @@ bool VerimastManip::ViewInput(int x, int y, FBInputType action, int, int) {
     hud::EnsureContext();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(float(x), float(y));
-    if (action == kFBButtonPress) io.MouseDown[0] = true;
-    else if (action == kFBButtonRelease) io.MouseDown[0] = false;
-    else if (action == kFBButtonDoubleClick) io.MouseDoubleClicked[0] = true;
+    if (action == kFBButtonPress)
+        io.MouseDown[0] = true;
+    else if (action == kFBButtonRelease)
+        io.MouseDown[0] = false;
+    else if (action == kFBButtonDoubleClick)
+        io.MouseDoubleClicked[0] = true;
     return true;
 }
 
@@ -232,8 +235,8 @@ void VerimastManip::DrawMessageLine() {
             // Shown as written (no format expansion), cut in its middle where it
             // is wider than the panel; the trace keeps the whole text.
             float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX();
-            std::string shown = FitLineInWidth(m_message, width,
-                                               [](const std::string& t) { return ImGui::CalcTextSize(t.c_str()).x; });
+            std::string shown =
+                FitLineInWidth(m_message, width, [](const std::string& t) { return ImGui::CalcTextSize(t.c_str()).x; });
             ImGui::TextUnformatted(shown.c_str());
             ImGui::PopStyleColor();
         }

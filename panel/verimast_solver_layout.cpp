@@ -65,9 +65,8 @@ constexpr RegionRow kSettingsRegions[] = {
 template <size_t N>
 void AddRegions(FBLayout& layout, const RegionRow (&rows)[N]) {
     for (const RegionRow& r : rows)
-        layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type,
-                         r.y.reference, 1.0f, r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type,
-                         r.h.reference, 1.0f);
+        layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type, r.y.reference,
+                         1.0f, r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type, r.h.reference, 1.0f);
 }
 
 // The settings arrow's content, in pixels.
@@ -186,33 +185,33 @@ void VerimastSolverLayout::BindControls() {
 
 void VerimastSolverLayout::SwitchMode() {
     FBLayout& row = m_mainLayout;
-    const char* cleared[] = {"Button2", "CameraFPS", "CameraPresets", "SensorWidth", "SensorHeight", "SensorUnits",
-                             "Units"};
+    const char* cleared[] = {"Button2",      "CameraFPS",   "CameraPresets", "SensorWidth",
+                             "SensorHeight", "SensorUnits", "Units"};
     for (const char* region : cleared) row.ClearControl(region);
     switch (m_mode) {
-    case PanelMode::Main:
-        row.SetControl("Button1", &m_cameraSetupButton);
-        row.SetControl("Button2", &m_craneSetupButton);
-        break;
-    case PanelMode::CameraSetup:
-        row.SetControl("Button1", &m_closeSetupButton);
-        row.SetControl("CameraFPS", &m_frameRate);
-        row.SizeRegion("CameraFPS", 130, kRow);
-        row.SetControl("CameraPresets", &m_ratePresets);
-        row.SizeRegion("CameraPresets", 130, kRow);
-        row.SetControl("SensorWidth", &m_sensorWidth);
-        row.SetControl("SensorHeight", &m_sensorHeight);
-        row.SetControl("SensorUnits", &m_sensorUnitsLabel);
-        row.SetControl("Units", &m_units);
-        break;
-    case PanelMode::CraneSetup:
-        row.SetControl("Button1", &m_closeSetupButton);
-        row.SetControl("CameraFPS", &m_cranePresets);
-        row.SizeRegion("CameraFPS", 250, kRow);
-        row.SetControl("CameraPresets", &m_amountOfTracks);
-        row.SizeRegion("CameraPresets", 250, kRow);
-        row.SetControl("SensorWidth", &m_selectRootButton);
-        break;
+        case PanelMode::Main:
+            row.SetControl("Button1", &m_cameraSetupButton);
+            row.SetControl("Button2", &m_craneSetupButton);
+            break;
+        case PanelMode::CameraSetup:
+            row.SetControl("Button1", &m_closeSetupButton);
+            row.SetControl("CameraFPS", &m_frameRate);
+            row.SizeRegion("CameraFPS", 130, kRow);
+            row.SetControl("CameraPresets", &m_ratePresets);
+            row.SizeRegion("CameraPresets", 130, kRow);
+            row.SetControl("SensorWidth", &m_sensorWidth);
+            row.SetControl("SensorHeight", &m_sensorHeight);
+            row.SetControl("SensorUnits", &m_sensorUnitsLabel);
+            row.SetControl("Units", &m_units);
+            break;
+        case PanelMode::CraneSetup:
+            row.SetControl("Button1", &m_closeSetupButton);
+            row.SetControl("CameraFPS", &m_cranePresets);
+            row.SizeRegion("CameraFPS", 250, kRow);
+            row.SetControl("CameraPresets", &m_amountOfTracks);
+            row.SizeRegion("CameraPresets", 250, kRow);
+            row.SetControl("SensorWidth", &m_selectRootButton);
+            break;
     }
     // The resized regions show at once, not at the host's next layout pass.
     row.Restructure(false);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if defined(_MSC_VER) && !defined(__clang__)
-#  include <intrin.h>
+#include <intrin.h>
 #endif
 
 #include "verimast/wire_format.h"
@@ -17,11 +17,11 @@
 // each, with the position and the value passed through memory, costs more
 // than they do.
 #if defined(__GNUC__) || defined(__clang__)
-#  define VERIMAST_SCAN_INLINE inline __attribute__((always_inline))
+#define VERIMAST_SCAN_INLINE inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
-#  define VERIMAST_SCAN_INLINE __forceinline
+#define VERIMAST_SCAN_INLINE __forceinline
 #else
-#  define VERIMAST_SCAN_INLINE inline
+#define VERIMAST_SCAN_INLINE inline
 #endif
 
 namespace NVerimast {
@@ -67,7 +67,8 @@ VERIMAST_SCAN_INLINE int FirstFlaggedByte(uint64_t mask) {
 VERIMAST_SCAN_INLINE uint64_t EightDigitValue(uint64_t v) {
     v = v * 10 + (v >> 8);
     return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+            (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
 }
 
 inline constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -110,9 +111,8 @@ VERIMAST_SCAN_INLINE SDigits ScanDigits(const char* q, const char* end, uint64_t
 
 // Powers of ten as the nearest doubles: a product with one is within two
 // units in the last place of the exact quotient.
-inline constexpr double kInversePow10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
-                                           1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
-                                           1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+inline constexpr double kInversePow10[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
 
 // The float nearest mantissa / 10^exponent (the mantissa exact in a double);
 // false near halfway between two floats (the 29 bits a float drops within a

@@ -15,16 +15,16 @@
 #include <random>
 
 #if defined(_WIN32)
-#  include <fcntl.h>
-#  include <io.h>
-#  include <sys/stat.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #else
-#  include <fcntl.h>
-#  include <sys/stat.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #if defined(__linux__)
-#  include <sys/mman.h>
+#include <sys/mman.h>
 #endif
 
 namespace NVerimast {
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Word offsets of the values a text line carries, in line order.
-constexpr int kTextFloatWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWireTilt,
+constexpr int kTextFloatWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan, kWireTilt,
                                    kWireRoll, kWireZoom, kWireFocus, kWireIris};
 
 // How far a line's reading may look. kLine: to the end given, the line's
@@ -111,10 +111,9 @@ template <EBound kBound>
 bool ParseTextLine(const char* p, const char* end, const char* readable, CgiRecord& record, const char*& after) {
     if (p >= end) return false;
     if (kBound == EBound::kText && *p == '\n') return false;  // an empty line: no type letter
-    ++p;  // the type letter: any character, not used
+    ++p;                                                      // the type letter: any character, not used
     long long frame = 0, unused = 0;
-    if (!ScanInt<kBound>(p, end, readable, frame) || frame < INT32_MIN || frame > UINT32_MAX ||
-        !Expect(p, end, ".00,"))
+    if (!ScanInt<kBound>(p, end, readable, frame) || frame < INT32_MIN || frame > UINT32_MAX || !Expect(p, end, ".00,"))
         return false;
     float values[9];
     for (float& v : values)
@@ -163,9 +162,8 @@ ELine TakeTextLine(const char* p, const char* end, const char* readable, bool mo
     const char* after = p;
     const bool read = ParseTextLine<EBound::kText>(p, end, readable, record, after);
     const char* from = read ? after : p;
-    const char* feed = from < end && *from == '\n'
-                           ? from
-                           : static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+    const char* feed =
+        from < end && *from == '\n' ? from : static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
     if (!feed && more) {
         take.records.pop_back();
         return ELine::kUnfinished;
@@ -173,8 +171,10 @@ ELine TakeTextLine(const char* p, const char* end, const char* readable, bool mo
     const char* lineEnd = feed ? feed : end;
     take.lastLineUnterminated = !feed;
     const char* why = nullptr;
-    if (size_t(lineEnd - p) > kCgiMaxLine) why = "is longer than 1023 characters";
-    else if (!read) why = "does not hold the 13 values of a take line";
+    if (size_t(lineEnd - p) > kCgiMaxLine)
+        why = "is longer than 1023 characters";
+    else if (!read)
+        why = "does not hold the 13 values of a take line";
     if (why) {
         take.records.pop_back();
         take.badLine = line;
@@ -436,9 +436,9 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
 
     const uint8_t* head = direct.empty() ? nullptr : direct[0].data();
     bool wholeRecords = directBytes % kWirePacketSize == 0 && rest.size() < size_t(kWirePacketSize);
-    if (wholeRecords) take.form = DetectCgiForm(head, directBytes) == ECgiForm::kBinary
-                                      ? ECgiForm::kBinary
-                                      : DetectCgiForm(rest.data(), rest.size());
+    if (wholeRecords)
+        take.form = DetectCgiForm(head, directBytes) == ECgiForm::kBinary ? ECgiForm::kBinary
+                                                                          : DetectCgiForm(rest.data(), rest.size());
     if (wholeRecords && take.form == ECgiForm::kBinary) {
         direct.resize(directBytes / kWirePacketSize);
         take.form = ECgiForm::kBinary;
@@ -464,14 +464,12 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     return true;
 }
 
-ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form,
-                            int& systemError) {
+ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form, int& systemError) {
     const CgiSpan all{records, count};
     return WriteCgiTake(path, &all, 1, form, systemError);
 }
 
-ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form,
-                            int& systemError) {
+ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form, int& systemError) {
     systemError = 0;
     if (!path || !*path) {
         systemError = EINVAL;

@@ -19,8 +19,8 @@ constexpr int kFeedPacketComplete = 64;
 constexpr int kFramerInPacket = 4;  // the state after the four sync bytes
 
 struct SFramerState {
-    int state = 0;         // 0..3 sync bytes matched, 4 inside a packet
-    uint16_t index = 0;    // next byte position in the assembly buffer
+    int state = 0;       // 0..3 sync bytes matched, 4 inside a packet
+    uint16_t index = 0;  // next byte position in the assembly buffer
 };
 
 // ComputeChecksum of a packet given by its bytes 4..63 (the sync takes no part),
@@ -37,25 +37,38 @@ inline uint32_t BodyChecksum(const uint8_t* body) {
 // Inline: framing calls it for every byte its bulk path does not take.
 inline int FeedByte(SFramerState& f, uint8_t c, uint8_t* assembly) {
     switch (f.state) {
-    case 0:
-        if (c == kSync[0]) { f.state = 1; return 1; }
-        return 0;
-    case 1:
-    case 2:
-        if (c == kSync[f.state]) { ++f.state; return f.state; }
-        if (c == kSync[0]) { f.state = 1; return 1; }
-        f.state = 0;
-        return 0;
-    case 3:
-        if (c == kSync[3]) { f.state = 4; f.index = 4; return 4; }
-        // A restart on A5 here reports 0 but keeps the first sync byte matched.
-        f.state = (c == kSync[0]) ? 1 : 0;
-        return 0;
-    default:
-        assembly[f.index] = c;
-        if (f.index != kWirePacketSize - 1) return ++f.index;
-        f.state = 0;
-        return BodyChecksum(assembly + 4) == LoadWireWord(assembly + kWireChecksum) ? 64 : -1;
+        case 0:
+            if (c == kSync[0]) {
+                f.state = 1;
+                return 1;
+            }
+            return 0;
+        case 1:
+        case 2:
+            if (c == kSync[f.state]) {
+                ++f.state;
+                return f.state;
+            }
+            if (c == kSync[0]) {
+                f.state = 1;
+                return 1;
+            }
+            f.state = 0;
+            return 0;
+        case 3:
+            if (c == kSync[3]) {
+                f.state = 4;
+                f.index = 4;
+                return 4;
+            }
+            // A restart on A5 here reports 0 but keeps the first sync byte matched.
+            f.state = (c == kSync[0]) ? 1 : 0;
+            return 0;
+        default:
+            assembly[f.index] = c;
+            if (f.index != kWirePacketSize - 1) return ++f.index;
+            f.state = 0;
+            return BodyChecksum(assembly + 4) == LoadWireWord(assembly + kWireChecksum) ? 64 : -1;
     }
 }
 

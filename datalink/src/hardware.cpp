@@ -82,8 +82,10 @@ bool CVerimast_Hardware::Open(const SOptions& options) {
             d.errorCode = kLinkErrorSerial;
         }
     }
-    if (ok) VERIMAST_LOG(kLogInfo, "[Open] Success");
-    else VERIMAST_LOG(kLogError, "[Open] Failed");
+    if (ok)
+        VERIMAST_LOG(kLogInfo, "[Open] Success");
+    else
+        VERIMAST_LOG(kLogError, "[Open] Failed");
     return ok;
 }
 

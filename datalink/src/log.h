@@ -50,21 +50,20 @@ inline SLogListeners CurrentLogListeners() {
     return {g_logCallback.load(std::memory_order_acquire), CurrentLinkLogSink()};
 }
 
-#define VERIMAST_LOG_TO(listeners, level, ...)                                               \
-    do {                                                                                     \
-        const ::NVerimast::SLogListeners& verimast_to_ = (listeners);                       \
-        if (verimast_to_.Any())                                                              \
+#define VERIMAST_LOG_TO(listeners, level, ...)                                                         \
+    do {                                                                                               \
+        const ::NVerimast::SLogListeners& verimast_to_ = (listeners);                                  \
+        if (verimast_to_.Any())                                                                        \
             ::NVerimast::LogFormatted(verimast_to_.callback, verimast_to_.sink, (level), __VA_ARGS__); \
     } while (0)
 
 // A macro so that, with nothing listening, not even the arguments are evaluated.
-#define VERIMAST_LOG(level, ...)                                                              \
-    do {                                                                                      \
-        ::NVerimast::LogCallback verimast_cb_ =                                               \
-            ::NVerimast::g_logCallback.load(std::memory_order_acquire);                       \
-        const ::NVerimast::SLinkLogSink& verimast_sink_ = ::NVerimast::CurrentLinkLogSink();  \
-        if (verimast_cb_ || verimast_sink_.sink)                                              \
-            ::NVerimast::LogFormatted(verimast_cb_, verimast_sink_, (level), __VA_ARGS__);    \
+#define VERIMAST_LOG(level, ...)                                                                            \
+    do {                                                                                                    \
+        ::NVerimast::LogCallback verimast_cb_ = ::NVerimast::g_logCallback.load(std::memory_order_acquire); \
+        const ::NVerimast::SLinkLogSink& verimast_sink_ = ::NVerimast::CurrentLinkLogSink();                \
+        if (verimast_cb_ || verimast_sink_.sink)                                                            \
+            ::NVerimast::LogFormatted(verimast_cb_, verimast_sink_, (level), __VA_ARGS__);                  \
     } while (0)
 
 }  // namespace NVerimast

@@ -28,8 +28,7 @@ float WireFloat(const uint8_t* packet, int offset) {
 
 }  // namespace
 
-bool UnPackData(SVerimast_Packet& sample, double /*time*/, const void* packetData, bool packed,
-                bool convert) {
+bool UnPackData(SVerimast_Packet& sample, double /*time*/, const void* packetData, bool packed, bool convert) {
     const uint8_t* packet = static_cast<const uint8_t*>(packetData);
 
     uint32_t frameWord = LoadWireWord(packet + kWireFrame);
@@ -46,8 +45,7 @@ bool UnPackData(SVerimast_Packet& sample, double /*time*/, const void* packetDat
     }
 
     float x = WireFloat(packet, kWireX), y = WireFloat(packet, kWireY), z = WireFloat(packet, kWireZ);
-    float pan = WireFloat(packet, kWirePan), tilt = WireFloat(packet, kWireTilt),
-          roll = WireFloat(packet, kWireRoll);
+    float pan = WireFloat(packet, kWirePan), tilt = WireFloat(packet, kWireTilt), roll = WireFloat(packet, kWireRoll);
     if (convert) {
         // Host space: centimetres, the wire's vertical z becomes Y.
         sample.position[0] = y * -100.0f;

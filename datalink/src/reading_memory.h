@@ -26,7 +26,10 @@ public:
     }
     size_t Remaining() const { return m_size - m_pos; }
 
-    bool Open(const SOptions&) override { m_open = true; return true; }
+    bool Open(const SOptions&) override {
+        m_open = true;
+        return true;
+    }
     void Close() override { m_open = false; }
     bool IsOpen() const override { return m_open; }
     int GetReadCount() override { return m_reads; }

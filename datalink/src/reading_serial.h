@@ -38,7 +38,7 @@ private:
 #if defined(_WIN32)
     void* m_handle;  // HANDLE; null or INVALID_HANDLE_VALUE when closed
 #else
-    int m_fd;        // -1 when closed
+    int m_fd;  // -1 when closed
 #endif
 };
 

@@ -106,7 +106,8 @@ bool CReadingSerial::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     if (!IsOpen()) return false;
     ssize_t n = read(m_fd, buffer, size_t(wanted));
     if (n < 0) {
-        if (errno == EIO) LoseLine(errno);
+        if (errno == EIO)
+            LoseLine(errno);
         else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             VERIMAST_LOG(kLogError, "read file last error - %d", errno);
         return false;

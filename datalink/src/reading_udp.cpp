@@ -33,8 +33,7 @@ void AcquireSocketLibrary() {
 void ReleaseSocketLibrary() {
     if (--g_socketUsers <= 0) {
 #if defined(_WIN32)
-        if (WSACleanup() != 0)
-            VERIMAST_LOG(kLogError, "Network Communication CleanUp Error - %d", WSAGetLastError());
+        if (WSACleanup() != 0) VERIMAST_LOG(kLogError, "Network Communication CleanUp Error - %d", WSAGetLastError());
 #endif
         g_socketUsers = 0;
     }

@@ -37,10 +37,10 @@ protected:
     virtual int64_t SteadyNow_ms() const;
 
 private:
-    uintptr_t m_socket;        // all bits set when closed
+    uintptr_t m_socket;  // all bits set when closed
     int m_boundPort = 0;
-    int64_t m_lastHeard_ms = 0; // when a datagram last arrived (or the socket opened)
-    bool m_firstRead = true;   // the next Read is the first of its ProcessStream
+    int64_t m_lastHeard_ms = 0;  // when a datagram last arrived (or the socket opened)
+    bool m_firstRead = true;     // the next Read is the first of its ProcessStream
 };
 
 }  // namespace NVerimast

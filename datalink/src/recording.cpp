@@ -69,13 +69,11 @@ bool CVerimast_Hardware::SaveRecordedData(const char* path) {
         return false;
     }
     switch (result) {
-    case ECgiWriteError::kNone:
-        return true;
-    case ECgiWriteError::kOpen:
-        VERIMAST_LOG(kLogError, "error while opening a file to save recorded packets!");
-        return false;
-    case ECgiWriteError::kWrite:
-        break;
+        case ECgiWriteError::kNone: return true;
+        case ECgiWriteError::kOpen:
+            VERIMAST_LOG(kLogError, "error while opening a file to save recorded packets!");
+            return false;
+        case ECgiWriteError::kWrite: break;
     }
     VERIMAST_LOG(kLogError, "error writing saved packets to a cgi file!");
     return false;

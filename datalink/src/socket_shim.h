@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-#  ifndef WIN32_LEAN_AND_MEAN
-#    define WIN32_LEAN_AND_MEAN
-#  endif
-#  include <winsock2.h>
-#  include <ws2tcpip.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
 namespace NVerimast {
 using SocketHandle = SOCKET;
 using SockLen = int;
@@ -38,15 +38,15 @@ inline int WaitReadable(SocketHandle s, int wait_us) {
 }
 }  // namespace NVerimast
 #else
-#  include <arpa/inet.h>
-#  include <fcntl.h>
-#  include <netinet/in.h>
-#  include <poll.h>
-#  include <sys/socket.h>
-#  include <unistd.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#  include <cerrno>
-#  include <ctime>
+#include <cerrno>
+#include <ctime>
 namespace NVerimast {
 using SocketHandle = int;
 using SockLen = socklen_t;
@@ -65,14 +65,14 @@ inline bool SetNonBlocking(SocketHandle s) {
 // those writes past the fd_set.
 inline int WaitReadable(SocketHandle s, int wait_us) {
     pollfd p{s, POLLIN, 0};
-#  if defined(__linux__)
+#if defined(__linux__)
     timespec timeout{0, long(wait_us) * 1000};
     int n = ppoll(&p, 1, &timeout, nullptr);
-#  else
+#else
     // poll counts in milliseconds: a wait this short becomes none.
     int n = poll(&p, 1, 0);
     (void)wait_us;
-#  endif
+#endif
     if (n < 0) return errno == EINTR ? 0 : -1;
     // An error or hang-up pending on the socket shows as readable: the receive reports it.
     return n > 0 ? 1 : 0;

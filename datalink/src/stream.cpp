@@ -28,8 +28,10 @@ int VERIMAST_CALL StartStream(bool useUdp, int value) {
         SOptions options;
         SetDefaultOptions(options);
         options.useUdp = useUdp;
-        if (useUdp) options.port = value;
-        else options.serialPort = value;
+        if (useUdp)
+            options.port = value;
+        else
+            options.serialPort = value;
         g_stream->Open(options);
         g_stream->StartDataStream();
         return g_stream->IsReady() ? 1 : 0;

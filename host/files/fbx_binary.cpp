@@ -82,7 +82,8 @@ class Writer {
   }
 
   bool mZlib;
-  std::unique_ptr<libdeflate_compressor, CompressorFree> mDeflate{mZlib ? nullptr : libdeflate_alloc_compressor(kDeflateLevel)};
+  std::unique_ptr<libdeflate_compressor, CompressorFree> mDeflate{mZlib ? nullptr
+                                                                        : libdeflate_alloc_compressor(kDeflateLevel)};
   Packed mRecent[4];
   std::size_t mNextRecent = 0;
 };
@@ -106,7 +107,8 @@ void Writer::Array(std::string& o, const std::vector<T>& v) {
     return;
   }
   // A zlib stream (header and Adler-32), as every reader of the format expects.
-  std::size_t bound = mZlib ? compressBound(static_cast<uLong>(raw)) : libdeflate_zlib_compress_bound(mDeflate.get(), raw);
+  std::size_t bound =
+      mZlib ? compressBound(static_cast<uLong>(raw)) : libdeflate_zlib_compress_bound(mDeflate.get(), raw);
   std::size_t at = o.size();
   PutLE<std::uint32_t>(o, 1);
   PutLE<std::uint32_t>(o, 0);
@@ -226,7 +228,8 @@ class Reader {
 
   bool OneNode(std::size_t& at, std::size_t end, Node& n, bool& isNull, int depth, const std::string& parent) {
     std::size_t start = at;
-    if (end - at < HeadSize()) return Fail(at, parent, "a node record is cut off (" + std::to_string(end - at) + " bytes left)");
+    if (end - at < HeadSize())
+      return Fail(at, parent, "a node record is cut off (" + std::to_string(end - at) + " bytes left)");
     std::uint64_t endOffset = GetOffset(at);
     std::uint64_t count = GetOffset(at + (mWide ? 8 : 4));
     std::uint64_t propBytes = GetOffset(at + (mWide ? 16 : 8));
@@ -241,10 +244,14 @@ class Reader {
     n.name.assign(reinterpret_cast<const char*>(mB + at), nameLen);
     at += nameLen;
     if (endOffset < at || endOffset > end)
-      return Fail(start, n.name, "end offset 0x" + Hex(endOffset) + " outside the enclosing record (ends 0x" + Hex(end) + ")");
-    if (propBytes > endOffset - at) return Fail(start, n.name, "property list of " + std::to_string(propBytes) + " bytes past the node's end");
+      return Fail(start, n.name,
+                  "end offset 0x" + Hex(endOffset) + " outside the enclosing record (ends 0x" + Hex(end) + ")");
+    if (propBytes > endOffset - at)
+      return Fail(start, n.name, "property list of " + std::to_string(propBytes) + " bytes past the node's end");
     // Each property takes at least two bytes.
-    if (count > propBytes / 2) return Fail(start, n.name, std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
+    if (count > propBytes / 2)
+      return Fail(start, n.name,
+                  std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
     if (depth >= kMaxDepth) return Fail(start, n.name, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::size_t propsEnd = at + propBytes;
     n.props.reserve(count);
@@ -253,7 +260,9 @@ class Reader {
       if (!OneProp(at, propsEnd, p, n.name)) return false;
       n.props.push_back(std::move(p));
     }
-    if (at != propsEnd) return Fail(at, n.name, "the property list ends " + std::to_string(propsEnd - at) + " bytes before its stated length");
+    if (at != propsEnd)
+      return Fail(at, n.name,
+                  "the property list ends " + std::to_string(propsEnd - at) + " bytes before its stated length");
     std::size_t nodeEnd = static_cast<std::size_t>(endOffset);
     if (at < nodeEnd) {
       bool closed;
@@ -277,20 +286,29 @@ class Reader {
                   stored = Get<std::uint32_t>(at + 8);
     at += 12;
     std::uint64_t raw = count * sizeof(T);
-    if (stored > end - at) return Fail(start, where, "array of " + std::to_string(count) + " items stored in " + std::to_string(stored) + " bytes past the end");
-    if (raw > kMaxArrayBytes) return Fail(start, where, "array length " + std::to_string(count) + " beyond the 1 GiB limit");
+    if (stored > end - at)
+      return Fail(
+          start, where,
+          "array of " + std::to_string(count) + " items stored in " + std::to_string(stored) + " bytes past the end");
+    if (raw > kMaxArrayBytes)
+      return Fail(start, where, "array length " + std::to_string(count) + " beyond the 1 GiB limit");
     if (raw > mArrayBudget - mArrayBytes)
-      return Fail(start, where, "array of " + std::to_string(count) + " items would take the file's arrays past " +
-                                    std::to_string(mArrayBudget) + " bytes, more than a file of " +
-                                    std::to_string(mSize) + " bytes can hold (a compression bomb?)");
+      return Fail(start, where,
+                  "array of " + std::to_string(count) + " items would take the file's arrays past " +
+                      std::to_string(mArrayBudget) + " bytes, more than a file of " + std::to_string(mSize) +
+                      " bytes can hold (a compression bomb?)");
     mArrayBytes += raw;
     if (encoding == 0) {
-      if (stored != raw) return Fail(start, where, "array of " + std::to_string(count) + " items in " + std::to_string(stored) + " bytes");
+      if (stored != raw)
+        return Fail(start, where,
+                    "array of " + std::to_string(count) + " items in " + std::to_string(stored) + " bytes");
       out.resize(count);
       if (raw) std::memcpy(out.data(), mB + at, raw);
     } else if (encoding == 1) {
       if (raw > stored * kMaxInflateRatio + 64)
-        return Fail(start, where, "array length " + std::to_string(count) + " too long for its " + std::to_string(stored) + " compressed bytes");
+        return Fail(start, where,
+                    "array length " + std::to_string(count) + " too long for its " + std::to_string(stored) +
+                        " compressed bytes");
       out.resize(count);
       if (const void* same = raw ? Recent(mB + at, stored, raw) : nullptr) {
         std::memcpy(out.data(), same, raw);
@@ -300,11 +318,12 @@ class Reader {
       std::size_t got = 0;
       libdeflate_result rc = libdeflate_zlib_decompress(mInflate.get(), mB + at, stored, out.data(), raw, &got);
       if (rc != LIBDEFLATE_SUCCESS || got != raw)
-        return Fail(start, where, "compressed array of " + std::to_string(count) + " items does not inflate (" +
-                                      (rc == LIBDEFLATE_SUCCESS ? "short by " + std::to_string(raw - got) + " bytes"
-                                       : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? std::string("more bytes than its length")
-                                                                             : std::string("damaged data")) +
-                                      ")");
+        return Fail(start, where,
+                    "compressed array of " + std::to_string(count) + " items does not inflate (" +
+                        (rc == LIBDEFLATE_SUCCESS              ? "short by " + std::to_string(raw - got) + " bytes"
+                         : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? std::string("more bytes than its length")
+                                                               : std::string("damaged data")) +
+                        ")");
       if (raw) mRecent[mNextRecent++ % 4] = {mB + at, stored, out.data(), raw};
     } else {
       return Fail(start, where, "unknown array encoding " + std::to_string(encoding));
@@ -317,14 +336,40 @@ class Reader {
     if (at >= end) return Fail(at, where, "a property is cut off");
     p.type = static_cast<char>(mB[at]);
     std::size_t start = at++;
-    auto need = [&](std::size_t n) { return end - at >= n ? true : Fail(start, where, std::string("a '") + p.type + "' property is cut off"); };
+    auto need = [&](std::size_t n) {
+      return end - at >= n ? true : Fail(start, where, std::string("a '") + p.type + "' property is cut off");
+    };
     switch (p.type) {
-      case 'C': if (!need(1)) return false; p.i = mB[at] ? 1 : 0; at += 1; return true;
-      case 'Y': if (!need(2)) return false; p.i = Get<std::int16_t>(at); at += 2; return true;
-      case 'I': if (!need(4)) return false; p.i = Get<std::int32_t>(at); at += 4; return true;
-      case 'L': if (!need(8)) return false; p.i = Get<std::int64_t>(at); at += 8; return true;
-      case 'F': if (!need(4)) return false; p.d = Get<float>(at); at += 4; return true;
-      case 'D': if (!need(8)) return false; p.d = Get<double>(at); at += 8; return true;
+      case 'C':
+        if (!need(1)) return false;
+        p.i = mB[at] ? 1 : 0;
+        at += 1;
+        return true;
+      case 'Y':
+        if (!need(2)) return false;
+        p.i = Get<std::int16_t>(at);
+        at += 2;
+        return true;
+      case 'I':
+        if (!need(4)) return false;
+        p.i = Get<std::int32_t>(at);
+        at += 4;
+        return true;
+      case 'L':
+        if (!need(8)) return false;
+        p.i = Get<std::int64_t>(at);
+        at += 8;
+        return true;
+      case 'F':
+        if (!need(4)) return false;
+        p.d = Get<float>(at);
+        at += 4;
+        return true;
+      case 'D':
+        if (!need(8)) return false;
+        p.d = Get<double>(at);
+        at += 8;
+        return true;
       case 'S':
       case 'R': {
         if (!need(4)) return false;

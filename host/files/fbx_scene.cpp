@@ -34,11 +34,11 @@ struct ModePair {
   double rate;
 };
 const ModePair kModes[] = {
-    {kFBTimeMode120Frames, 1, 120.0},  {kFBTimeMode100Frames, 2, 100.0},   {kFBTimeMode60Frames, 3, 60.0},
-    {kFBTimeMode50Frames, 4, 50.0},    {kFBTimeMode48Frames, 5, 48.0},     {kFBTimeMode30Frames, 6, 30.0},
-    {kFBTimeMode2997Frames, 9, 29.97}, {kFBTimeMode25Frames, 10, 25.0},    {kFBTimeMode24Frames, 11, 24.0},
+    {kFBTimeMode120Frames, 1, 120.0},    {kFBTimeMode100Frames, 2, 100.0},     {kFBTimeMode60Frames, 3, 60.0},
+    {kFBTimeMode50Frames, 4, 50.0},      {kFBTimeMode48Frames, 5, 48.0},       {kFBTimeMode30Frames, 6, 30.0},
+    {kFBTimeMode2997Frames, 9, 29.97},   {kFBTimeMode25Frames, 10, 25.0},      {kFBTimeMode24Frames, 11, 24.0},
     {kFBTimeMode1000Frames, 12, 1000.0}, {kFBTimeMode23976Frames, 13, 23.976}, {kFBTimeMode96Frames, 15, 96.0},
-    {kFBTimeMode72Frames, 16, 72.0},   {kFBTimeMode5994Frames, 17, 59.94},
+    {kFBTimeMode72Frames, 16, 72.0},     {kFBTimeMode5994Frames, 17, 59.94},
 };
 }  // namespace
 

@@ -43,8 +43,7 @@ std::string ObjectName(const std::string& pName, const char* pClass);
 std::string NameOf(const std::string& pStored);
 
 // One "P" record: name, type, label, flags, then the values.
-Node& AddP(Node& pProperties70, const std::string& pName, const char* pType, const char* pLabel,
-           const char* pFlags);
+Node& AddP(Node& pProperties70, const std::string& pName, const char* pType, const char* pLabel, const char* pFlags);
 
 // Property records of an object, falling back to a template's.
 class PropertyTable {

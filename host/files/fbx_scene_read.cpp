@@ -40,9 +40,7 @@ const Node* FindTop(const std::vector<Node>& top, const char* name) {
   return nullptr;
 }
 
-std::string Where(const Node& object) {
-  return "object \"" + NameOf(object.props[1].s) + "\" (" + object.name + ")";
-}
+std::string Where(const Node& object) { return "object \"" + NameOf(object.props[1].s) + "\" (" + object.name + ")"; }
 
 // Checks what the scene mapping will index, so that applying cannot fail halfway.
 bool CheckObject(const Node& o, std::string& error) {
@@ -60,8 +58,8 @@ bool CheckObject(const Node& o, std::string& error) {
     }
     std::size_t values = v->props[0].type == 'f' ? v->props[0].af.size() : v->props[0].ad.size();
     if (t->props[0].al.size() != values) {
-      error = Where(o) + ": " + std::to_string(t->props[0].al.size()) + " key times but " +
-              std::to_string(values) + " values";
+      error = Where(o) + ": " + std::to_string(t->props[0].al.size()) + " key times but " + std::to_string(values) +
+              " values";
       return false;
     }
     auto finite = [](const auto& values) {
@@ -289,12 +287,14 @@ class Applier {
       const Node* data = c->Find("Colors");
       if (data && !data->props.empty() && data->props[0].ad.size() == mesh->vertices.size() * 4)
         for (std::size_t i = 0; i < mesh->vertices.size(); ++i)
-          mesh->colors.emplace_back(data->props[0].ad[4 * i], data->props[0].ad[4 * i + 1], data->props[0].ad[4 * i + 2]);
+          mesh->colors.emplace_back(data->props[0].ad[4 * i], data->props[0].ad[4 * i + 1],
+                                    data->props[0].ad[4 * i + 2]);
     }
     if (material) {
       PropertyTable m(material, Template("Material"));
       double rgb[3];
-      if (m.Vector("DiffuseColor", rgb, 3) || m.Vector("Diffuse", rgb, 3)) mesh->color = FBColor(rgb[0], rgb[1], rgb[2]);
+      if (m.Vector("DiffuseColor", rgb, 3) || m.Vector("Diffuse", rgb, 3))
+        mesh->color = FBColor(rgb[0], rgb[1], rgb[2]);
     }
     return mesh;
   }
@@ -350,8 +350,8 @@ class Applier {
     if (!src || !dst) return;
     auto* list = dynamic_cast<FBPropertyListObject*>(dst->PropertyList.Find(l.prop.c_str()));
     if (list && list->Find(src) < 0 && !FBConnect(src, list))
-      Warn("\"" + dst->LongName.GetData().str() + "\" did not take \"" + src->LongName.GetData().str() +
-           "\" into \"" + l.prop + "\"");
+      Warn("\"" + dst->LongName.GetData().str() + "\" did not take \"" + src->LongName.GetData().str() + "\" into \"" +
+           l.prop + "\"");
   }
 
   // The host times of a curve's keys. The curves of a take share their key

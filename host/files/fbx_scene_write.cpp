@@ -52,8 +52,7 @@ class Writer {
  private:
   std::int64_t NewId() { return mNextId++; }
 
-  Node& NewObject(const char* element, std::int64_t id, const std::string& name, const char* cls,
-                  const char* kind) {
+  Node& NewObject(const char* element, std::int64_t id, const std::string& name, const char* cls, const char* kind) {
     ++mCounts[element];
     return mObjects.Child(element).Int64(id).String(ObjectName(name, cls)).String(kind);
   }
@@ -276,7 +275,10 @@ class Writer {
   std::int64_t NewCurveNode(const std::string& name, std::int64_t target, const std::string& prop) {
     std::int64_t layer = Layer();
     std::int64_t id = NewId();
-    std::string shortName = name == "Lcl Translation" ? "T" : name == "Lcl Rotation" ? "R" : name == "Lcl Scaling" ? "S" : name;
+    std::string shortName = name == "Lcl Translation" ? "T"
+                            : name == "Lcl Rotation"  ? "R"
+                            : name == "Lcl Scaling"   ? "S"
+                                                      : name;
     NewObject("AnimationCurveNode", id, shortName, "AnimCurveNode", "").Child("Properties70");
     Connect("OO", id, layer);
     Connect("OP", id, target, prop);
@@ -358,8 +360,8 @@ class Writer {
     g.Child("Version").Int32(1000);
     Node& p = g.Child("Properties70");
     // Y up, Z front, X right; centimetres.
-    const std::pair<const char*, int> axes[] = {{"UpAxis", 1},    {"UpAxisSign", 1},    {"FrontAxis", 2},
-                                                {"FrontAxisSign", 1}, {"CoordAxis", 0}, {"CoordAxisSign", 1},
+    const std::pair<const char*, int> axes[] = {{"UpAxis", 1},         {"UpAxisSign", 1},        {"FrontAxis", 2},
+                                                {"FrontAxisSign", 1},  {"CoordAxis", 0},         {"CoordAxisSign", 1},
                                                 {"OriginalUpAxis", 1}, {"OriginalUpAxisSign", 1}};
     for (const auto& a : axes) AddP(p, a.first, "int", "Integer", "").Int32(a.second);
     AddP(p, "UnitScaleFactor", "double", "Number", "").Double(1.0);
@@ -424,8 +426,7 @@ std::vector<FBComponent*> ComponentsToSave(const SaveChoice& pChoice) {
       if (!(m->Is(FBCamera::TypeInfo) ? pChoice.cameras : pChoice.models)) continue;
       if (pChoice.selectedOnly && !m->Selected) continue;
       // A model needs its parents to keep its place in the world.
-      for (FBModel* p = m; p && keep.insert(p).second; p = p->Parent) {
-      }
+      for (FBModel* p = m; p && keep.insert(p).second; p = p->Parent) {}
     } else if (IsPluginObject(c)) {
       if (!pChoice.constraints || (pChoice.selectedOnly && !c->Selected)) continue;
       keep.insert(c);

@@ -13,12 +13,30 @@ Prop Scalar(char type, std::int64_t i, double d) {
 }
 }  // namespace
 
-Node& Node::Bool(bool v) { props.push_back(Scalar('C', v ? 1 : 0, 0.0)); return *this; }
-Node& Node::Int16(int v) { props.push_back(Scalar('Y', static_cast<std::int16_t>(v), 0.0)); return *this; }
-Node& Node::Int32(std::int32_t v) { props.push_back(Scalar('I', v, 0.0)); return *this; }
-Node& Node::Int64(std::int64_t v) { props.push_back(Scalar('L', v, 0.0)); return *this; }
-Node& Node::Float(float v) { props.push_back(Scalar('F', 0, v)); return *this; }
-Node& Node::Double(double v) { props.push_back(Scalar('D', 0, v)); return *this; }
+Node& Node::Bool(bool v) {
+  props.push_back(Scalar('C', v ? 1 : 0, 0.0));
+  return *this;
+}
+Node& Node::Int16(int v) {
+  props.push_back(Scalar('Y', static_cast<std::int16_t>(v), 0.0));
+  return *this;
+}
+Node& Node::Int32(std::int32_t v) {
+  props.push_back(Scalar('I', v, 0.0));
+  return *this;
+}
+Node& Node::Int64(std::int64_t v) {
+  props.push_back(Scalar('L', v, 0.0));
+  return *this;
+}
+Node& Node::Float(float v) {
+  props.push_back(Scalar('F', 0, v));
+  return *this;
+}
+Node& Node::Double(double v) {
+  props.push_back(Scalar('D', 0, v));
+  return *this;
+}
 
 Node& Node::String(const std::string& v) {
   Prop p;
@@ -44,10 +62,22 @@ Prop ArrayProp(char type, std::vector<T> v, std::vector<T> Prop::*member) {
 }
 }  // namespace
 
-Node& Node::Int32Array(std::vector<std::int32_t> v) { props.push_back(ArrayProp('i', std::move(v), &Prop::ai)); return *this; }
-Node& Node::Int64Array(std::vector<std::int64_t> v) { props.push_back(ArrayProp('l', std::move(v), &Prop::al)); return *this; }
-Node& Node::FloatArray(std::vector<float> v) { props.push_back(ArrayProp('f', std::move(v), &Prop::af)); return *this; }
-Node& Node::DoubleArray(std::vector<double> v) { props.push_back(ArrayProp('d', std::move(v), &Prop::ad)); return *this; }
+Node& Node::Int32Array(std::vector<std::int32_t> v) {
+  props.push_back(ArrayProp('i', std::move(v), &Prop::ai));
+  return *this;
+}
+Node& Node::Int64Array(std::vector<std::int64_t> v) {
+  props.push_back(ArrayProp('l', std::move(v), &Prop::al));
+  return *this;
+}
+Node& Node::FloatArray(std::vector<float> v) {
+  props.push_back(ArrayProp('f', std::move(v), &Prop::af));
+  return *this;
+}
+Node& Node::DoubleArray(std::vector<double> v) {
+  props.push_back(ArrayProp('d', std::move(v), &Prop::ad));
+  return *this;
+}
 
 Node& Node::Add(Node child) {
   children.push_back(std::move(child));

@@ -29,7 +29,9 @@ struct Prop {
   bool IsString() const { return type == 'S' || type == 'R'; }
   // Numbers of any scalar kind as double / int64 (0 for others).
   double AsDouble() const { return IsInteger() ? static_cast<double>(i) : (type == 'F' || type == 'D') ? d : 0.0; }
-  std::int64_t AsInt() const { return IsInteger() ? i : (type == 'F' || type == 'D') ? static_cast<std::int64_t>(d) : 0; }
+  std::int64_t AsInt() const {
+    return IsInteger() ? i : (type == 'F' || type == 'D') ? static_cast<std::int64_t>(d) : 0;
+  }
 };
 
 struct Node {

@@ -111,8 +111,10 @@ Children GltfChildren(const char* p, const char* end) {
     } else if (c == ',') {
       if (!frames.empty()) {
         Frame& f = frames.back();
-        if (f.object) f.wantKey = true;
-        else if (f.role != kNode && f.role != kChildren) ++f.index;
+        if (f.object)
+          f.wantKey = true;
+        else if (f.role != kNode && f.role != kChildren)
+          ++f.index;
       }
       ++p;
     } else if (c == ':') {
@@ -261,7 +263,8 @@ std::string FbxFault(const std::string& bytes) {
     for (const fbx::Node& n : top)
       if (n.name == "Connections")
         for (const fbx::Node* c : n.FindAll("C"))
-          if (c->props.size() >= 3 && c->props[0].s == "OO") links.push_back({c->props[1].AsInt(), c->props[2].AsInt()});
+          if (c->props.size() >= 3 && c->props[0].s == "OO")
+            links.push_back({c->props[1].AsInt(), c->props[2].AsInt()});
     return FbxHierarchyFault(links);
   }
   // The text form: braces nest records; "C: "OO",child,parent" connects.
@@ -279,7 +282,8 @@ std::string FbxFault(const std::string& bytes) {
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
       p = nl ? nl : end;
     } else if (c == '{') {
-      if (++depth > kMaxSyntaxSlack) return "its records are nested more than " + std::to_string(kMaxSyntaxSlack) + " levels deep";
+      if (++depth > kMaxSyntaxSlack)
+        return "its records are nested more than " + std::to_string(kMaxSyntaxSlack) + " levels deep";
       ++p;
     } else if (c == '}') {
       if (depth > 0) --depth;

@@ -41,8 +41,7 @@ std::string Lower(std::string s) {
 std::string FormatOf(const std::string& path) {
   std::string p = Lower(path);
   for (const char* ext : kFormats)
-    if (p.size() >= std::strlen(ext) && p.compare(p.size() - std::strlen(ext), std::string::npos, ext) == 0)
-      return ext;
+    if (p.size() >= std::strlen(ext) && p.compare(p.size() - std::strlen(ext), std::string::npos, ext) == 0) return ext;
   return "";
 }
 
@@ -64,8 +63,10 @@ unsigned PrimitiveTypes(const aiMesh& m) {
   unsigned types = 0;
   for (unsigned f = 0; f < m.mNumFaces; ++f) {
     unsigned n = m.mFaces[f].mNumIndices;
-    types |= n == 1 ? aiPrimitiveType_POINT : n == 2 ? aiPrimitiveType_LINE : n == 3 ? aiPrimitiveType_TRIANGLE
-                                                                                    : aiPrimitiveType_POLYGON;
+    types |= n == 1   ? aiPrimitiveType_POINT
+             : n == 2 ? aiPrimitiveType_LINE
+             : n == 3 ? aiPrimitiveType_TRIANGLE
+                      : aiPrimitiveType_POLYGON;
   }
   return types;
 }

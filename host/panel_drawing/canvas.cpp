@@ -18,7 +18,8 @@ FBRegionRect Intersect(const FBRegionRect& a, const FBRegionRect& b) {
 }  // namespace
 
 Canvas::Canvas(int pWidth, int pHeight, Rgba pBackground)
-    : mWidth(std::max(0, pWidth)), mHeight(std::max(0, pHeight)),
+    : mWidth(std::max(0, pWidth)),
+      mHeight(std::max(0, pHeight)),
       mPixels(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4) {
   ResetClip();
   for (std::size_t i = 0; i < mPixels.size(); i += 4) {
@@ -130,8 +131,14 @@ void Canvas::Line(int pX0, int pY0, int pX1, int pY1, Rgba pColour) {
     Blend(pX0, pY0, pColour);
     if (pX0 == pX1 && pY0 == pY1) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; pX0 += sx; }
-    if (e2 <= dx) { err += dx; pY0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      pX0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      pY0 += sy;
+    }
   }
 }
 

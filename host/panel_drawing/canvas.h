@@ -34,8 +34,7 @@ class Canvas {
   // A frame pWidth pixels thick inside pRect: pTopLeft on the top and left
   // sides, pBottomRight on the others (equal colours: a flat frame).
   // pRadius rounds the corners.
-  void Frame(const ORSDK2015::FBRegionRect& pRect, int pWidth, Rgba pTopLeft, Rgba pBottomRight,
-             float pRadius = 0.0f);
+  void Frame(const ORSDK2015::FBRegionRect& pRect, int pWidth, Rgba pTopLeft, Rgba pBottomRight, float pRadius = 0.0f);
   // A filled triangle.
   void Triangle(float pX0, float pY0, float pX1, float pY1, float pX2, float pY2, Rgba pColour);
   // An RGBA picture scaled to fit pRect, keeping its shape, centred.

@@ -95,8 +95,7 @@ void Font::Draw(Canvas& pCanvas, int pX, int pTop, const std::string& pText, Rgb
     int s0 = static_cast<int>(q.s0 * kAtlasW + 0.5f), t0 = static_cast<int>(q.t0 * kAtlasH + 0.5f);
     int w = static_cast<int>(q.x1 - q.x0), h = static_cast<int>(q.y1 - q.y0);
     for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w; ++i)
-        pCanvas.Blend(x0 + i, y0 + j, pColour, mImpl->atlas[(t0 + j) * kAtlasW + s0 + i]);
+      for (int i = 0; i < w; ++i) pCanvas.Blend(x0 + i, y0 + j, pColour, mImpl->atlas[(t0 + j) * kAtlasW + s0 + i]);
   }
 }
 

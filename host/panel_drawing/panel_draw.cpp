@@ -52,8 +52,7 @@ class Painter {
 
  private:
   // Text centred vertically in pRect; pJustify places it across.
-  void Text(const FBRegionRect& pRect, const std::string& pText, Rgba pColour, FBTextJustify pJustify,
-            int pPad = 4) {
+  void Text(const FBRegionRect& pRect, const std::string& pText, Rgba pColour, FBTextJustify pJustify, int pPad = 4) {
     int w = mFont.Measure(pText);
     int x = pRect.x + pPad;
     if (pJustify == kFBTextJustifyCenter) x = pRect.x + (pRect.w - w) / 2;
@@ -183,9 +182,7 @@ class Painter {
     }
     switch (p->GetPropertyType()) {
       case kFBPT_bool: return CheckBox(v, p->AsInt() != 0);
-      case kFBPT_Action:
-        Raised(v, false);
-        return Text(v, p->GetName(), value, kFBTextJustifyCenter);
+      case kFBPT_Action: Raised(v, false); return Text(v, p->GetName(), value, kFBTextJustifyCenter);
       case kFBPT_enum: {
         Field(v);
         Text({v.x, v.y, v.w - 14, v.h}, e->GetValueText(), value, kFBTextJustifyLeft);
@@ -198,9 +195,7 @@ class Painter {
         Field(v);
         return Text(v, p->GetDoubles(&d, 1) ? ShortNumber(d) : e->GetValueText(), value, kFBTextJustifyLeft);
       }
-      default:
-        Field(v);
-        return Text(v, e->GetValueText(), value, kFBTextJustifyLeft);
+      default: Field(v); return Text(v, e->GetValueText(), value, kFBTextJustifyLeft);
     }
   }
 
@@ -247,8 +242,7 @@ std::string ResolveImagePath(const std::string& pName) {
   return "";
 }
 
-bool DrawPanel(const std::vector<host::PanelItem>& pItems, int pWidth, int pHeight, Image& pOut,
-               std::string& pError) {
+bool DrawPanel(const std::vector<host::PanelItem>& pItems, int pWidth, int pHeight, Image& pOut, std::string& pError) {
   static Font font;
   if (!font.IsLoaded()) {
     std::string path = FindPanelFont(pError);

@@ -28,7 +28,7 @@ constexpr Rgba kCaption{236, 236, 236, 255};  // button captions, values
 constexpr Rgba kArrow{216, 216, 216, 255};    // arrow triangles and titles
 constexpr Rgba kLabel{204, 204, 204, 255};    // labels, editor captions, region titles
 constexpr Rgba kDisabled{128, 128, 128, 255};
-constexpr Rgba kMissing{170, 64, 64, 255};    // the placeholder of a missing picture
+constexpr Rgba kMissing{170, 64, 64, 255};  // the placeholder of a missing picture
 constexpr Rgba kHighlight{232, 144, 40, 255};
 }  // namespace colours
 
@@ -44,8 +44,7 @@ bool DrawPanel(const std::vector<ORSDK2015::host::PanelItem>& pItems, int pWidth
                std::string& pError);
 
 // Lays a panel out at a size, draws it and writes it as a PNG file.
-bool WritePanelPng(ORSDK2015::FBLayout* pPanel, int pWidth, int pHeight, const std::string& pPath,
-                   std::string& pError);
+bool WritePanelPng(ORSDK2015::FBLayout* pPanel, int pWidth, int pHeight, const std::string& pPath, std::string& pError);
 
 }  // namespace panels
 }  // namespace orhost

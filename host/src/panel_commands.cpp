@@ -249,7 +249,8 @@ const std::vector<Command>& PanelCommands() {
        "open an object's panel (W x H pixels; without them at the size its layout needs, at least 800 x 240) "
        "and print its regions, or draw it into a PNG; close it",
        [](const CommandCall& c) { return Panel(c.args, c.out, c.error); }},
-      {"click", "OBJECT \"CAPTION\"", "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region",
+      {"click", "OBJECT \"CAPTION\"",
+       "press a button (or an action's editor) or open/close an arrow of the panel, by caption or region",
        [](const CommandCall& c) { return Click(c.args, c.error); }},
       {"edit", "OBJECT \"CAPTION\" VALUE...", "set the property of a panel's editor as the user would",
        [](const CommandCall& c) { return Edit(c.args, c.error); }},

@@ -70,8 +70,7 @@ bool Keys(const CommandCall& c) {
     out << a[1] << " \"" << a[2] << "\"" << channel << ":";
     for (int k = 0; c && k < c->KeyGetCount(); ++k) {
       const FBFCurveKey* key = c->KeyGet(k);
-      out << (k ? ", " : " ") << detail::ToText(key->time.GetSecondDouble()) << " "
-          << detail::ToText(key->value);
+      out << (k ? ", " : " ") << detail::ToText(key->time.GetSecondDouble()) << " " << detail::ToText(key->value);
     }
     out << "\n";
   };
@@ -93,9 +92,7 @@ bool Save(const CommandCall& c) {
   return files::SaveScene(c.args[1], &options, c.error);
 }
 
-bool Open(const CommandCall& c) {
-  return c.Count() == 1 ? files::OpenScene(c.args[1], false, c.error) : c.Usage();
-}
+bool Open(const CommandCall& c) { return c.Count() == 1 ? files::OpenScene(c.args[1], false, c.error) : c.Usage(); }
 
 bool Merge(const CommandCall& c) { return c.Count() == 1 ? files::OpenScene(c.args[1], true, c.error) : c.Usage(); }
 

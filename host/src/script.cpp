@@ -135,9 +135,12 @@ bool ParseCount(const std::string& t, long long lo, long long hi, long long& v) 
 }
 
 bool ParseOnOff(const std::string& t, bool& v) {
-  if (t == "on") v = true;
-  else if (t == "off") v = false;
-  else return false;
+  if (t == "on")
+    v = true;
+  else if (t == "off")
+    v = false;
+  else
+    return false;
   return true;
 }
 bool Create(const CommandCall& c) {
@@ -270,8 +273,7 @@ bool List(const CommandCall& c) {
   for (FBMenuItem* m : host::GetMenuItems()) c.out << "menu \"" << m->Label.GetData().c_str() << "\"\n";
   FBScene& s = FBScene::TheOne();
   for (int i = 0; i < s.Components.GetCount(); ++i)
-    c.out << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName()
-          << ")\n";
+    c.out << "object " << s.Components[i]->LongName.GetData().c_str() << " (" << s.Components[i]->ClassName() << ")\n";
   ListModels(c.out);
   return true;
 }
@@ -288,10 +290,10 @@ bool Fps(const CommandCall& c) {
   char* end = nullptr;
   double rate = c.Count() == 1 ? std::strtod(a[1].c_str(), &end) : 0.0;
   if (c.Count() != 1 || !end || *end != '\0') return c.Usage();
-  for (FBTimeMode mode : {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames,
-                          kFBTimeMode96Frames, kFBTimeMode72Frames, kFBTimeMode60Frames, kFBTimeMode5994Frames,
-                          kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames, kFBTimeMode2997Frames,
-                          kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
+  for (FBTimeMode mode :
+       {kFBTimeMode1000Frames, kFBTimeMode120Frames, kFBTimeMode100Frames, kFBTimeMode96Frames, kFBTimeMode72Frames,
+        kFBTimeMode60Frames, kFBTimeMode5994Frames, kFBTimeMode50Frames, kFBTimeMode48Frames, kFBTimeMode30Frames,
+        kFBTimeMode2997Frames, kFBTimeMode25Frames, kFBTimeMode24Frames, kFBTimeMode23976Frames}) {
     if (std::fabs(FBTime::FramesPerSecond(mode) - rate) < 1e-3) {
       FBPlayerControl::TheOne().SetTransportFps(mode);
       return true;
@@ -381,8 +383,9 @@ const std::vector<Command>& HostCommands() {
       {"set", "OBJECT \"Property\" VALUE...", "set a property as the user would (vectors: several numbers)", Set},
       {"get", "OBJECT \"Property\"", "print a property's value", Get},
       {"action", "OBJECT \"Property\"", "press an action property", Action},
-      {"evaluate", "N [--rate HZ] [--realtime]", "N evaluations, 1/HZ apart (default: the transport's rate), "
-                                                 "an idle tick after each; --realtime paces them on the clock",
+      {"evaluate", "N [--rate HZ] [--realtime]",
+       "N evaluations, 1/HZ apart (default: the transport's rate), "
+       "an idle tick after each; --realtime paces them on the clock",
        Evaluate},
       {"idle", "", "one idle tick", Idle},
       {"play", "", "start playback", Play},

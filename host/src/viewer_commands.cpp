@@ -23,9 +23,7 @@ bool ParseInt(const std::string& t, long lo, long hi, int& v) {
 }
 }  // namespace
 
-bool RedrawAfterEvaluation(std::string& pError) {
-  return !viewer::GetRedrawOnEvaluate() || viewer::Redraw(pError);
-}
+bool RedrawAfterEvaluation(std::string& pError) { return !viewer::GetRedrawOnEvaluate() || viewer::Redraw(pError); }
 
 namespace {
 
@@ -100,16 +98,21 @@ bool Current(const CommandCall& c) {
 
 const std::vector<Command>& ViewerCommands() {
   static const std::vector<Command> commands = {
-      {"viewer", "W H [CAMERA]", "size the viewer pane and choose the camera to look through (none: a view that "
-                                 "frames the scene); from now on every evaluation redraws", Viewer},
+      {"viewer", "W H [CAMERA]",
+       "size the viewer pane and choose the camera to look through (none: a view that "
+       "frames the scene); from now on every evaluation redraws",
+       Viewer},
       {"manipulator", "\"ENTRY\" on|off", "switch a registered manipulator on (created on first use) or off",
        Manipulator},
       {"redraw", "[N]", "draw the viewer N times (default once): the scene, then the active manipulators", Redraw},
-      {"screenshot", "FILE", "write the framebuffer as a PNG file: the last frame drawn (redraw first to see "
-                                   "later changes; a new one when the pane, camera or manipulators changed)",
+      {"screenshot", "FILE",
+       "write the framebuffer as a PNG file: the last frame drawn (redraw first to see "
+       "later changes; a new one when the pane, camera or manipulators changed)",
        Screenshot},
-      {"mouse", "X Y move|press|release|double [BUTTON]", "a pointer event at pane coordinates (origin top left), "
-                                                          "BUTTON 1 unless given", Mouse},
+      {"mouse", "X Y move|press|release|double [BUTTON]",
+       "a pointer event at pane coordinates (origin top left), "
+       "BUTTON 1 unless given",
+       Mouse},
       {"current", "", "print the host's current object", Current},
   };
   return commands;

@@ -103,14 +103,14 @@ bool LoadFont(const char* path, std::vector<unsigned char>& bytes, stbtt_fontinf
 
 // A crane on its track: dolly, column, the arm tilted up, the camera head at its tip.
 void DrawCrane(Picture& p) {
-    p.Line(16, 112, 136, 112, 3, kGrey);            // track
-    p.Box(40, 100, 40, 8, kGrey);                    // dolly
-    p.Line(60, 100, 60, 70, 6, kLight);              // column
-    p.Line(36, 78, 128, 30, 5, kLight);              // arm, counterweight end low
-    p.Box(26, 76, 14, 12, kLight);                   // counterweight
-    p.Line(128, 30, 128, 44, 3, kLight);             // head hanger
-    p.Box(120, 44, 18, 12, kAmber);                  // camera
-    p.Line(138, 50, 146, 50, 4, kAmber);             // lens
+    p.Line(16, 112, 136, 112, 3, kGrey);  // track
+    p.Box(40, 100, 40, 8, kGrey);         // dolly
+    p.Line(60, 100, 60, 70, 6, kLight);   // column
+    p.Line(36, 78, 128, 30, 5, kLight);   // arm, counterweight end low
+    p.Box(26, 76, 14, 12, kLight);        // counterweight
+    p.Line(128, 30, 128, 44, 3, kLight);  // head hanger
+    p.Box(120, 44, 18, 12, kAmber);       // camera
+    p.Line(138, 50, 146, 50, 4, kAmber);  // lens
 }
 
 }  // namespace

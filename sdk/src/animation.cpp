@@ -56,15 +56,12 @@ double EvaluateSorted(const std::vector<FBFCurveKey>& k, const FBTime& t) {
   double span = (b.time - a.time).GetSecondDouble();
   double u = (t - a.time).GetSecondDouble() / span;
   switch (a.interpolation) {
-    case kFBInterpolationConstant:
-      return a.value;
-    case kFBInterpolationLinear:
-      return a.value + (b.value - a.value) * u;
+    case kFBInterpolationConstant: return a.value;
+    case kFBInterpolationLinear: return a.value + (b.value - a.value) * u;
     default: {
       double m0 = Slope(k, i) * span, m1 = Slope(k, i + 1) * span;
       double u2 = u * u, u3 = u2 * u;
-      return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * b.value +
-             (u3 - u2) * m1;
+      return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * b.value + (u3 - u2) * m1;
     }
   }
 }
@@ -162,8 +159,8 @@ const FBFCurveKey* FBFCurve::KeyGet(int pIndex) const {
   return pIndex >= 0 && pIndex < KeyGetCount() ? &mKeys[static_cast<std::size_t>(pIndex)] : nullptr;
 }
 
-bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const FBTime& pStop,
-                            bool pUseExactGivenSpan, bool pKeyStartEndOnNoKey) {
+bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const FBTime& pStop, bool pUseExactGivenSpan,
+                            bool pKeyStartEndOnNoKey) {
   if (mEditDepth > 0) {
     host::Log("FBFCurve::KeyReplaceBy inside an edit bracket");
     return false;
@@ -264,7 +261,8 @@ bool FBAnimationNode::KeyAdd(const FBTime& pTime, const double* pData, FBInterpo
   if (FCurve) return FCurve->KeyAdd(pTime, pData[0], pInterpolation, pTangentMode) >= 0 || FCurve->IsEditing();
   if (Nodes.GetCount() == 0) return false;
   bool ok = true;
-  for (int i = 0; i < Nodes.GetCount(); ++i) ok = Nodes[i]->KeyAdd(pTime, pData + i, pInterpolation, pTangentMode) && ok;
+  for (int i = 0; i < Nodes.GetCount(); ++i)
+    ok = Nodes[i]->KeyAdd(pTime, pData + i, pInterpolation, pTangentMode) && ok;
   return ok;
 }
 

@@ -219,9 +219,7 @@ const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char
 }
 
 bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValue, const char* pComment) {
-  auto bad = [](const char* t, const char* forbidden) {
-    return !t || !*t || std::strpbrk(t, forbidden) != nullptr;
-  };
+  auto bad = [](const char* t, const char* forbidden) { return !t || !*t || std::strpbrk(t, forbidden) != nullptr; };
   if (mReadOnly || mPath.empty()) return false;
   std::string value = pValue ? pValue : "";
   std::string comment = pComment ? pComment : "";
@@ -357,9 +355,7 @@ FBString GetAppPath(HIObject) {
   return s.appFolder;
 }
 FBString GetConfigPath(HIObject) { return detail::ConfigFolderEnsured(); }
-FBString GetTempPath(HIObject) {
-  return platform::TempFolder();
-}
+FBString GetTempPath(HIObject) { return platform::TempFolder(); }
 }  // namespace
 
 FBSystem::FBSystem() : Scene(&FBScene::TheOne()) {
@@ -370,8 +366,8 @@ FBSystem::FBSystem() : Scene(&FBScene::TheOne()) {
   ApplicationPath.CreateInternal(nullptr, "ApplicationPath", &GetAppPath);
   UserConfigPath.CreateInternal(nullptr, "UserConfigPath", &GetConfigPath);
   TempPath.CreateInternal(nullptr, "TempPath", &GetTempPath);
-  for (FBProperty* p : std::initializer_list<FBProperty*>{&LocalTime, &SystemTime, &ApplicationPath,
-                                                          &UserConfigPath, &TempPath})
+  for (FBProperty* p :
+       std::initializer_list<FBProperty*>{&LocalTime, &SystemTime, &ApplicationPath, &UserConfigPath, &TempPath})
     p->ModifyPropertyFlag(kFBPropertyFlagReadOnly, true);
 }
 

@@ -10,7 +10,8 @@ FBSDK_IMPLEMENT_CLASS(FBConstraintSolver)
 FBSDK_IMPLEMENT_CLASS(FBVisualComponent)
 FBSDK_IMPLEMENT_CLASS(FBMenuItem)
 
-template <> const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[] = {"File Export", "File Import", nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[] = {"File Export", "File Import", nullptr};
 
 // ---- FBBox --------------------------------------------------------------------
 
@@ -71,7 +72,7 @@ int FBConstraint::ReferenceGroupAdd(const char* pName, int pMaxCount) {
 
 const char* FBConstraint::ReferenceGroupGetName(int pGroup) const {
   return pGroup >= 0 && pGroup < ReferenceGroupGetCount() ? mGroups[static_cast<std::size_t>(pGroup)].name.c_str()
-                                                         : nullptr;
+                                                          : nullptr;
 }
 
 int FBConstraint::ReferenceGroupGetMaxCount(int pGroup) const {

@@ -12,9 +12,11 @@ FBSDK_IMPLEMENT_CLASS(FBLabel)
 FBSDK_IMPLEMENT_CLASS(FBEditProperty)
 FBSDK_IMPLEMENT_CLASS(FBImageContainer)
 
-template <> const char* FBPropertyBaseEnum<FBTextJustify>::DefaultItems[] = {"Left", "Right", "Center", nullptr};
-template <> const char* FBPropertyBaseEnum<FBButtonStyle>::DefaultItems[] = {
-    "Push Button", "Bitmap Button", "Radio Button", "Check Box", "2 States", nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBTextJustify>::DefaultItems[] = {"Left", "Right", "Center", nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBButtonStyle>::DefaultItems[] = {"Push Button", "Bitmap Button", "Radio Button",
+                                                                 "Check Box",   "2 States",      nullptr};
 
 FBButton::FBButton() {
   PropertyAdd(Caption.CreateInternal(this, "Caption"));

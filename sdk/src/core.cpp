@@ -114,8 +114,7 @@ const ModeRate kRates[] = {
     {kFBTimeMode24Frames, kT / 24, 24.0},
     {kFBTimeMode23976Frames, kT * 1001 / 24000, 24000.0 / 1001.0},
 };
-static_assert(kT % 1000 == 0 && kT % 96 == 0 && kT % 72 == 0 && (kT * 1001) % 60000 == 0 &&
-                  (kT * 1001) % 24000 == 0,
+static_assert(kT % 1000 == 0 && kT % 96 == 0 && kT % 72 == 0 && (kT * 1001) % 60000 == 0 && (kT * 1001) % 24000 == 0,
               "tick rate must hold every frame rate exactly");
 
 const ModeRate& RateOf(FBTimeMode mode) {
@@ -277,8 +276,14 @@ std::string ToText(const double* v, int n) {
 bool FromText(const char* t, bool& v, std::string& e) {
   std::string s = Trim(t);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (s == "true" || s == "1" || s == "on" || s == "yes") { v = true; return true; }
-  if (s == "false" || s == "0" || s == "off" || s == "no") { v = false; return true; }
+  if (s == "true" || s == "1" || s == "on" || s == "yes") {
+    v = true;
+    return true;
+  }
+  if (s == "false" || s == "0" || s == "off" || s == "no") {
+    v = false;
+    return true;
+  }
   e = "expected true or false, got \"" + Trim(t) + "\"";
   return false;
 }
@@ -314,13 +319,19 @@ bool FromText(const char* t, FBString& v, std::string& e) {
 // "12.5" or "12.5s" seconds, "40f" frames, "HH:MM:SS:FF" time code, in the transport's mode.
 bool FromText(const char* t, FBTime& v, std::string& e) {
   std::string s = Trim(t);
-  if (s == "inf") { v = FBTime::Infinity; return true; }
-  if (s == "-inf") { v = FBTime::MinusInfinity; return true; }
+  if (s == "inf") {
+    v = FBTime::Infinity;
+    return true;
+  }
+  if (s == "-inf") {
+    v = FBTime::MinusInfinity;
+    return true;
+  }
   if (std::count(s.begin(), s.end(), ':') == 3) {
     int p[4];
     long nominal = std::lround(FBTime::FramesPerSecond(kFBTimeModeDefault));
-    if (std::sscanf(s.c_str(), "%d:%d:%d:%d", &p[0], &p[1], &p[2], &p[3]) == 4 && p[1] >= 0 && p[1] < 60 &&
-        p[2] >= 0 && p[2] < 60 && p[3] >= 0 && p[3] < nominal && p[0] >= 0 && p[0] < 100000) {
+    if (std::sscanf(s.c_str(), "%d:%d:%d:%d", &p[0], &p[1], &p[2], &p[3]) == 4 && p[1] >= 0 && p[1] < 60 && p[2] >= 0 &&
+        p[2] < 60 && p[3] >= 0 && p[3] < nominal && p[0] >= 0 && p[0] < 100000) {
       v.SetTime(p[0], p[1], p[2], p[3]);
       return true;
     }

@@ -150,8 +150,7 @@ void AdvanceTime(const FBTime& pStep) {
   s.systemTime += pStep;
   if (!s.playing) return;
   s.localTime += pStep;
-  if (s.loopActive && !s.recordMode && s.loopStop > s.loopStart && s.localTime > s.loopStop)
-    s.localTime = s.loopStart;
+  if (s.loopActive && !s.recordMode && s.loopStop > s.loopStart && s.localTime > s.loopStop) s.localTime = s.loopStart;
 }
 
 FBTime GetLocalTime() { return detail::State().localTime; }

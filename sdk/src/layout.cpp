@@ -24,7 +24,8 @@ void FBControlEvent::Remove(FBComponent* pObject, FBCallback pCallback) {
 }
 
 int FBControlEvent::GetCount() const {
-  return static_cast<int>(std::count_if(mHandlers.begin(), mHandlers.end(), [](const Handler& h) { return h.object.Ok(); }));
+  return static_cast<int>(
+      std::count_if(mHandlers.begin(), mHandlers.end(), [](const Handler& h) { return h.object.Ok(); }));
 }
 
 void FBControlEvent::Fire(FBComponent* pSender) {
@@ -190,8 +191,8 @@ bool FBLayout::GetRegionPositions(const char* pName, bool pComputed, int* pX, in
 FBRegionRect FBLayout::GetContentRect(int pIndex) const {
   const Region& r = mRegions[pIndex];
   FBRegionRect c = r.solved;
-  int inset = (r.border.style != kFBNoBorder ? r.border.width : 0) + r.border.margin +
-              (r.border.spacing ? kSpacing : 0);
+  int inset =
+      (r.border.style != kFBNoBorder ? r.border.width : 0) + r.border.margin + (r.border.spacing ? kSpacing : 0);
   int top = inset;
   if (r.border.showTitle && !r.title.empty()) top = std::max(inset, kTitleHeight + r.border.margin);
   c.x += inset;

@@ -75,8 +75,7 @@ class Walker {
     if (!arrow->IsOpen() || !content || !content->Visible) return true;
     PanelItem item;
     item.path = pPath + "/content";
-    item.rect = {pArea.x, pArea.y + FBArrowButton::kClosedHeight, arrow->GetContentWidth(),
-                 arrow->GetContentHeight()};
+    item.rect = {pArea.x, pArea.y + FBArrowButton::kClosedHeight, arrow->GetContentWidth(), arrow->GetContentHeight()};
     item.content = item.rect;
     item.control = content;
     item.depth = pDepth + 1;

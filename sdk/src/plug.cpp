@@ -44,12 +44,8 @@ void FBPlug::DisconnectAllSrc() {
   while (!mSrc.empty()) DisconnectSrc(mSrc.back());
 }
 
-FBPlug* FBPlug::GetSrc(int pIndex) const {
-  return pIndex >= 0 && pIndex < GetSrcCount() ? mSrc[pIndex] : nullptr;
-}
-FBPlug* FBPlug::GetDst(int pIndex) const {
-  return pIndex >= 0 && pIndex < GetDstCount() ? mDst[pIndex] : nullptr;
-}
+FBPlug* FBPlug::GetSrc(int pIndex) const { return pIndex >= 0 && pIndex < GetSrcCount() ? mSrc[pIndex] : nullptr; }
+FBPlug* FBPlug::GetDst(int pIndex) const { return pIndex >= 0 && pIndex < GetDstCount() ? mDst[pIndex] : nullptr; }
 
 void FBPlug::EndChange() {
   if (mChangeDepth <= 0) {
@@ -182,8 +178,7 @@ FBProperty* FBPropertyEnum::CreateInternal(FBComponent* pOwner, const char* pNam
 
 bool FBPropertyEnum::Accept(int& pValue) {
   if (IsInRange(pValue)) return true;
-  host::Log("enumeration \"%s\": index %d outside its %d items, value kept", GetName(), pValue,
-            mItems.GetCount());
+  host::Log("enumeration \"%s\": index %d outside its %d items, value kept", GetName(), pValue, mItems.GetCount());
   return false;
 }
 
@@ -203,8 +198,8 @@ bool FBPropertyEnum::SetText(const char* pText, std::string& pError) {
   if (index < 0) {
     std::string ignored;
     if (!detail::FromText(pText, index, ignored) || !IsInRange(index)) {
-      pError = std::string("\"") + (pText ? pText : "") + "\" is no item of \"" + GetName() + "\" (items: " +
-               mItems.AsString(", ") + ")";
+      pError = std::string("\"") + (pText ? pText : "") + "\" is no item of \"" + GetName() +
+               "\" (items: " + mItems.AsString(", ") + ")";
       return false;
     }
   }
@@ -219,8 +214,9 @@ bool FBPropertyListObject::Accepts(FBPlug* pObject, std::string* pWhyNot) {
     return false;
   }
   if (mFilter != 0 && !c->Is(mFilter)) {
-    if (pWhyNot) *pWhyNot = std::string("\"") + c->LongName.GetData().c_str() + "\" is a " + c->ClassName() +
-                            ", which this list does not take";
+    if (pWhyNot)
+      *pWhyNot = std::string("\"") + c->LongName.GetData().c_str() + "\" is a " + c->ClassName() +
+                 ", which this list does not take";
     return false;
   }
   if (mMax > 0 && GetCount() >= mMax) {
@@ -300,9 +296,7 @@ FBPropertyReference::FBPropertyReference(FBProperty* pTarget) : mTarget(pTarget)
   mDataTypeName = pTarget ? pTarget->GetPropertyTypeName() : "";
 }
 
-FBProperty* FBPropertyReference::GetReferencedProperty() const {
-  return static_cast<FBProperty*>(mTarget.GetPlug());
-}
+FBProperty* FBPropertyReference::GetReferencedProperty() const { return static_cast<FBProperty*>(mTarget.GetPlug()); }
 int FBPropertyReference::GetDataCount() const {
   FBProperty* t = GetReferencedProperty();
   return t ? t->GetDataCount() : 0;
@@ -342,8 +336,7 @@ FBPropertyViewManager& FBPropertyViewManager::TheOne() {
   return *one;
 }
 
-bool FBPropertyViewManager::AddPropertyView(const char* pClassName, const char* pPropertyName,
-                                            const char* pHierarchy) {
+bool FBPropertyViewManager::AddPropertyView(const char* pClassName, const char* pPropertyName, const char* pHierarchy) {
   View v{pClassName ? pClassName : "", pPropertyName ? pPropertyName : "", pHierarchy ? pHierarchy : ""};
   if (v.className.empty() || v.propertyName.empty()) return false;
   for (const View& w : mViews)

@@ -100,15 +100,14 @@ class Solver {
       const FBRegionAttach& a = *parts[p];
       Axis axis = (p == 0 || p == 2) ? Axis::X : Axis::Y;
       if (!FitsAxis(a.type, axis))
-        return Fail("region \"" + r.name + "\": its " + kPart[p] + " cannot attach to a " + TypeName(a.type) +
-                        " edge",
+        return Fail("region \"" + r.name + "\": its " + kPart[p] + " cannot attach to a " + TypeName(a.type) + " edge",
                     pError);
       if (a.reference.empty() || a.type == kFBAttachNone) continue;
       auto found = mIndex.find(a.reference);
       if (found == mIndex.end())
-        return Fail("region \"" + r.name + "\": its " + kPart[p] + " refers to the unknown region \"" +
-                        a.reference + "\"",
-                    pError);
+        return Fail(
+            "region \"" + r.name + "\": its " + kPart[p] + " refers to the unknown region \"" + a.reference + "\"",
+            pError);
       if (!Visit(found->second, pError)) return false;
     }
     mStack.pop_back();
@@ -124,8 +123,8 @@ class Solver {
   double Position(const FBRegionAttach& a, Axis axis) const {
     if (a.type == kFBAttachNone) return a.value;
     const FBRegionRect& ref = Ref(a);
-    double edge = a.type == kFBAttachCenter ? (axis == Axis::X ? ref.x + ref.w / 2.0 : ref.y + ref.h / 2.0)
-                                            : Edge(ref, a.type);
+    double edge =
+        a.type == kFBAttachCenter ? (axis == Axis::X ? ref.x + ref.w / 2.0 : ref.y + ref.h / 2.0) : Edge(ref, a.type);
     return edge * a.multiplier + a.value;
   }
 

@@ -12,14 +12,18 @@ FBSDK_IMPLEMENT_CLASS(FBModelNull)
 FBSDK_IMPLEMENT_CLASS(FBCamera)
 FBSDK_IMPLEMENT_CLASS(FBScene)
 
-template <> const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[] = {
+template <>
+const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[] = {
     "Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ", "Euler ZXY", "Euler ZYX", nullptr};
-template <> const char* FBPropertyBaseEnum<FBCameraResolutionMode>::DefaultItems[] = {
-    "Custom", "640x480", "NTSC", "PAL", "HD 1920x1080", nullptr};
-template <> const char* FBPropertyBaseEnum<FBCameraFrameSizeMode>::DefaultItems[] = {
-    "Window", "Fixed Ratio", "Fixed Resolution", nullptr};
-template <> const char* FBPropertyBaseEnum<FBCameraFocusDistanceSource>::DefaultItems[] = {
-    "Camera Interest", "Specific Distance", nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBCameraResolutionMode>::DefaultItems[] = {"Custom", "640x480",      "NTSC",
+                                                                          "PAL",    "HD 1920x1080", nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBCameraFrameSizeMode>::DefaultItems[] = {"Window", "Fixed Ratio", "Fixed Resolution",
+                                                                         nullptr};
+template <>
+const char* FBPropertyBaseEnum<FBCameraFocusDistanceSource>::DefaultItems[] = {"Camera Interest", "Specific Distance",
+                                                                               nullptr};
 
 namespace detail {
 
@@ -310,8 +314,8 @@ FBModel::FBModel(const char* pName) : FBComponent(pName) {
   Parent.SetFilter(FBModel::TypeInfo);
   Parent.SetSingleConnect(true);
   Scaling.SetPropertyValue(FBVector3d(1, 1, 1));
-  for (FBProperty* p : std::initializer_list<FBProperty*>{&Translation, &Rotation, &Scaling, &Show,
-                                                          &RotationActive, &RotationOrder, &PreRotation, &Parent})
+  for (FBProperty* p : std::initializer_list<FBProperty*>{&Translation, &Rotation, &Scaling, &Show, &RotationActive,
+                                                          &RotationOrder, &PreRotation, &Parent})
     PropertyAdd(p);
 }
 
@@ -382,11 +386,8 @@ void FBModel::GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat, bool
       RotationPart(m);
       pMatrix = m;
       break;
-    case kModelScaling:
-      FBScalingToMatrix(pMatrix, AxisLengths(m));
-      break;
-    default:
-      pMatrix = m;
+    case kModelScaling: FBScalingToMatrix(pMatrix, AxisLengths(m)); break;
+    default: pMatrix = m;
   }
 }
 
@@ -394,8 +395,9 @@ void FBModel::GetVector(FBVector3d& pVector, FBModelTransformationType pWhat, bo
   FBTime time = pInfo ? pInfo->GetLocalTime() : FBTime::Zero;
   const FBTime* at = pInfo ? &time : nullptr;
   if (!pGlobal) {
-    pVector = pWhat == kModelRotation ? ValueAt(Rotation, at) : pWhat == kModelScaling ? ValueAt(Scaling, at)
-                                                                                       : ValueAt(Translation, at);
+    pVector = pWhat == kModelRotation  ? ValueAt(Rotation, at)
+              : pWhat == kModelScaling ? ValueAt(Scaling, at)
+                                       : ValueAt(Translation, at);
     return;
   }
   FBMatrix g;
@@ -459,8 +461,7 @@ int FBModel::GetChildCount() const {
 FBModel* FBModel::GetChild(int pIndex) const {
   int n = 0;
   for (FBComponent* c : detail::State().components)
-    if (auto* m = dynamic_cast<FBModel*>(c); m && static_cast<FBModel*>(m->Parent) == this && n++ == pIndex)
-      return m;
+    if (auto* m = dynamic_cast<FBModel*>(c); m && static_cast<FBModel*>(m->Parent) == this && n++ == pIndex) return m;
   return nullptr;
 }
 
@@ -499,9 +500,8 @@ FBCamera::FBCamera(const char* pName) : FBModel(pName) {
   ViewShowName.SetPropertyValue(true);
   for (FBProperty* p : std::initializer_list<FBProperty*>{
            &FieldOfView, &ResolutionMode, &FrameSizeMode, &FrameSizeRatio, &FilmAspectRatio, &FilmSizeWidth,
-           &FilmSizeHeight, &FocusDistanceSource, &FocusSpecificDistance, &NearPlaneDistance,
-           &FarPlaneDistance, &Interest, &ViewShowGrid, &ViewShowName, &ViewShowTimeCode,
-           &ViewDisplaySafeArea, &BackGroundColor})
+           &FilmSizeHeight, &FocusDistanceSource, &FocusSpecificDistance, &NearPlaneDistance, &FarPlaneDistance,
+           &Interest, &ViewShowGrid, &ViewShowName, &ViewShowTimeCode, &ViewDisplaySafeArea, &BackGroundColor})
     PropertyAdd(p);
 }
 

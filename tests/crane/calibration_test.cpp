@@ -143,39 +143,64 @@ TEST(CraneOffsetsFile, LoadsWhatTheFileHolds) {
         EOffsetsLoad result;
         Vec3 roll;
     };
-    const char* const rest = "<CameraPivot X=\"1\" Y=\"2\" Z=\"3\"/><TiltPivot X=\"4\" Y=\"5\" Z=\"6\"/>"
-                             "<PanPivot X=\"7\" Y=\"8\" Z=\"9\"/>";
+    const char* const rest =
+        "<CameraPivot X=\"1\" Y=\"2\" Z=\"3\"/><TiltPivot X=\"4\" Y=\"5\" Z=\"6\"/>"
+        "<PanPivot X=\"7\" Y=\"8\" Z=\"9\"/>";
     const std::string withRoll = std::string("<CraneOffsets>") + rest;
     const Case cases[] = {
-        {"all four", (withRoll + "<RollPivot X=\"-1.5\" Y=\"2.25\" Z=\"3\"/></CraneOffsets>"),
-         EOffsetsLoad::kLoaded, {-1.5, 2.25, 3}},
-        {"roll without Z", (withRoll + "<RollPivot X=\"10\" Y=\"20\"/></CraneOffsets>"), EOffsetsLoad::kLoaded,
+        {"all four",
+         (withRoll + "<RollPivot X=\"-1.5\" Y=\"2.25\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kLoaded,
+         {-1.5, 2.25, 3}},
+        {"roll without Z",
+         (withRoll + "<RollPivot X=\"10\" Y=\"20\"/></CraneOffsets>"),
+         EOffsetsLoad::kLoaded,
          {10, 20, 0}},
-        {"other attributes and text values", (withRoll + "<RollPivot x=\"5\" X=\"abc\" Y=\"7cm\" W=\"1\" Z=\"1\"/></CraneOffsets>"),
-         EOffsetsLoad::kLoaded, {0, 7, 1}},
+        {"other attributes and text values",
+         (withRoll + "<RollPivot x=\"5\" X=\"abc\" Y=\"7cm\" W=\"1\" Z=\"1\"/></CraneOffsets>"),
+         EOffsetsLoad::kLoaded,
+         {0, 7, 1}},
         {"roll missing", (withRoll + "</CraneOffsets>"), EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"another root", "<Offsets><CameraPivot/><RollPivot/><TiltPivot/><PanPivot/></Offsets>",
-         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"not XML", "<CraneOffsets><CameraPivot", EOffsetsLoad::kUnreadable, {99, 99, 99}},
-        {"nan", (withRoll + "<RollPivot X=\"1\" Y=\"2\" Z=\"nan\"/></CraneOffsets>"), EOffsetsLoad::kWrongFormat,
+        {"another root",
+         "<Offsets><CameraPivot/><RollPivot/><TiltPivot/><PanPivot/></Offsets>",
+         EOffsetsLoad::kWrongFormat,
          {99, 99, 99}},
-        {"hexadecimal", (withRoll + "<RollPivot X=\"1\" Y=\"-0x10\" Z=\"3\"/></CraneOffsets>"),
-         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"infinite", (withRoll + "<RollPivot X=\"-inf\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
-         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"beyond a double", (withRoll + "<RollPivot X=\"1e999\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
-         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"another pivot's nan", std::string("<CraneOffsets><CameraPivot X=\"NAN\"/>") + std::strstr(rest, "<TiltPivot") +
-                                    "<RollPivot X=\"1\" Y=\"2\" Z=\"3\"/></CraneOffsets>",
-         EOffsetsLoad::kWrongFormat, {99, 99, 99}},
-        {"exponent and sign", (withRoll + "<RollPivot X=\"-1.5e1\" Y=\"+2\" Z=\" 3\"/></CraneOffsets>"),
-         EOffsetsLoad::kLoaded, {-15, 2, 3}},
+        {"not XML", "<CraneOffsets><CameraPivot", EOffsetsLoad::kUnreadable, {99, 99, 99}},
+        {"nan",
+         (withRoll + "<RollPivot X=\"1\" Y=\"2\" Z=\"nan\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"hexadecimal",
+         (withRoll + "<RollPivot X=\"1\" Y=\"-0x10\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"infinite",
+         (withRoll + "<RollPivot X=\"-inf\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"beyond a double",
+         (withRoll + "<RollPivot X=\"1e999\" Y=\"2\" Z=\"3\"/></CraneOffsets>"),
+         EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"another pivot's nan",
+         std::string("<CraneOffsets><CameraPivot X=\"NAN\"/>") + std::strstr(rest, "<TiltPivot") +
+             "<RollPivot X=\"1\" Y=\"2\" Z=\"3\"/></CraneOffsets>",
+         EOffsetsLoad::kWrongFormat,
+         {99, 99, 99}},
+        {"exponent and sign",
+         (withRoll + "<RollPivot X=\"-1.5e1\" Y=\"+2\" Z=\" 3\"/></CraneOffsets>"),
+         EOffsetsLoad::kLoaded,
+         {-15, 2, 3}},
         // TinyXML would recurse once per level and run out of stack.
-        {"nested 40000 deep", "<CraneOffsets>" + [] {
-             std::string deep;
-             for (int i = 0; i < 40000; ++i) deep += "<n>";
-             return deep;
-         }(), EOffsetsLoad::kUnreadable, {99, 99, 99}},
+        {"nested 40000 deep",
+         "<CraneOffsets>" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 40000; ++i) deep += "<n>";
+                 return deep;
+             }(),
+         EOffsetsLoad::kUnreadable,
+         {99, 99, 99}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

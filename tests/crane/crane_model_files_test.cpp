@@ -13,7 +13,8 @@
 
 namespace {
 
-void Collect(const aiNode* node, const aiNode* parent, std::map<std::string, std::pair<const aiNode*, const aiNode*>>& out) {
+void Collect(const aiNode* node, const aiNode* parent,
+             std::map<std::string, std::pair<const aiNode*, const aiNode*>>& out) {
     out[node->mName.C_Str()] = {node, parent};
     for (unsigned i = 0; i < node->mNumChildren; ++i) Collect(node->mChildren[i], node, out);
 }

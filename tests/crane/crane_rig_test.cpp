@@ -59,7 +59,7 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;  // NOLINT: the replaced allocator itself
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }  // NOLINT
+void operator delete(void* p) noexcept { std::free(p); }               // NOLINT
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }  // NOLINT
 
 TEST(CraneModels, EveryShippedCranePresetHasAMatchingModel) {
@@ -182,7 +182,8 @@ TEST(CraneRig, HeadConvergesOnAReachableTarget) {
         double yaw, pitch, length, pan;
     };
     const Case cases[] = {
-        {1, 30, 10, 650, 0}, {1, -120, -20, 520, 45}, {2, 75, 35, 900, -90}, {3, 170, 0, 330, 10}, {3, -10, -30, 280, 0},
+        {1, 30, 10, 650, 0},  {1, -120, -20, 520, 45}, {2, 75, 35, 900, -90},
+        {3, 170, 0, 330, 10}, {3, -10, -30, 280, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "preset " << c.preset << " yaw " << c.yaw);
@@ -315,7 +316,9 @@ TEST(StabilizeTarget, ZeroAnglesKeepTheTargetWhereverThePivotsAre) {
 
 // The sum of the counts must not overflow whatever the record holds.
 TEST(CraneRig, ExpectedJointCountStaysWithinTheModelsSections) {
-    struct Case { int columns, beams, expected; } cases[] = {
+    struct Case {
+        int columns, beams, expected;
+    } cases[] = {
         {2, 3, 11}, {3, 4, 13}, {INT_MAX, INT_MAX, 13}, {INT_MIN, INT_MIN, 6}, {0, INT_MAX, 10},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,11 @@ PresetLibrary Load(const std::string& xml) {
 }  // namespace
 
 TEST(Presets, RateListWalkAndValueCarryOver) {
-    struct Case { const char* name; const char* xml; std::vector<double> rates; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* xml;
+        std::vector<double> rates;
+    } cases[] = {
         {"common rates",
          R"(<CameraRatePresets><preset Name="Custom" Value="0"/><preset Name="23.976" Value="23.976"/>
             <preset Name="25" Value="25"/></CameraRatePresets>)",
@@ -110,8 +114,8 @@ TEST(Presets, CraneFieldsDefaultsAndBeams) {
 TEST(Presets, LongNamesAreCutAtACharacterBoundaryWithATrace) {
     std::string name = std::string(62, 'a') + "\xC3\xA9" + "tail";  // the 2-byte é straddles byte 63
     std::string path = "\\" + std::string(300, 'p');
-    PresetLibrary lib = Load("<CranePresets><preset Name=\"" + name + "\"><Model Path=\"" + path +
-                             "\"/></preset></CranePresets>");
+    PresetLibrary lib =
+        Load("<CranePresets><preset Name=\"" + name + "\"><Model Path=\"" + path + "\"/></preset></CranePresets>");
     ASSERT_EQ(lib.cranePresets.size(), 1u);
     EXPECT_EQ(std::string(lib.cranePresets[0].name), std::string(62, 'a'));
     EXPECT_EQ(std::string(lib.cranePresets[0].modelPath).size(), 259u);
@@ -139,7 +143,8 @@ TEST(Presets, MissingAndMalformedFilesAreTraced) {
     const char* const kJoined = "(/nonexistent/verimast/VerimastPresets.xml)\n";
 #endif
     EXPECT_EQ(g_trace, std::vector<std::string>{std::string("[ERROR] while loading presets file - Verimast presets "
-                                                            "file is not found! ") + kJoined});
+                                                            "file is not found! ") +
+                                                kJoined});
 
     lib = Load("<CameraRatePresets><preset Name=\"a\" Value=\"24\"/>");
     ASSERT_EQ(g_trace.size(), 1u);
@@ -195,8 +200,8 @@ TEST(Presets, DeepNestingIsRefusedBeforeParsing) {
                          "), not read\n");
 
     PresetLibrary lib;
-    trace = TraceOf("<CranePresets><preset Name=\"deep\">" + Nested("Beams", 30) + "</preset></CranePresets>", &file,
-                    &lib);
+    trace =
+        TraceOf("<CranePresets><preset Name=\"deep\">" + Nested("Beams", 30) + "</preset></CranePresets>", &file, &lib);
     EXPECT_EQ(trace, "");  // 32 levels: still read
     EXPECT_EQ(lib.cranePresets.size(), 1u);
 }
@@ -204,7 +209,11 @@ TEST(Presets, DeepNestingIsRefusedBeforeParsing) {
 // Comments, CDATA, declarations and quoted values hold no elements; what
 // only looks like a tag there does not count.
 TEST(Presets, NestingCountsOnlyElements) {
-    struct Case { const char* name; std::string text; int line; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
         {"self-closing elements", "<a>" + std::string(100, ' ') + "<b/><c x='1'/><d y=\"/\" /></a>", 0},
         {"tags inside a comment", "<a><!--" + Nested("x", 50) + "--></a>", 0},
         {"tags inside CDATA", "<a><![CDATA[" + Nested("x", 50) + "]]></a>", 0},
@@ -221,7 +230,11 @@ TEST(Presets, NestingCountsOnlyElements) {
 }
 
 TEST(Presets, EveryMessageNamesTheFile) {
-    struct Case { const char* name; std::string xml; const char* says; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* says;
+    } cases[] = {
         {"garbage", "\x01\x02 not xml at all \xff", "no XML element in the file"},
         {"empty", "", "Error document empty."},
         {"wrong top element", "<CraneOffsets><CameraPivot X=\"1\"/></CraneOffsets>",
@@ -256,10 +269,11 @@ TEST(Presets, CountsAndLengthsOutOfRangeKeepTheirDefaults) {
     } cases[] = {
         {"the largest int as columns", R"(<Columns Count="2147483647"/>)",
          R"(Columns Count="2147483647" is out of range 0 to 3, 0 used)", 0, 0, 0, 0, 1, 0},
-        {"negative columns", R"(<Columns Count="-1"/>)", "Columns Count=\"-1\" is out of range 0 to 3", 0, 0, 0, 0, 1, 0},
+        {"negative columns", R"(<Columns Count="-1"/>)", "Columns Count=\"-1\" is out of range 0 to 3", 0, 0, 0, 0, 1,
+         0},
         {"five beams", R"(<Beams Count="5"/>)", R"(Beams Count="5" is out of range 0 to 4, 0 used)", 0, 0, 0, 0, 1, 0},
-        {"a count past int", R"(<Beams Count="99999999999"/><Columns Count="3"/>)", "Beams Count=\"99999999999\"", 3,
-         0, 0, 0, 1, 0},
+        {"a count past int", R"(<Beams Count="99999999999"/><Columns Count="3"/>)", "Beams Count=\"99999999999\"", 3, 0,
+         0, 0, 1, 0},
         {"tracks past int", R"(<Tracks Support="-99999999999"/>)", "Tracks Support", 0, 0, 0, 0, 1, 0},
         {"a height past float", R"(<Height OnGround="1e39"/>)",
          R"(Height OnGround="1e39" is out of range -100000 to 100000 cm, 0 used)", 0, 0, 0, 0, 1, 0},
@@ -273,9 +287,8 @@ TEST(Presets, CountsAndLengthsOutOfRangeKeepTheirDefaults) {
         SCOPED_TRACE(c.name);
         PresetLibrary lib;
         std::string file;
-        std::string trace =
-            TraceOf(std::string("<CranePresets><preset Name=\"Big\">") + c.inside + "</preset></CranePresets>", &file,
-                    &lib);
+        std::string trace = TraceOf(
+            std::string("<CranePresets><preset Name=\"Big\">") + c.inside + "</preset></CranePresets>", &file, &lib);
         EXPECT_NE(trace.find(std::string("[WARNING] crane preset \"Big\": ") + c.says), std::string::npos) << trace;
         EXPECT_NE(trace.find("(in " + file + ")\n"), std::string::npos) << trace;
         ASSERT_EQ(lib.cranePresets.size(), 1u);
@@ -309,7 +322,8 @@ TEST(Presets, RatesOutOfRangeRepeatThePreviousRate) {
                                 &file, &lib);
     EXPECT_EQ(lib.cameraRates, (std::vector<double>{0, 25, 25, 25, 25}));
     EXPECT_NE(trace.find("[WARNING] camera rate preset \"worse\": Value=\"-25\" is out of range 0 to 1000 fps, 25.00 "
-                         "used (in " + file + ")\n"),
+                         "used (in " +
+                         file + ")\n"),
               std::string::npos)
         << trace;
     EXPECT_EQ(g_trace.size(), 3u);

@@ -32,9 +32,9 @@ TEST(XmlFile, ReadsAsTinyXmlsLoaderReads) {
     const std::string cases[] = {
         "<CranePresets><preset Name=\"VX-15\"/></CranePresets>",
         "<?xml version=\"1.0\"?>\r\n<a>\r\n<b x=\"1\"/>\r</a>\r\n",  // CR LF and a lone CR
-        std::string("<a>before</a>\0<b/>", 18),                       // a NUL ends the text
-        "\xEF\xBB\xBF<a>\xC3\xA9</a>",                                // a byte order mark, UTF-8
-        "<a><b></a>",                                                 // mismatched tags
+        std::string("<a>before</a>\0<b/>", 18),                      // a NUL ends the text
+        "\xEF\xBB\xBF<a>\xC3\xA9</a>",                               // a byte order mark, UTF-8
+        "<a><b></a>",                                                // mismatched tags
         "<a x=\"1\" x=\"2\"/>",
         "   ",
         "",

@@ -8,7 +8,11 @@
 using namespace NVerimast;
 
 TEST(Address, DottedTextToNetworkOrder) {
-    struct Case { std::string text; bool ok; uint32_t hostOrder; } cases[] = {
+    struct Case {
+        std::string text;
+        bool ok;
+        uint32_t hostOrder;
+    } cases[] = {
         {"127.0.0.1", true, 0x7F000001u},
         {"10.1.2.3", true, 0x0A010203u},
         {"0.0.0.0", true, 0u},

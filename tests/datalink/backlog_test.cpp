@@ -63,12 +63,15 @@ TEST(Backlog, UdpOneDatagramPerPacket) {
         SOptions udp = UdpOptions(FreeUdpPort());
         ASSERT_TRUE(link.Open(udp));
         UdpSender tx(udp.port);
-        ExpectNothingLost(link, [&](int count) {
-            for (int i = 1; i <= count; ++i)
-                if (!tx.Send(WirePacket(uint32_t(i)))) return false;
-            Settle();
-            return true;
-        }, n);
+        ExpectNothingLost(
+            link,
+            [&](int count) {
+                for (int i = 1; i <= count; ++i)
+                    if (!tx.Send(WirePacket(uint32_t(i)))) return false;
+                Settle();
+                return true;
+            },
+            n);
     }
 }
 
@@ -77,14 +80,17 @@ TEST(Backlog, UdpSeveralPacketsPerDatagram) {
     SOptions udp = UdpOptions(FreeUdpPort());
     ASSERT_TRUE(link.Open(udp));
     UdpSender tx(udp.port);
-    ExpectNothingLost(link, [&](int count) {
-        for (int i = 1; i <= count; i += 4)
-            if (!tx.Send(Join({WirePacket(uint32_t(i)), WirePacket(uint32_t(i + 1)), WirePacket(uint32_t(i + 2)),
-                               WirePacket(uint32_t(i + 3))})))
-                return false;
-        Settle();
-        return true;
-    }, 100);
+    ExpectNothingLost(
+        link,
+        [&](int count) {
+            for (int i = 1; i <= count; i += 4)
+                if (!tx.Send(Join({WirePacket(uint32_t(i)), WirePacket(uint32_t(i + 1)), WirePacket(uint32_t(i + 2)),
+                                   WirePacket(uint32_t(i + 3))})))
+                    return false;
+            Settle();
+            return true;
+        },
+        100);
 }
 
 #if !defined(_WIN32)
@@ -96,12 +102,15 @@ TEST(Backlog, SerialLine) {
         CVerimast_Hardware link;
         ASSERT_TRUE(link.Init(false, false, false));
         ASSERT_TRUE(link.Open(SerialOptions(3)));
-        ExpectNothingLost(link, [&](int count) {
-            Bytes all;
-            for (int i = 1; i <= count; ++i) all = Join({all, WirePacket(uint32_t(i))});
-            // A terminal's line buffer holds 4 KiB; the rest waits in the driver.
-            return pty.Write(all) && pty.WaitQueued(std::min(64 * count, 4000));
-        }, n);
+        ExpectNothingLost(
+            link,
+            [&](int count) {
+                Bytes all;
+                for (int i = 1; i <= count; ++i) all = Join({all, WirePacket(uint32_t(i))});
+                // A terminal's line buffer holds 4 KiB; the rest waits in the driver.
+                return pty.Write(all) && pty.WaitQueued(std::min(64 * count, 4000));
+            },
+            n);
     }
 }
 #endif

@@ -118,7 +118,7 @@ TEST(CgiText, AcceptsWhatTheFormatAccepts) {
         float track;  // when accepted
     } const cases[] = {
         {"X100.00, 1.5,\t2.5,3.5,10,20,30,-35,-0.5,2.8, 7, 1.25", true, 1.25f},  // any letter, spaces before numbers
-        {" 100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25\r", true, 1.25f},  // CR left by a text-mode writer
+        {" 100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25\r", true, 1.25f},     // CR left by a text-mode writer
         {"R100.00,1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1.25 trailing", true, 1.25f},
         {"R+100.00,+1.5,2.5,3.5,10,20,30,-35,-0.5,2.8,0,0x1p3", true, 8.0f},
         {"R-5.00,1e1,2.5,3.5,10,20,30,-35,-0.5,2.8,0,1e60", true, INFINITY},
@@ -166,11 +166,14 @@ TEST(CgiText, AcceptsWhatTheFormatAccepts) {
 // Values read to the bit as the full "%f" rule rounds them, also where a
 // quick reading of plain decimals could round twice or stop early.
 TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
-    struct { const char* text; float value; } cases[] = {
+    struct {
+        const char* text;
+        float value;
+    } cases[] = {
         {"0.1", 0.1f},
         {"-0", -0.0f},
         {"1.", 1.0f},
-        {"16777217", 16777216.0f},            // halfway between two floats: to the even one
+        {"16777217", 16777216.0f},  // halfway between two floats: to the even one
         {"16777219", 16777220.0f},
         {"16777217.000000001", 16777218.0f},  // just above halfway
         {"0.100000001490116119384765625", 0.1f},
@@ -406,8 +409,7 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
     };
 #endif
     std::vector<Case> cases = {
-        {"a file named like a temporary one",
-         [](const TempFolder& f) { f.Write("take.cgi.part", "keep"); }, "take.cgi",
+        {"a file named like a temporary one", [](const TempFolder& f) { f.Write("take.cgi.part", "keep"); }, "take.cgi",
          [](const TempFolder& f) { EXPECT_EQ(Slurp(f.File("take.cgi.part")), "keep"); }},
 #if !defined(_WIN32)
         {"a link to a take elsewhere",
@@ -416,11 +418,9 @@ TEST(CgiFiles, SaveRespectsWhatIsAlreadyThere) {
              f.Write("real/other.cgi", "old");
              std::filesystem::create_symlink("real/other.cgi", f.File("take.cgi"));
          },
-         "real/other.cgi",
-         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
-        {"a dangling link",
-         [](const TempFolder& f) { std::filesystem::create_symlink("new.cgi", f.File("take.cgi")); }, "new.cgi",
-         [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+         "real/other.cgi", [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
+        {"a dangling link", [](const TempFolder& f) { std::filesystem::create_symlink("new.cgi", f.File("take.cgi")); },
+         "new.cgi", [](const TempFolder& f) { EXPECT_TRUE(std::filesystem::is_symlink(f.File("take.cgi"))); }},
         ModeKept("a read-only take", 0444),
         ModeKept("a take only its owner reads", 0600),
 #endif

@@ -52,7 +52,11 @@ TEST_F(Framer, ResultSequenceOfOnePacket) {
 }
 
 TEST_F(Framer, SyncPatternCases) {
-    struct Case { const char* name; Bytes bytes; std::vector<int> results; } cases[] = {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<int> results;
+    } cases[] = {
         {"plain", {0xA5, 0x5A, 0x7A, 0x7F}, {1, 2, 3, 4}},
         {"doubled first byte", {0xA5, 0xA5, 0x5A, 0x7A, 0x7F}, {1, 1, 2, 3, 4}},
         {"restart after three", {0xA5, 0x5A, 0x7A, 0xA5, 0x5A, 0x7A, 0x7F}, {1, 2, 3, 0, 2, 3, 4}},
@@ -168,7 +172,12 @@ std::vector<uint32_t> Numbers(uint32_t first, uint32_t last) {
 }  // namespace
 
 TEST_F(Framer, FullCacheGoesToTheDrainInOrder) {
-    struct Case { uint32_t packets; int chunk; std::vector<std::vector<uint32_t>> drained; uint32_t waitingFrom; } cases[] = {
+    struct Case {
+        uint32_t packets;
+        int chunk;
+        std::vector<std::vector<uint32_t>> drained;
+        uint32_t waitingFrom;
+    } cases[] = {
         {30, 300, {}, 1},
         {31, 300, {Numbers(1, 30)}, 31},
         {35, 7, {Numbers(1, 30)}, 31},
@@ -184,7 +193,8 @@ TEST_F(Framer, FullCacheGoesToTheDrainInOrder) {
         EXPECT_TRUE(r.ProcessStream(&drain));
         EXPECT_EQ(drain.calls, c.drained);
         std::vector<uint32_t> waiting;
-        for (uint64_t i = 0; i < r.GetWaitingCount(); ++i) waiting.push_back(LoadWireWord(r.GetCachedPacket(int(i)) + 4));
+        for (uint64_t i = 0; i < r.GetWaitingCount(); ++i)
+            waiting.push_back(LoadWireWord(r.GetCachedPacket(int(i)) + 4));
         EXPECT_EQ(waiting, Numbers(c.waitingFrom, c.packets));
         EXPECT_EQ(r.GetReceptionStatus().completePackets, c.packets);
         EXPECT_EQ(LoadWireWord(r.GetCachedPacket(CStreamReading::kSpareSlot) + 4), 0u);  // never needed
@@ -228,7 +238,12 @@ TEST_F(Framer, BulkFramingMatchesTheReference) {
     Bytes many;
     for (uint32_t n = 1; n <= 70; ++n) many = Concat({many, Packet(n)});
     const Bytes sync = {0xA5, 0x5A, 0x7A, 0x7F};
-    struct Case { const char* name; Bytes stream; size_t prefix = 0; bool oneReadSize = false; } cases[] = {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        size_t prefix = 0;
+        bool oneReadSize = false;
+    } cases[] = {
         {"back to back, more than the cache", many},
         {"garbage between", Concat({Packet(1), {0x55}, Packet(2), {0x55, 0xA5, 0x66}, Packet(3)})},
         {"sync fragments", Concat({{0xA5, 0x5A, 0x7A}, Packet(1), {0xA5, 0xA5}, Packet(2), {0xA5, 0x5A}, Packet(3)})},

@@ -91,8 +91,8 @@ public:
             m_reference.ClearWaiting();
         }
         if (bulk != reference) return "ProcessStream result";
-        if (std::memcmp(&m_bulk.GetReceptionStatus(), &m_reference.GetReceptionStatus(),
-                        sizeof(dataReceptionStatus)) != 0)
+        if (std::memcmp(&m_bulk.GetReceptionStatus(), &m_reference.GetReceptionStatus(), sizeof(dataReceptionStatus)) !=
+            0)
             return "reception status";
         if (m_bulk.GetFramerState().state != m_reference.GetFramerState().state ||
             m_bulk.GetFramerState().index != m_reference.GetFramerState().index)
@@ -102,8 +102,8 @@ public:
         if (m_bulk.GetWaitingCount() != m_reference.GetWaitingCount()) return "waiting count";
         size_t cached = size_t(m_bulk.GetWaitingCount()) * kWirePacketSize;
         if (std::memcmp(m_bulk.GetCache(), m_reference.GetCache(), cached) != 0) return "cached packets";
-        if (std::memcmp(m_bulk.GetCache()[CStreamReading::kSpareSlot], m_reference.GetCache()[CStreamReading::kSpareSlot],
-                        kWirePacketSize) != 0)
+        if (std::memcmp(m_bulk.GetCache()[CStreamReading::kSpareSlot],
+                        m_reference.GetCache()[CStreamReading::kSpareSlot], kWirePacketSize) != 0)
             return "spare slot";
         if (!(m_bulk.drained == m_reference.drained)) return "packets handed over";
         if (!(m_bulk.log == m_reference.log)) return "log lines";

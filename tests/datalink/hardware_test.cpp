@@ -168,7 +168,6 @@ TEST_F(Link, TwoLinksAliveAtOnce) {
     EXPECT_EQ(second.FetchDataPacket(s, 0, count, false), 1);
 }
 
-
 // Indexes from outside the library are checked: nothing past an end is read.
 TEST(LinkIndexes, OutOfRangeGivesEmptyNameZeroPortAndNull) {
     CVerimast_Hardware link;  // not initialised: an empty port list and no take

@@ -89,8 +89,10 @@ TEST(PacketSequence, LocalShufflesWithDropsCountExactlyTheDropped) {
         std::vector<uint32_t> sent;
         uint64_t dropped = 0;
         for (uint32_t v : numbers) {
-            if (v != last && v != start && rng() % 10 == 0) ++dropped;
-            else sent.push_back(v);
+            if (v != last && v != start && rng() % 10 == 0)
+                ++dropped;
+            else
+                sent.push_back(v);
         }
         // The first number must come first: an earlier one would start the run below it.
         std::stable_partition(sent.begin(), sent.end(), [start](uint32_t v) { return v == start; });

@@ -41,6 +41,8 @@ TEST(UnPackData, LiteralPacketsDecodeToTheirFields) {
         float zoom, focus, iris, track, packetNumber;
         bool zoomCalibrated, focusCalibrated, irisCalibrated;
     };
+    // Sixteen bytes a row, as the wire words lie.
+    // clang-format off
     const uint8_t timeCode[64] = {
         0xA5, 0x5A, 0x7A, 0x7F, 0xE8, 0x03, 0x00, 0x00, 0xCC, 0xA3, 0x14, 0x80, 0x00, 0x00, 0x00, 0x00,  // sync, 1000, 10:20:30:12, 0.0
         0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x10, 0xC0, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x20, 0x41,  // x 1.5, y -2.25, z 3, pan 10
@@ -59,23 +61,93 @@ TEST(UnPackData, LiteralPacketsDecodeToTheirFields) {
         0x00, 0x80, 0xB3, 0x42, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x48, 0xC1, 0x00, 0x00, 0x00, 0xBF,  // tilt 89.75, roll -0.5, zoom -12.5, focus -0.5
         0x00, 0x00, 0x80, 0xBF, 0x03, 0x00, 0x00, 0x00, 0x00, 0x50, 0x9A, 0x44, 0xF1, 0x85, 0x35, 0x5C,  // iris -1, status 3, track 1234.5, checksum
     };
+    // clang-format on
     const struct {
         const char* name;
         const uint8_t* bytes;
         bool packed, convert;
         Expected want;
     } cases[] = {
-        {"time code", timeCode, false, false,
-         {true, 10, 20, 30, 12, {-2.25f, 3.0f, 1.5f}, {10.0f, -20.0f, 30.5f}, {10.0f, -20.0f, 30.5f},
-          -35.0f, 0.25f, 2.8f, -7.5f, 1000.0f, true, false, false}},
-        {"time code in host space", timeCode, false, true,
-         {true, 10, 20, 30, 12, {225.0f, 300.0f, -150.0f}, {-20.0f, -10.0f, -30.5f}, {10.0f, -20.0f, 30.5f},
-          -35.0f, 0.25f, 2.8f, -7.5f, 1000.0f, true, false, false}},
-        {"packed lens, frame number", packedLens, true, false,
-         {false, 0, 0, 0, 250, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 42.0f, 0.5f, 2.0f, 0.0f, 16777216.0f, false, false, false}},
-        {"calibrated lens", calibrated, false, false,
-         {true, 23, 59, 59, 29, {100.0f, 0.0f, -0.125f}, {-179.5f, 89.75f, -0.5f}, {-179.5f, 89.75f, -0.5f},
-          -12.5f, -2.0f, -1.0f, 1234.5f, 7.0f, true, true, true}},
+        {"time code",
+         timeCode,
+         false,
+         false,
+         {true,
+          10,
+          20,
+          30,
+          12,
+          {-2.25f, 3.0f, 1.5f},
+          {10.0f, -20.0f, 30.5f},
+          {10.0f, -20.0f, 30.5f},
+          -35.0f,
+          0.25f,
+          2.8f,
+          -7.5f,
+          1000.0f,
+          true,
+          false,
+          false}},
+        {"time code in host space",
+         timeCode,
+         false,
+         true,
+         {true,
+          10,
+          20,
+          30,
+          12,
+          {225.0f, 300.0f, -150.0f},
+          {-20.0f, -10.0f, -30.5f},
+          {10.0f, -20.0f, 30.5f},
+          -35.0f,
+          0.25f,
+          2.8f,
+          -7.5f,
+          1000.0f,
+          true,
+          false,
+          false}},
+        {"packed lens, frame number",
+         packedLens,
+         true,
+         false,
+         {false,
+          0,
+          0,
+          0,
+          250,
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          42.0f,
+          0.5f,
+          2.0f,
+          0.0f,
+          16777216.0f,
+          false,
+          false,
+          false}},
+        {"calibrated lens",
+         calibrated,
+         false,
+         false,
+         {true,
+          23,
+          59,
+          59,
+          29,
+          {100.0f, 0.0f, -0.125f},
+          {-179.5f, 89.75f, -0.5f},
+          {-179.5f, 89.75f, -0.5f},
+          -12.5f,
+          -2.0f,
+          -1.0f,
+          1234.5f,
+          7.0f,
+          true,
+          true,
+          true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +209,11 @@ TEST(UnPackData, PlainFrameNumberAndUnusedBits) {
 }
 
 TEST(UnPackData, PositionAndRotationConvertedOrNot) {
-    struct Case { bool convert; float pos[3]; float rot[3]; } cases[] = {
+    struct Case {
+        bool convert;
+        float pos[3];
+        float rot[3];
+    } cases[] = {
         {true, {-200, 300, -100}, {20, -10, -30}},
         {false, {2, 3, 1}, {10, 20, 30}},
     };
@@ -155,8 +231,14 @@ TEST(UnPackData, PositionAndRotationConvertedOrNot) {
 }
 
 TEST(UnPackData, FocusReciprocalAndCalibrationFlags) {
-    struct Case { float wireFocus; float focus; bool calibrated; } cases[] = {
-        {0.0f, 0.0f, false}, {-0.5f, -2.0f, true}, {4.0f, 0.25f, false},
+    struct Case {
+        float wireFocus;
+        float focus;
+        bool calibrated;
+    } cases[] = {
+        {0.0f, 0.0f, false},
+        {-0.5f, -2.0f, true},
+        {4.0f, 0.25f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wireFocus);
@@ -179,7 +261,7 @@ TEST(UnPackData, PackedModeTakesZoomAndFocusFromOtherWords) {
     f.timeWord = FloatBits(42.0f);
     SVerimast_Packet packed = Decode(f, true, false);
     EXPECT_EQ(packed.zoom, 42.0f);
-    EXPECT_EQ(packed.focus, 0.5f);   // 1 / wire iris
+    EXPECT_EQ(packed.focus, 0.5f);  // 1 / wire iris
     EXPECT_EQ(packed.iris, 2.0f);
     // The flags still test the three normal lens words.
     EXPECT_TRUE(packed.zoomCalibrated);

@@ -30,8 +30,10 @@ public:
     ~PtyPort() {
         if (m_master >= 0) close(m_master);
         if (m_slave >= 0) close(m_slave);
-        if (m_hadOld) setenv("VERIMAST_COM_DIR", m_old.c_str(), 1);
-        else unsetenv("VERIMAST_COM_DIR");
+        if (m_hadOld)
+            setenv("VERIMAST_COM_DIR", m_old.c_str(), 1);
+        else
+            unsetenv("VERIMAST_COM_DIR");
     }
     bool Ok() const { return m_master >= 0; }
     // The crane's end goes away: the line hangs up for every reader of the slave.

@@ -18,19 +18,20 @@ namespace {
 
 class Serial : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pty.Ok());
-    }
+    void SetUp() override { ASSERT_TRUE(pty.Ok()); }
     PtyPort pty;
 };
 
 }  // namespace
 
 TEST(SerialNames, OnlyComAndDigitsCount) {
-    struct Case { const char* name; bool ok; int port; } cases[] = {
-        {"COM3", true, 3}, {"COM10", true, 10}, {"com7", true, 7}, {"Com12", true, 12},
-        {"COM", false, 0}, {"COMX1", false, 0}, {"COM1A", false, 0}, {"LPT1", false, 0},
-        {"COM99999999999", false, 0}, {"XCOM1", false, 0},
+    struct Case {
+        const char* name;
+        bool ok;
+        int port;
+    } cases[] = {
+        {"COM3", true, 3},   {"COM10", true, 10}, {"com7", true, 7},  {"Com12", true, 12},          {"COM", false, 0},
+        {"COMX1", false, 0}, {"COM1A", false, 0}, {"LPT1", false, 0}, {"COM99999999999", false, 0}, {"XCOM1", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +196,7 @@ TEST_F(Serial, HangUpClosesTheLineOnce) {
     EXPECT_TRUE(serial.LineLost());
     EXPECT_EQ(serial.GetLastTransportError(), EIO);
     serial.ProcessStream();
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Stream process] serial line lost - " + std::to_string(EIO) +
-                                                    ", port closed"});
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::string>{"[Stream process] serial line lost - " + std::to_string(EIO) + ", port closed"});
     EXPECT_EQ(LogCapture::Lines()[0].second, kLogError);
 }

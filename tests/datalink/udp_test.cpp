@@ -31,7 +31,12 @@ protected:
 }  // namespace
 
 TEST_F(Udp, BindLogsRequestedAndBoundAddress) {
-    struct Case { const char* name; bool any; bool zeroPort; const char* shown; } cases[] = {
+    struct Case {
+        const char* name;
+        bool any;
+        bool zeroPort;
+        const char* shown;
+    } cases[] = {
         {"any address", true, false, "0.0.0.0"},
         {"given address", false, false, "127.0.0.1"},
         {"system picks the port", true, true, "0.0.0.0"},
@@ -51,8 +56,10 @@ TEST_F(Udp, BindLogsRequestedAndBoundAddress) {
         EXPECT_EQ(t[1], std::string("UDP: Receiving IP(s) used : ") + c.shown);
         ASSERT_EQ(t[2].rfind("UDP: Receiving port used : ", 0), 0u);
         int bound = std::stoi(t[2].substr(27));
-        if (c.zeroPort) EXPECT_GT(bound, 0);
-        else EXPECT_EQ(bound, o.port);
+        if (c.zeroPort)
+            EXPECT_GT(bound, 0);
+        else
+            EXPECT_EQ(bound, o.port);
         EXPECT_EQ(t[3], "UDP: I'm ready to receive a datagram...");
         EXPECT_EQ(LogCapture::Lines()[0].second, kLogInfo);
     }
@@ -169,9 +176,11 @@ TEST_F(Udp, DataRestartsTheSilence) {
 }
 
 TEST_F(Udp, PortsThatDoNotExistAreRefused) {
-    struct Case { int port; bool opens; } cases[] = {
-        {70000, false}, {65536, false}, {-1, false}, {-15245, false}, {131072 + 15245, false},
-        {65535, true}, {0, true},
+    struct Case {
+        int port;
+        bool opens;
+    } cases[] = {
+        {70000, false}, {65536, false}, {-1, false}, {-15245, false}, {131072 + 15245, false}, {65535, true}, {0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
@@ -231,7 +240,8 @@ TEST_F(Udp, BusyPortFailsWithTheSystemCode) {
     EXPECT_FALSE(second.Open(options));
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(second.GetLastTransportError(), kAddressInUse);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Network communication last error - " + std::to_string(kAddressInUse)});
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::string>{"Network communication last error - " + std::to_string(kAddressInUse)});
     EXPECT_EQ(LogCapture::Lines()[0].second, kLogError);
 }
 

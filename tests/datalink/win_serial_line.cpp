@@ -40,9 +40,7 @@ std::string Feeder(const std::string& request) {
     return n > 0 ? std::string(answer, size_t(n)) : std::string("no answer");
 }
 
-bool WriteOnLine(const Bytes& bytes) {
-    return Feeder("W" + std::string(bytes.begin(), bytes.end())) == "ok";
-}
+bool WriteOnLine(const Bytes& bytes) { return Feeder("W" + std::string(bytes.begin(), bytes.end())) == "ok"; }
 
 bool WaitQueued(CReadingSerial& serial, int n) {
     for (int i = 0; i < 1000; ++i) {

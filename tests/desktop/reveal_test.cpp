@@ -78,8 +78,8 @@ TEST_F(Desktop, OpensEachFolderAsOneArgumentAndLeavesNoChildToReap) {
     const std::string folders[] = {"/data/takes", "/data/day 1; $(touch gone) `x` *", "/data/takes\\day 2"};
     for (const std::string& f : folders) EXPECT_TRUE(OpenFolderOnDesktop(f)) << f;
     EXPECT_TRUE(NoChildLeft());
-    EXPECT_EQ(OpenedLines(3),
-              (std::vector<std::string>{"[/data/takes]", "[/data/day 1; $(touch gone) `x` *]", "[/data/takes\\day 2]"}));
+    EXPECT_EQ(OpenedLines(3), (std::vector<std::string>{"[/data/takes]", "[/data/day 1; $(touch gone) `x` *]",
+                                                        "[/data/takes\\day 2]"}));
     struct stat st;
     EXPECT_NE(stat(m_folder.File("gone").c_str(), &st), 0);
 }
@@ -106,8 +106,10 @@ TEST_F(Desktop, WithoutASessionOrAStartableOpenerNothingRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         std::remove(m_folder.File("xdg-open").c_str());
-        if (c.opener && std::string(c.opener) == "recording") WriteRecordingOpener();
-        else if (c.opener) WriteOpener(c.opener);
+        if (c.opener && std::string(c.opener) == "recording")
+            WriteRecordingOpener();
+        else if (c.opener)
+            WriteOpener(c.opener);
         c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
         EXPECT_FALSE(OpenFolderOnDesktop("/data"));
         EXPECT_TRUE(NoChildLeft());

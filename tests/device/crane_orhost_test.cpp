@@ -30,8 +30,8 @@ struct Output {
 };
 
 Output RunOrhost(const TempFolder& folder, const std::string& script) {
-    OrhostRun run = ::RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("crane.orhost")),
-                                script);
+    OrhostRun run =
+        ::RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("crane.orhost")), script);
     return {run.status, PrintedValues(run.output), run.output};
 }
 
@@ -46,9 +46,9 @@ rig::Vec3 Numbers(const Output& out, const std::string& key) {
 rig::Mat4 WorldOf(const Output& out, const CraneModel& model, const std::string& name) {
     int n = model.Find(name);
     if (n < 0) return rig::Mat4();
-    rig::Mat4 parent = WorldOf(out, model, model.nodes[size_t(n)].parent >= 0
-                                               ? model.nodes[size_t(model.nodes[size_t(n)].parent)].name
-                                               : std::string());
+    rig::Mat4 parent = WorldOf(
+        out, model,
+        model.nodes[size_t(n)].parent >= 0 ? model.nodes[size_t(model.nodes[size_t(n)].parent)].name : std::string());
     std::string object = "Verimast:Model:" + name;
     return rig::Multiply(parent, rig::TranslationRotation(Numbers(out, object + " \"Lcl Translation\""),
                                                           Numbers(out, object + " \"Lcl Rotation\"")));
@@ -77,7 +77,9 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
         "set dev \"Auto Connect\" false\n"
         "idle\n"
         "set dev \"Use UDP Communication\" true\n"
-        "set dev \"Network Port\" " + std::to_string(port) + "\n"
+        "set dev \"Network Port\" " +
+        std::to_string(port) +
+        "\n"
         "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\n"
         "idle\n"
         "get dev \"Camera Pivot Offset\"\n"
@@ -90,7 +92,9 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
         "get Root \"Lcl Translation\"\n" +
         Chain(compact, "jointHead") +
         "viewer 640 480\n"
-        "screenshot " + folder.File("crane.png") + "\n"
+        "screenshot " +
+        folder.File("crane.png") +
+        "\n"
         // A take keys the joints while the crane moves.
         "record on\n"
         "play\n"
@@ -115,7 +119,7 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
     EXPECT_EQ(out.values["Root \"Lcl Translation\""], "0 0 0");
     rig::Vec3 head = rig::Translation(WorldOf(out, compact, "jointHead"));
     EXPECT_LT(rig::Distance(head, camera), 5.0) << "head " << head.x << " " << head.y << " " << head.z << ", camera "
-                                                 << camera.x << " " << camera.y << " " << camera.z;
+                                                << camera.x << " " << camera.y << " " << camera.z;
     // The simulated crane swings the camera about 3 m from its column: the head is out on the arm.
     EXPECT_GT(std::hypot(camera.x, camera.z - rig::Translation(WorldOf(out, compact, "jointRoot")).z), 200.0);
 
@@ -155,8 +159,8 @@ std::string Speckles(const std::vector<uint8_t>& rgb, int w, int h) {
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
     };
     auto scenery = [](const uint8_t* p) {
-        for (const uint8_t* c : {orhost::viewer::palette::kGrid, orhost::viewer::palette::kGridAxis,
-                                 orhost::viewer::palette::kBackground})
+        for (const uint8_t* c :
+             {orhost::viewer::palette::kGrid, orhost::viewer::palette::kGridAxis, orhost::viewer::palette::kBackground})
             if (p[0] == c[0] && p[1] == c[1] && p[2] == c[2]) return true;
         return false;
     };
@@ -182,8 +186,11 @@ TEST(CraneInOrhost, TheDemosCraneDrawsWithoutSpeckles) {
         "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
         "set dev \"Auto Connect\" false\nidle\n"
         "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
-        "viewer 800 600\nscreenshot " + folder.File("framed.png") + "\n"
-        "viewer 1280 960\nscreenshot " + folder.File("large.png") + "\n";
+        "viewer 800 600\nscreenshot " +
+        folder.File("framed.png") +
+        "\n"
+        "viewer 1280 960\nscreenshot " +
+        folder.File("large.png") + "\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     for (const char* name : {"framed.png", "large.png"}) {

@@ -102,10 +102,9 @@ TEST_F(Crane, ChoosingAPresetImportsAndBindsItsJoints) {
     EXPECT_TRUE(Choose(d, 1).empty());
     EXPECT_EQ(g_imports, 1);
     ASSERT_NE(Model("Root"), nullptr);
-    EXPECT_EQ(CraneReferences(d),
-              (std::vector<std::string>{"jointRoot", "jointColumns", "jointColumn1", "jointColumn2", "jointBeams",
-                                        "jointBeam1", "jointBeam2", "jointBeam3", "jointGravity", "jointNeck",
-                                        "jointHead"}));
+    EXPECT_EQ(CraneReferences(d), (std::vector<std::string>{"jointRoot", "jointColumns", "jointColumn1", "jointColumn2",
+                                                            "jointBeams", "jointBeam1", "jointBeam2", "jointBeam3",
+                                                            "jointGravity", "jointNeck", "jointHead"}));
     // The preset's pivot offset replaces the camera's.
     EXPECT_EQ(Get(d, "Camera Pivot Offset"), "0 -18 12");
 
@@ -149,7 +148,8 @@ TEST_F(Crane, BindingCountsWheelsAndSkipsMissingMainJoints) {
         g_leaveOut = c.leaveOut;
         std::vector<std::string> boxes = Choose(d, 1);
         const std::vector<std::string> expected =
-            c.binds ? std::vector<std::string>{} : std::vector<std::string>{"Failed to find all Crane model references"};
+            c.binds ? std::vector<std::string>{}
+                    : std::vector<std::string>{"Failed to find all Crane model references"};
         EXPECT_EQ(boxes, expected);
         EXPECT_EQ(d->ReferenceGetCount(1), c.references);
         // A bound crane gets its joints' nodes, so the solve drives it.
@@ -238,7 +238,8 @@ TEST_F(Crane, RecordingKeysTheJointsAndPlottingPlotsThem) {
     Trigger(d, "Plot Crane Animation");
     host::RunIdle();
     bool refused = false;
-    for (const std::string& line : host::TakeNewTraceLines()) refused |= line.find("nothing plotted") != std::string::npos;
+    for (const std::string& line : host::TakeNewTraceLines())
+        refused |= line.find("nothing plotted") != std::string::npos;
     EXPECT_TRUE(refused);
     EXPECT_FALSE(Model("jointBeams")->Selected.GetData());
 }
@@ -254,7 +255,8 @@ TEST_F(Crane, ATakesJointKeysLieAtTheCamerasKeys) {
             std::vector<double> t;
             FBAnimationNode* node = p.GetAnimationNode();
             FBFCurve* curve = node ? (child >= 0 ? node->Nodes[child]->FCurve : node->FCurve) : nullptr;
-            for (int k = 0; curve && k < curve->KeyGetCount(); ++k) t.push_back(curve->KeyGet(k)->time.GetSecondDouble());
+            for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+                t.push_back(curve->KeyGet(k)->time.GetSecondDouble());
             return t;
         };
         auto* camera = dynamic_cast<FBModel*>(FBSystem::TheOne().Scene->FindComponent("Verimast:Camera"));

@@ -12,9 +12,9 @@
 namespace {
 
 struct Case {
-    const char* name;                // the kept bytes: golden/settings-<name>.txt
-    std::vector<const char*> ports;  // serial ports listed
-    const char* stored;              // the file before the device is created; null: none
+    const char* name;                                        // the kept bytes: golden/settings-<name>.txt
+    std::vector<const char*> ports;                          // serial ports listed
+    const char* stored;                                      // the file before the device is created; null: none
     std::vector<std::pair<const char*, const char*>> edits;  // set after creation, in order
 };
 

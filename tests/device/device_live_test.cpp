@@ -197,8 +197,9 @@ TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {
     FBConstraint* d = UdpDevice(port);
     FBComponent* camera = GoLive(d);
     ASSERT_NE(camera, nullptr);
-    const std::vector<std::string> channels = {"Lcl Translation", "Lcl Rotation", "Field Of View", "Zoom",
-                                               "Specific Distance", "Iris", "TrackPos", "TimeCode", "Packet Number"};
+    const std::vector<std::string> channels = {"Lcl Translation",   "Lcl Rotation", "Field Of View", "Zoom",
+                                               "Specific Distance", "Iris",         "TrackPos",      "TimeCode",
+                                               "Packet Number"};
     auto values = [&] {
         std::vector<std::string> v;
         for (const std::string& c : channels) v.push_back(c + " = " + Get(camera, c.c_str()));
@@ -384,7 +385,8 @@ TEST_F(Live, PortChoiceWithAndWithoutAutoConnect) {
         Set(d, "Avaliable Ports", "COM4");
         EXPECT_EQ(Get(d, "Avaliable Ports"), "COM4");
         PtyPort& streaming = autoConnect ? com4 : com3;
-        EXPECT_EQ(HudTake(), autoConnect ? std::vector<std::string>{"Connected on port COM4"} : std::vector<std::string>{});
+        EXPECT_EQ(HudTake(),
+                  autoConnect ? std::vector<std::string>{"Connected on port COM4"} : std::vector<std::string>{});
         ASSERT_TRUE(streaming.Write(Packet(1, 0)));
         ASSERT_TRUE(streaming.WaitQueued(64));
         Run(1);
@@ -451,7 +453,8 @@ TEST_F(Live, LeavingTheSceneGoesOffline) {
     host::TakeNewTraceLines();
     d->FBDelete();
     bool closed = false;
-    for (const std::string& line : host::TakeNewTraceLines()) closed |= line.find("[Close] Finish") != std::string::npos;
+    for (const std::string& line : host::TakeNewTraceLines())
+        closed |= line.find("[Close] Finish") != std::string::npos;
     EXPECT_TRUE(closed);
 }
 
@@ -602,7 +605,10 @@ TEST_F(Live, LogFileThatCannotOpenClearsItsNameAndSaysWhy) {
 
 TEST_F(Live, NetworkPortStaysAmongThePortsUdpHas) {
     FBConstraint* d = UdpDevice(FreeUdpPort());
-    struct Case { const char* set; const char* shown; } cases[] = {
+    struct Case {
+        const char* set;
+        const char* shown;
+    } cases[] = {
         {"70000", "65535"}, {"65536", "65535"}, {"0", "1"}, {"-5", "1"}, {"15246", "15246"},
     };
     for (const Case& c : cases) {

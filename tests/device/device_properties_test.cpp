@@ -145,20 +145,26 @@ TEST_F(Device, PropertyViewsInFolderOrder) {
         got.emplace_back(v.folder, v.propertyName);
     ASSERT_GE(got.size(), 70u);
     std::vector<std::pair<std::string, std::string>> head(got.begin(), got.begin() + 10);
-    EXPECT_EQ(head, (std::vector<std::pair<std::string, std::string>>{
-                        {"", "Active"}, {"", "Live"}, {"", "Recording"}, {"", "Stream Camera"}, {"", "Camera"},
-                        {"Camera", "New Camera"}, {"", "Show HUD"}, {"Show HUD", "Show HUD Message Duration"},
-                        {"Connection Options", "Auto Connect"}, {"Connection Options", "Avaliable Ports"}}));
+    EXPECT_EQ(head, (std::vector<std::pair<std::string, std::string>>{{"", "Active"},
+                                                                      {"", "Live"},
+                                                                      {"", "Recording"},
+                                                                      {"", "Stream Camera"},
+                                                                      {"", "Camera"},
+                                                                      {"Camera", "New Camera"},
+                                                                      {"", "Show HUD"},
+                                                                      {"Show HUD", "Show HUD Message Duration"},
+                                                                      {"Connection Options", "Auto Connect"},
+                                                                      {"Connection Options", "Avaliable Ports"}}));
     EXPECT_EQ(got[10], std::make_pair(std::string("Connection Options.Avaliable Ports"), std::string("Refresh")));
     std::vector<std::string> folders;
     for (auto& g : got)
         if (!g.first.empty() && g.first.find('.') == std::string::npos &&
             (folders.empty() || folders.back() != g.first) && g.first != "Camera" && g.first != "Show HUD")
             folders.push_back(g.first);
-    EXPECT_EQ(folders, (std::vector<std::string>{"Connection Options", "Camera Options", "Sampling Options",
-                                                 "Recording Options", "Crane Options", "Auto Save Options", "Logging",
-                                                 "Camera Calibration Options", "Crane Calibration Options",
-                                                 "Streaming Stats", "Packet Details"}));
+    EXPECT_EQ(folders,
+              (std::vector<std::string>{"Connection Options", "Camera Options", "Sampling Options", "Recording Options",
+                                        "Crane Options", "Auto Save Options", "Logging", "Camera Calibration Options",
+                                        "Crane Calibration Options", "Streaming Stats", "Packet Details"}));
     EXPECT_EQ(got.back(), std::make_pair(std::string("Packet Details"), std::string("Device Sync Count")));
 }
 
@@ -169,14 +175,14 @@ TEST_F(Device, FreshSettingsKeepInitialValuesAndDeletionWritesEveryRow) {
     EXPECT_EQ(Get(d, "Avaliable Ports"), "COM4");
     d->FBDelete();
     std::string text = ConfigText();
-    for (const char* key : {"Default COM Port", "Port", "Bind Any Address", "Broadcast", "Use UDP", "Address",
-                            "Packed Raw Data", "Amount Of Tracks", "Units System", "Use TimeCode Frame Rate",
-                            "Camera Frame Rate", "Sensor Width", "Sensor Height", "Auto Connect", "Auto Save",
-                            "Storage Path", "Show HUD", "Show HUD Message Duration"})
+    for (const char* key :
+         {"Default COM Port", "Port", "Bind Any Address", "Broadcast", "Use UDP", "Address", "Packed Raw Data",
+          "Amount Of Tracks", "Units System", "Use TimeCode Frame Rate", "Camera Frame Rate", "Sensor Width",
+          "Sensor Height", "Auto Connect", "Auto Save", "Storage Path", "Show HUD", "Show HUD Message Duration"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    for (const char* comment : {"Which port will be used by default", "Default value is 15246",
-                                "One track is 3 meters or 10 feet", "Connect to a serial port automaticaly",
-                                "Time in seconds for showing a HUD message"})
+    for (const char* comment :
+         {"Which port will be used by default", "Default value is 15246", "One track is 3 meters or 10 feet",
+          "Connect to a serial port automaticaly", "Time in seconds for showing a HUD message"})
         EXPECT_NE(text.find(comment), std::string::npos) << comment;
     EXPECT_NE(text.find("23.774400"), std::string::npos);  // doubles as "%lf"
 }
@@ -241,8 +247,9 @@ TEST_F(Device, StoredValuesThatAreNotTheirPropertysKeepTheInitialValueAndSayWher
         d->FBDelete();
     }
     // What a device writes reads back, limits applied as to a typed value.
-    WriteConfig("[Settings]\nCamera Frame Rate = 29.970000\nShow HUD Message Duration = 0.5\n"
-                "[Crane Preview]\nAmount Of Tracks = 12\n");
+    WriteConfig(
+        "[Settings]\nCamera Frame Rate = 29.970000\nShow HUD Message Duration = 0.5\n"
+        "[Crane Preview]\nAmount Of Tracks = 12\n");
     host::TakeNewTraceLines();
     FBComponent* d = NewDevice();
     EXPECT_EQ(Get(d, "Camera Frame Rate"), "29.97");
@@ -321,7 +328,11 @@ TEST_F(Device, UnitsConvertTheSensorSize) {
 
 TEST_F(Device, LimitsAndUnkeptProperties) {
     FBComponent* d = NewDevice();
-    struct Case { const char* name; const char* set; const char* got; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* set;
+        const char* got;
+    } cases[] = {
         {"Amount Of Tracks", "-3", "0"}, {"Amount Of Tracks", "9", "6"}, {"Amount Of Tracks", "4", "4"},
         {"Space Scale", "250", "250"},   {"Space Scale", "0.5", "0.5"},
     };
@@ -340,7 +351,12 @@ TEST_F(Device, LimitsAndUnkeptProperties) {
 
 TEST_F(Device, RateListRules) {
     FBComponent* d = NewDevice();
-    struct Step { const char* property; const char* value; const char* rate; const char* preset; } steps[] = {
+    struct Step {
+        const char* property;
+        const char* value;
+        const char* rate;
+        const char* preset;
+    } steps[] = {
         {"Camera Rate Presets", "30.00", "30", "30.00"},
         {"Camera Frame Rate", "30.0005", "30.0005", "30.00"},  // within 0.001: kept
         {"Camera Frame Rate", "48", "48", "0.00"},             // no such preset: back to index 0
@@ -400,8 +416,8 @@ TEST_F(Device, RegistrationHappensOncePerProcess) {
     EXPECT_EQ(devices, 2);
     // The host's entry point after the process-attach registration adds nothing;
     // other operations do nothing either.
-    auto entry = reinterpret_cast<void (*)(kFBDllOperation)>(
-        LoadedLibraryFunction(VERIMAST_PLUGIN, "EntryPointverimastdevice"));
+    auto entry =
+        reinterpret_cast<void (*)(kFBDllOperation)>(LoadedLibraryFunction(VERIMAST_PLUGIN, "EntryPointverimastdevice"));
     ASSERT_NE(entry, nullptr);
     size_t before = host::GetRegistry().size();
     entry(kFBDllLoad);

@@ -420,8 +420,8 @@ TEST_F(Takes, NothingIsMadeWhenTheDeviceIsOffAtSaveTime) {
 TEST_F(Takes, FailedSavesAreReportedAsFailures) {
     struct Case {
         const char* name;
-        std::string folder;     // relative to the private folder; "-" for an empty Storage Path
-        bool fullDisk;          // no file can grow while the take saves
+        std::string folder;  // relative to the private folder; "-" for an empty Storage Path
+        bool fullDisk;       // no file can grow while the take saves
         bool sceneSaverWorks;
         bool fbxSaved;
         bool cgiSaved;
@@ -452,8 +452,9 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         for (const std::string& l : trace)
             if (l.rfind("[HUD] ", 0) == 0) hud.push_back(l.substr(6, l.find_last_not_of('\n') - 5));
         std::string base = storagePath.empty() ? std::string() : storagePath + kPathSeparator;
-        for (const auto& [what, ext, saved] : {std::tuple<std::string, std::string, bool>{"FBX Camera", ".fbx", c.fbxSaved},
-                                              {"Doroza CGI", ".cgi", c.cgiSaved}}) {
+        for (const auto& [what, ext, saved] :
+             {std::tuple<std::string, std::string, bool>{"FBX Camera", ".fbx", c.fbxSaved},
+              {"Doroza CGI", ".cgi", c.cgiSaved}}) {
             std::string path = base + "10_00_00_00" + ext;
             EXPECT_EQ(Has(hud, what + " Saved - " + path), saved) << what;
             EXPECT_EQ(HasPrefix(hud, what + " Save FAILED - " + path + " ("), !saved) << what;
@@ -463,8 +464,8 @@ TEST_F(Takes, FailedSavesAreReportedAsFailures) {
         }
         // The system's own word for a take that did not fit (a file may not grow: "File too large").
         if (c.fullDisk) {
-            EXPECT_TRUE(Has(hud, "Doroza CGI Save FAILED - " + base + "10_00_00_00.cgi (cannot write: " +
-                                     std::strerror(EFBIG) + ")"));
+            EXPECT_TRUE(Has(hud, "Doroza CGI Save FAILED - " + base +
+                                     "10_00_00_00.cgi (cannot write: " + std::strerror(EFBIG) + ")"));
         }
         fb::host::DeleteAllComponents();
     }
@@ -501,11 +502,14 @@ TEST_F(Takes, KeysLieAtTheTimeCodeAtItsOwnRate) {
         uint32_t timeCodeFps;
         FBTimeMode timeCodeMode;
     } cases[] = {
-        {25, kFBTimeMode25Frames, 25, kFBTimeMode25Frames},   {24, kFBTimeMode24Frames, 24, kFBTimeMode24Frames},
+        {25, kFBTimeMode25Frames, 25, kFBTimeMode25Frames},
+        {24, kFBTimeMode24Frames, 24, kFBTimeMode24Frames},
         {23.976, kFBTimeMode23976Frames, 24, kFBTimeMode23976Frames},
         {29.97, kFBTimeMode2997Frames, 30, kFBTimeMode2997Frames},
-        {30, kFBTimeMode30Frames, 30, kFBTimeMode30Frames},   {50, kFBTimeMode50Frames, 25, kFBTimeMode25Frames},
-        {60, kFBTimeMode60Frames, 30, kFBTimeMode30Frames},   {25, kFBTimeMode25Frames, 30, kFBTimeMode30Frames},
+        {30, kFBTimeMode30Frames, 30, kFBTimeMode30Frames},
+        {50, kFBTimeMode50Frames, 25, kFBTimeMode25Frames},
+        {60, kFBTimeMode60Frames, 30, kFBTimeMode30Frames},
+        {25, kFBTimeMode25Frames, 30, kFBTimeMode30Frames},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cameraRate) + " fps camera, " + std::to_string(c.timeCodeFps) + " fps time code");

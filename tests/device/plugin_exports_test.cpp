@@ -15,14 +15,14 @@ TEST(PluginLibrary, ExportsTheLinkBesideTheEntryPoints) {
     std::vector<std::string> names;
     std::string error;
     ASSERT_TRUE(ORSDK2015::host::ListExportedSymbols(VERIMAST_PLUGIN, "", names, error)) << error;
-    for (const char* name : {"EntryPointverimastdevice", "LIBRARY_INIT", "StartStream", "StopStream", "MapPacket",
-                             "UnMapPacket"})
+    for (const char* name :
+         {"EntryPointverimastdevice", "LIBRARY_INIT", "StartStream", "StopStream", "MapPacket", "UnMapPacket"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-    for (const char* part : {"CVerimast_Hardware15FetchDataPacket", "UnPackData", "SetLogCallback",
-                             "ComputeHorizontalFOVd"})
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                                [&](const std::string& n) { return n.find(part) != std::string::npos; }))
-            << part;
+    for (const char* part :
+         {"CVerimast_Hardware15FetchDataPacket", "UnPackData", "SetLogCallback", "ComputeHorizontalFOVd"})
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return n.find(part) != std::string::npos;
+        })) << part;
 }
 
 }  // namespace

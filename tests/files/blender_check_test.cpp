@@ -134,8 +134,8 @@ TEST_F(BlenderCheck, AKeyedCameraBlenderWroteOpensWithItsAnimation) {
   ASSERT_EQ(std::system("command -v blender >/dev/null"), 0) << "blender is part of the test packages";
   TempFolder tmp;
   std::string path = tmp.File("from_blender.fbx");
-  std::string out = RunCommand(std::string("blender -b --factory-startup --python '") + BLENDER_WRITE_SCRIPT + "' -- '" +
-                               path + "' 2>&1");
+  std::string out = RunCommand(std::string("blender -b --factory-startup --python '") + BLENDER_WRITE_SCRIPT +
+                               "' -- '" + path + "' 2>&1");
   std::string error;
   ASSERT_TRUE(orhost::files::OpenScene(path, false, error)) << error << "\n" << out;
   auto* cam = dynamic_cast<FBCamera*>(FBScene::TheOne().FindComponent("Crane Camera"));
@@ -149,7 +149,8 @@ TEST_F(BlenderCheck, AKeyedCameraBlenderWroteOpensWithItsAnimation) {
     if (line.rfind("KEY ", 0) != 0) continue;
     double t, p[3], d[3], lens, sensor;
     ASSERT_EQ(std::sscanf(line.c_str(), "KEY %lf|%lf %lf %lf|%lf %lf %lf|%lf|%lf", &t, &p[0], &p[1], &p[2], &d[0],
-                          &d[1], &d[2], &lens, &sensor), 9)
+                          &d[1], &d[2], &lens, &sensor),
+              9)
         << line;
     SCOPED_TRACE(line);
     FBEvaluateInfo info(Seconds(t), Seconds(0), true, 1);

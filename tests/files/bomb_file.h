@@ -49,7 +49,9 @@ inline std::string File(int pArrays, std::uint32_t pDoubles, std::vector<std::si
   for (int k = 0; k < pArrays; ++k) {
     pRecordAt.push_back(b.size());
     const std::size_t end = b.size() + 13 + 4 + props.size();
-    b += U32(static_cast<std::uint32_t>(end)) + U32(1) + U32(static_cast<std::uint32_t>(props.size())) + "\x04" "Bomb";
+    b += U32(static_cast<std::uint32_t>(end)) + U32(1) + U32(static_cast<std::uint32_t>(props.size())) +
+         "\x04"
+         "Bomb";
     b += props;
   }
   return b + std::string(13, '\0');

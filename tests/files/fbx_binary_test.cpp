@@ -14,8 +14,8 @@ using orhost::fbx::Prop;
 namespace {
 
 bool SameProp(const Prop& a, const Prop& b) {
-  return a.type == b.type && a.i == b.i && a.d == b.d && a.s == b.s && a.ab == b.ab && a.ai == b.ai &&
-         a.al == b.al && a.af == b.af && a.ad == b.ad;
+  return a.type == b.type && a.i == b.i && a.d == b.d && a.s == b.s && a.ab == b.ab && a.ai == b.ai && a.al == b.al &&
+         a.af == b.af && a.ad == b.ad;
 }
 
 void ExpectSame(const Node& a, const Node& b) {
@@ -39,7 +39,7 @@ std::vector<Node> Sample() {
   Node& m = o.Child("Model").Int64(1234567890123LL).String(std::string("Cam\0\1Model", 10)).String("Camera");
   m.Child("Scalars").Bool(true).Int16(-7).Int32(-70000).Int64(-5000000000LL).Float(1.5f).Double(-2.25);
   m.Child("Raw").Raw(std::string("\0\xff\x10", 3));
-  m.Child("Small").Int32Array({1, -2, 3}).FloatArray({0.5f});   // stored plainly
+  m.Child("Small").Int32Array({1, -2, 3}).FloatArray({0.5f});                               // stored plainly
   m.Child("Large").DoubleArray(Ramp(1000)).Int64Array(std::vector<std::int64_t>(500, 42));  // compressed
   m.Child("Empty");  // no properties, no children
   m.Child("Nested").Child("Deeper").Child("Deepest").String("");
@@ -104,22 +104,49 @@ TEST(FbxBinary, DamagedFilesAreRefusedWithWhere) {
       {"empty", "", "not a binary scene file"},
       {"wrong magic", "Kaydara FBX Binarx  " + good.substr(20), "not a binary scene file"},
       {"truncated in the middle", good.substr(0, good.size() / 2), "node '"},
-      {"truncated before the closing record", good.substr(0, ContentEnd(good)),
-       "without its closing record"},
+      {"truncated before the closing record", good.substr(0, ContentEnd(good)), "without its closing record"},
       {"node length past the end",
-       [&] { std::string b = good; PutU32(b, scalars, static_cast<std::uint32_t>(good.size() + 100)); return b; }(),
+       [&] {
+         std::string b = good;
+         PutU32(b, scalars, static_cast<std::uint32_t>(good.size() + 100));
+         return b;
+       }(),
        "node 'Scalars' at 0x"},
       {"node ending inside its own name",
-       [&] { std::string b = good; PutU32(b, scalars, static_cast<std::uint32_t>(scalars + 15)); return b; }(),
+       [&] {
+         std::string b = good;
+         PutU32(b, scalars, static_cast<std::uint32_t>(scalars + 15));
+         return b;
+       }(),
        "node 'Scalars' at 0x"},
       {"absurd array length",
-       [&] { std::string b = good; PutU32(b, array + 1, 0x80000000u); return b; }(), "array length 2147483648"},
+       [&] {
+         std::string b = good;
+         PutU32(b, array + 1, 0x80000000u);
+         return b;
+       }(),
+       "array length 2147483648"},
       {"compressed array that does not inflate",
-       [&] { std::string b = good; for (int k = 13; k < 40; ++k) b[array + k] ^= 0x5a; return b; }(),
+       [&] {
+         std::string b = good;
+         for (int k = 13; k < 40; ++k) b[array + k] ^= 0x5a;
+         return b;
+       }(),
        "does not inflate"},
       {"compressed array shorter than claimed",
-       [&] { std::string b = good; PutU32(b, array + 1, 1001); return b; }(), "does not inflate"},
-      {"unknown version", [&] { std::string b = good; PutU32(b, 23, 9100); return b; }(), "unsupported file version"},
+       [&] {
+         std::string b = good;
+         PutU32(b, array + 1, 1001);
+         return b;
+       }(),
+       "does not inflate"},
+      {"unknown version",
+       [&] {
+         std::string b = good;
+         PutU32(b, 23, 9100);
+         return b;
+       }(),
+       "unsupported file version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

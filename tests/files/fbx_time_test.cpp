@@ -25,10 +25,23 @@ std::int64_t FileTicks(std::int64_t pHost) {
 }  // namespace
 
 TEST(FbxTime, HostTicksConvertExactlyAndBack) {
-  std::vector<std::int64_t> times = {0, 1, -1, 117600, -117600, 58800, -58800, 705600000 / 25,
-                                     705600000LL * 3600 * 4, -705600000LL * 3600 * 4,
-                                     INT64_MAX / 7697693, INT64_MAX / 7697693 + 1, -(INT64_MAX / 7697693) - 1,
-                                     INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1};
+  std::vector<std::int64_t> times = {0,
+                                     1,
+                                     -1,
+                                     117600,
+                                     -117600,
+                                     58800,
+                                     -58800,
+                                     705600000 / 25,
+                                     705600000LL * 3600 * 4,
+                                     -705600000LL * 3600 * 4,
+                                     INT64_MAX / 7697693,
+                                     INT64_MAX / 7697693 + 1,
+                                     -(INT64_MAX / 7697693) - 1,
+                                     INT64_MAX,
+                                     INT64_MIN,
+                                     INT64_MAX - 1,
+                                     INT64_MIN + 1};
   std::uint64_t x = 0x9e3779b97f4a7c15ull;
   for (int k = 0; k < 2000; ++k) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;

@@ -73,7 +73,8 @@ std::string FbxTextChain(int depth) {
     connections += "\tC: \"OO\"," + std::to_string(i) + "," + std::to_string(i - 1) + "\n";
   }
   return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
-         "Objects:  {\n" + objects + "}\nConnections:  {\n" + connections + "}\n";
+         "Objects:  {\n" +
+         objects + "}\nConnections:  {\n" + connections + "}\n";
 }
 
 std::string Trace() {

@@ -45,8 +45,8 @@ void WriteCraneGltf(const std::string& pPath) {
  {"name":"Track 1","translation":[0,0,-100]}],
 "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],
 "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0.9,0.2,0.1,1.0]}}],
-"buffers":[{"byteLength":)" << buffer.size() << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(buffer)
-      << R"("}],
+"buffers":[{"byteLength":)"
+      << buffer.size() << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(buffer) << R"("}],
 "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":96},{"buffer":0,"byteOffset":96,"byteLength":72}],
 "accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3","min":[-5,0,-5],"max":[5,10,5]},
  {"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}]}
@@ -62,11 +62,13 @@ void WriteCraneCollada(const std::string& pPath) {
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
  <library_geometries><geometry id="cube" name="cube"><mesh>
-  <source id="cube-pos"><float_array id="cube-pos-array" count="24">)" << positions.str() << R"(</float_array>
+  <source id="cube-pos"><float_array id="cube-pos-array" count="24">)"
+      << positions.str() << R"(</float_array>
    <technique_common><accessor source="#cube-pos-array" count="8" stride="3">
     <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
   <vertices id="cube-vtx"><input semantic="POSITION" source="#cube-pos"/></vertices>
-  <triangles count="12"><input semantic="VERTEX" source="#cube-vtx" offset="0"/><p>)" << indices.str() << R"(</p></triangles>
+  <triangles count="12"><input semantic="VERTEX" source="#cube-vtx" offset="0"/><p>)"
+      << indices.str() << R"(</p></triangles>
  </mesh></geometry></library_geometries>
  <library_visual_scenes><visual_scene id="Scene" name="Scene">
   <node id="Root" name="Root">

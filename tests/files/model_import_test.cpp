@@ -13,7 +13,9 @@
 using namespace ORSDK2015;
 
 namespace {
-FBModel* Model(const std::string& name) { return dynamic_cast<FBModel*>(FBScene::TheOne().FindComponent(name.c_str())); }
+FBModel* Model(const std::string& name) {
+  return dynamic_cast<FBModel*>(FBScene::TheOne().FindComponent(name.c_str()));
+}
 
 std::string Trace() {
   std::string all;
@@ -58,7 +60,7 @@ TEST_F(ModelImport, EveryFormatGivesNamespacedModelsWithTransformsAndMeshes) {
   struct Case {
     const char* file;
     std::function<void(const std::string&)> write;
-    bool tree;          // the format carries parents and transforms
+    bool tree;              // the format carries parents and transforms
     std::size_t triangles;  // of Base's mesh
   } cases[] = {
       {"crane.gltf", fixtures::WriteCraneGltf, true, 12},

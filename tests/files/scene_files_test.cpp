@@ -357,7 +357,8 @@ TEST_F(SceneFiles, SaveOptionsChooseWhatIsWritten) {
     for (const orhost::fbx::Node& n : top)
       if (n.name == "Objects")
         for (const orhost::fbx::Node& o : n.children) {
-          if (o.name == "Model" || o.name == "Constraint") objects.push_back(o.props[1].s.substr(0, o.props[1].s.find('\0')));
+          if (o.name == "Model" || o.name == "Constraint")
+            objects.push_back(o.props[1].s.substr(0, o.props[1].s.find('\0')));
           curves = curves || o.name == "AnimationCurve";
         }
     EXPECT_EQ(objects, c.objects);

@@ -48,17 +48,25 @@ TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
                        "key \"Verimast:Camera\" \"Lcl Translation\" 0 0 100 500\n"
                        "key \"Verimast:Camera\" \"Lcl Translation\" 30f 50 120 450\n"
                        "key \"Verimast:Camera\" \"Field Of View\" 00:00:02:00 60\n"
-                       "save " + scene + "\n"
-                       "delete \"Verimast:Camera\"\n"
-                       "open " + scene + "\n"
-                       "keys \"Verimast:Camera\" \"Lcl Translation\"\n"
-                       "keys \"Verimast:Camera\" \"Field Of View\"\n"
-                       "keys Root \"Lcl Rotation\"\n"
-                       "merge " + scene + "\n"
-                       "import " + tmp.File("crane.gltf") + " Verimast:Model\n"
-                       "goto 1\n"
-                       "evaluate 0\n"
-                       "list\n");
+                       "save " +
+                           scene +
+                           "\n"
+                           "delete \"Verimast:Camera\"\n"
+                           "open " +
+                           scene +
+                           "\n"
+                           "keys \"Verimast:Camera\" \"Lcl Translation\"\n"
+                           "keys \"Verimast:Camera\" \"Field Of View\"\n"
+                           "keys Root \"Lcl Rotation\"\n"
+                           "merge " +
+                           scene +
+                           "\n"
+                           "import " +
+                           tmp.File("crane.gltf") +
+                           " Verimast:Model\n"
+                           "goto 1\n"
+                           "evaluate 0\n"
+                           "list\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" X: 0 0, 1 50\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" Z: 0 500, 1 450\n")) << r.out;
@@ -66,8 +74,10 @@ TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
   EXPECT_TRUE(Has(r.out, "Root \"Lcl Rotation\": no keys\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera\" (FBCamera) parent \"Root\" namespace \"Verimast\"\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera 1\" (FBCamera) parent \"Root 1\" namespace \"Verimast\"\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "model \"Verimast:Model:Arm\" (FBModelNull) parent \"Verimast:Model:Base\" namespace "
-                         "\"Verimast:Model\" mesh 8 vertices 12 triangles\n")) << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "model \"Verimast:Model:Arm\" (FBModelNull) parent \"Verimast:Model:Base\" namespace "
+                  "\"Verimast:Model\" mesh 8 vertices 12 triangles\n"))
+      << r.out;
 }
 
 TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
@@ -84,7 +94,8 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
       {"save " + tmp.File("x.fbx") + " --all", "script.txt:2: usage: save FILE [--selected]"},
       {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
       {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
-      {"merge " + tmp.File("junk.fbx"), "script.txt:2: \"" + tmp.File("junk.fbx") + "\" refused: not a binary scene file"},
+      {"merge " + tmp.File("junk.fbx"),
+       "script.txt:2: \"" + tmp.File("junk.fbx") + "\" refused: not a binary scene file"},
       {"open " + tmp.File("bomb.fbx"), "script.txt:2: \"" + tmp.File("bomb.fbx") + "\" refused: node 'Bomb' at 0x"},
       {"import " + tmp.File("missing.gltf") + " NS", "script.txt:2: cannot import"},
       {"import " + tmp.File("missing.gltf"), "script.txt:2: usage: import FILE NAMESPACE"},
@@ -113,16 +124,18 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
                            "set dev \"Network Port\" 15299\n"
                            "set dev \"Space Scale\" 2.5\n"
                            "set dev \"Camera\" \"Studio Camera\"\n"
-                           "save " + scene + "\n",
+                           "save " +
+                               scene + "\n",
                            options);
   ASSERT_EQ(saved.status, 0) << saved.out;
   Result opened = RunScript(tmp,
-                            "open " + scene + "\n"
-                            "idle\n"
-                            "get dev \"Use UDP Communication\"\n"
-                            "get dev \"Network Port\"\n"
-                            "get dev \"Space Scale\"\n"
-                            "get dev \"Camera\"\n",
+                            "open " + scene +
+                                "\n"
+                                "idle\n"
+                                "get dev \"Use UDP Communication\"\n"
+                                "get dev \"Network Port\"\n"
+                                "get dev \"Space Scale\"\n"
+                                "get dev \"Camera\"\n",
                             options, "another-config");  // the device's own settings file cannot help
   ASSERT_EQ(opened.status, 0) << opened.out;
   EXPECT_TRUE(Has(opened.out, "dev \"Use UDP Communication\" = true\n")) << opened.out;

@@ -221,8 +221,10 @@ TEST_F(PanelDrawTest, ScriptDrawsTheDevicePanelWithItsPictureFromThePluginFolder
   ASSERT_TRUE(WritePng(mFolder + "/testpanel.png", blue, error)) << error;
   ProcessRun r = RunOrhost(mFolder,
                            "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
-                           "panel dev --png " + mFolder + "/panel.png\n"
-                           "panel dev\n",
+                           "panel dev --png " +
+                               mFolder +
+                               "/panel.png\n"
+                               "panel dev\n",
                            "--plugins '" + mFolder + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("panel dev drawn to " + mFolder + "/panel.png\n"), std::string::npos) << r.output;
@@ -308,8 +310,7 @@ TEST_F(PanelDrawTest, FrameColoursMeetOnlyAtTheCorners) {
   FBRegionRect r = ItemAt(mItems, "Empty").rect;
   for (int t = 0; t < 3; ++t) {
     SCOPED_TRACE(t);
-    for (int x = r.x; x < r.Right() - 1 - t; ++x)
-      EXPECT_TRUE(Same(Pixel(image, x, r.y + t), colours::kDark)) << x;
+    for (int x = r.x; x < r.Right() - 1 - t; ++x) EXPECT_TRUE(Same(Pixel(image, x, r.y + t), colours::kDark)) << x;
     for (int x = r.x + t + 1; x < r.Right(); ++x)
       EXPECT_TRUE(Same(Pixel(image, x, r.Bottom() - 1 - t), colours::kLight)) << x;
     EXPECT_TRUE(Same(Pixel(image, r.Right() - 1 - t, r.y + r.h / 2), colours::kLight));

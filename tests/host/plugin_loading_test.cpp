@@ -71,14 +71,14 @@ TEST_F(PluginTest, BrokenLibrariesAreRefused) {
     std::string content;  // empty: no file at all
     const char* error;
   } cases[] = {
-      {"library", "", "is not a plug-in"},
-      {"missing", "", "cannot open"},
+    {"library", "", "is not a plug-in"},
+    {"missing", "", "cannot open"},
 #if defined(_WIN32)
-      {"text", "not a library\n", "not a 64-bit Windows library"},
+    {"text", "not a library\n", "not a 64-bit Windows library"},
 #else
-      {"text", "not a library\n", "not a 64-bit ELF"},
+    {"text", "not a library\n", "not a 64-bit ELF"},
 #endif
-      {"truncated", elf.substr(0, 200), "damaged"},
+    {"truncated", elf.substr(0, 200), "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

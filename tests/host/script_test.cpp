@@ -21,7 +21,8 @@ TEST(ScriptTokens, QuotesCommentsAndErrors) {
     bool ok;
   } cases[] = {
       {"create \"Browsing/Templates/Devices\" \"Verimast Device\" dev",
-       {"create", "Browsing/Templates/Devices", "Verimast Device", "dev"}, true},
+       {"create", "Browsing/Templates/Devices", "Verimast Device", "dev"},
+       true},
       {"  set dev \"Offset\" 1 2 3   # trailing comment", {"set", "dev", "Offset", "1", "2", "3"}, true},
       {"# only a comment", {}, true},
       {"set a \"say \\\"hi\\\" \\\\ now\" \"\"", {"set", "a", "say \"hi\" \\ now", ""}, true},
@@ -115,24 +116,23 @@ TEST_F(ScriptTest, BuiltInObjectsThroughTheScript) {
   EXPECT_EQ(host::GetCurrentObject(), FBScene::TheOne().FindComponent("cam"));
 }
 
-
 TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   ProcessRun first = RunOrhost(mFolder,
-                        "# a device writes its target's translation\n"
-                        "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
-                        "create \"Browsing/Templates/Elements\" \"Null\" target\n"
-                        "set dev \"Gain\" 2\n"
-                        "set dev \"Offset\" 0 5 0\n"
-                        "set dev \"Target\" target\n"
-                        "set dev \"Active\" true\n"
-                        "idle\n"
-                        "evaluate 3 --rate 25\n"
-                        "get target \"Lcl Translation\"\n"
-                        "get dev \"Evaluations\"\n"
-                        "answer No\n"
-                        "action dev \"Ask\"\n"
-                        "menu \"Test Importer\" /tmp/take.txt\n"
-                        "trace\n");
+                               "# a device writes its target's translation\n"
+                               "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
+                               "create \"Browsing/Templates/Elements\" \"Null\" target\n"
+                               "set dev \"Gain\" 2\n"
+                               "set dev \"Offset\" 0 5 0\n"
+                               "set dev \"Target\" target\n"
+                               "set dev \"Active\" true\n"
+                               "idle\n"
+                               "evaluate 3 --rate 25\n"
+                               "get target \"Lcl Translation\"\n"
+                               "get dev \"Evaluations\"\n"
+                               "answer No\n"
+                               "action dev \"Ask\"\n"
+                               "menu \"Test Importer\" /tmp/take.txt\n"
+                               "trace\n");
   EXPECT_EQ(first.status, 0) << first.output;
   EXPECT_EQ(first.output,
             "target \"Lcl Translation\" = 6 5 0\n"
@@ -142,7 +142,8 @@ TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
             "testplugin: LibInit\n"
             "testplugin: LibOpen\n"
             "testplugin: LibReady\n"
-            "[host] loaded " TESTPLUGIN_PATH " (1 entry point)\n"
+            "[host] loaded " TESTPLUGIN_PATH
+            " (1 entry point)\n"
             "testplugin: FBCreate dev\n"
             "testplugin: Offset 0 5 0\n"
             "[host] message box \"Test Device\": \"Proceed?\" -> \"No\" (answered)\n"
@@ -151,13 +152,14 @@ TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
 
   // The device kept its gain in the configuration folder; a new process reads it back.
   ProcessRun second = RunOrhost(mFolder,
-                         "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
-                         "get dev \"Gain\"\n"
-                         "set dev \"Evaluations\" 4\n");
+                                "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
+                                "get dev \"Gain\"\n"
+                                "set dev \"Evaluations\" 4\n");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.output,
             "dev \"Gain\" = 2\n"
-            "orhost: " + mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
+            "orhost: " +
+                mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
 }
 
 TEST_F(ScriptTest, ViewerEndToEnd) {
@@ -168,28 +170,30 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   std::ofstream(mFolder + "/square.mtl") << "newmtl red\nKd 0.9 0.1 0.1\n";
   std::ofstream(mFolder + "/square.obj") << "mtllib square.mtl\no square\nv 0 60 60\nv 0 60 100\nv 0 140 100\n"
                                             "v 0 140 60\nusemtl red\nf 1 2 3 4\n";
-  ProcessRun run = RunOrhost(mFolder,
-                             "import " + mFolder + "/square.obj Fixture\n"
-                             "create \"Browsing/Templates/Elements\" \"Null\" n\n"
-                             "set n \"Show\" true\n"
-                             "set n \"Lcl Translation\" 0 100 0\n"
-                             "create \"Browsing/Templates/Elements\" \"Camera\" view\n"
-                             "set view \"Lcl Translation\" -500 100 0\n"
-                             "set view \"Field Of View\" 90\n"
-                             "viewer 400 300 view\n"
-                             "manipulator \"Test Manip\" on\n"
-                             "set \"Test Manip\" \"Rect\" 10 20 30 40\n"
-                             "set \"Test Manip\" \"Select On Press\" n\n"
-                             "current\n"
-                             "mouse 15 25 press\n"
-                             "mouse 15 25 release\n"
-                             "current\n"
-                             "evaluate 50 --rate 25\n"
-                             "get \"Test Manip\" \"Exposes\"\n"
-                             "get \"Test Manip\" \"Last Expose Time\"\n"
-                             "screenshot " + shot + "\n"
-                             "trace\n"
-                             "mouse 400 10 move\n");
+  ProcessRun run = RunOrhost(mFolder, "import " + mFolder +
+                                          "/square.obj Fixture\n"
+                                          "create \"Browsing/Templates/Elements\" \"Null\" n\n"
+                                          "set n \"Show\" true\n"
+                                          "set n \"Lcl Translation\" 0 100 0\n"
+                                          "create \"Browsing/Templates/Elements\" \"Camera\" view\n"
+                                          "set view \"Lcl Translation\" -500 100 0\n"
+                                          "set view \"Field Of View\" 90\n"
+                                          "viewer 400 300 view\n"
+                                          "manipulator \"Test Manip\" on\n"
+                                          "set \"Test Manip\" \"Rect\" 10 20 30 40\n"
+                                          "set \"Test Manip\" \"Select On Press\" n\n"
+                                          "current\n"
+                                          "mouse 15 25 press\n"
+                                          "mouse 15 25 release\n"
+                                          "current\n"
+                                          "evaluate 50 --rate 25\n"
+                                          "get \"Test Manip\" \"Exposes\"\n"
+                                          "get \"Test Manip\" \"Last Expose Time\"\n"
+                                          "screenshot " +
+                                          shot +
+                                          "\n"
+                                          "trace\n"
+                                          "mouse 400 10 move\n");
   EXPECT_EQ(run.status, 1);
   std::string trace = run.output.substr(run.output.find("[host] loaded"));
   trace = trace.substr(trace.find('\n') + 1);
@@ -203,7 +207,8 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
             "[host] manipulator \"Test Manip\": Test Manipulator\n"
             "testmanip: input 15 25 2 1 0\n"
             "testmanip: input 15 25 3 1 0\n"
-            "orhost: " + mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
+            "orhost: " +
+                mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
 
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
@@ -211,14 +216,16 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   ASSERT_TRUE(orhost::ReadPngRgb(shot, w, h, rgb, error)) << error;
   ASSERT_EQ(w, 400);
   ASSERT_EQ(h, 300);
-  auto at = [&](int x, int y) { return std::vector<std::uint8_t>(&rgb[(y * 400 + x) * 3], &rgb[(y * 400 + x) * 3 + 3]); };
+  auto at = [&](int x, int y) {
+    return std::vector<std::uint8_t>(&rgb[(y * 400 + x) * 3], &rgb[(y * 400 + x) * 3 + 3]);
+  };
   EXPECT_EQ(at(10, 20), (std::vector<std::uint8_t>{255, 0, 255}));
   EXPECT_EQ(at(40, 20), (std::vector<std::uint8_t>(std::begin(orhost::viewer::palette::kBackground),
                                                    std::end(orhost::viewer::palette::kBackground))));
   bool axis = false;
   for (int x = 198; x <= 202; ++x)
     axis = axis || at(x, 146) == std::vector<std::uint8_t>(std::begin(orhost::viewer::palette::kAxisY),
-                                                          std::end(orhost::viewer::palette::kAxisY));
+                                                           std::end(orhost::viewer::palette::kAxisY));
   EXPECT_TRUE(axis);
   // The square lands on columns 224..240, rows 134..166, lit red.
   std::vector<std::uint8_t> red = at(232, 150);

@@ -191,7 +191,7 @@ TEST_F(ViewerTest, ManipulatorDrawsAtPaneAndSceneCoordinates) {
   } cases[] = {
       {"0 150 50", "", 220, 130, true},  // in the open
       {"-250 100 -125", "", 100, 150, true},
-      {"0 0 50", "null", 220, 150, true},  // the null stands at (0, 100, 0)
+      {"0 0 50", "null", 220, 150, true},   // the null stands at (0, 100, 0)
       {"100 100 80", "", 227, 150, false},  // behind the red square: the scene's depth hides it
   };
   for (const Case& c : cases) {
@@ -204,7 +204,8 @@ TEST_F(ViewerTest, ManipulatorDrawsAtPaneAndSceneCoordinates) {
     EXPECT_FALSE(p.Near(c.x, c.y - 7, 1, kCyan));  // nine pixels across, not more
     // The rectangle: x 10..39, y 20..59 from the top left.
     for (auto in : {std::array<int, 2>{10, 20}, {39, 20}, {10, 59}, {39, 59}}) EXPECT_EQ(p.At(in[0], in[1]), kMagenta);
-    for (auto out : {std::array<int, 2>{9, 20}, {40, 20}, {10, 19}, {10, 60}}) EXPECT_NE(p.At(out[0], out[1]), kMagenta);
+    for (auto out : {std::array<int, 2>{9, 20}, {40, 20}, {10, 19}, {10, 60}})
+      EXPECT_NE(p.At(out[0], out[1]), kMagenta);
   }
   EXPECT_FALSE(m->IsRenderingModel());
 
@@ -302,11 +303,11 @@ TEST_F(ViewerTest, ScreenshotFailuresSayWhyAndLeaveNothingBehind) {
     std::string path;
     const char* error;
   } cases[] = {
-      {mFolder + "/missing/x.png", "No such file or directory"},
+    {mFolder + "/missing/x.png", "No such file or directory"},
 #if defined(_WIN32)
-      {mFolder + "/dir", "denied"},  // Windows will not put a file in a folder's place
+    {mFolder + "/dir", "denied"},  // Windows will not put a file in a folder's place
 #else
-      {mFolder + "/dir", "Is a directory"},
+    {mFolder + "/dir", "Is a directory"},
 #endif
   };
   for (const Case& c : cases) {

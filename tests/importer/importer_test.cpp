@@ -75,8 +75,8 @@ TEST_F(Importer, TakeFilesOfBothForms) {
     struct Case {
         const char* name;
         std::string content;
-        int keys;             // per channel
-        const char* trace;    // expected on the trace, or null for nothing
+        int keys;           // per channel
+        const char* trace;  // expected on the trace, or null for nothing
         bool rangeSet;
     };
     std::string hundred;
@@ -167,8 +167,7 @@ namespace {
 
 std::string Records(uint32_t count, uint32_t fps) {
     std::string take;
-    for (uint32_t k = 0; k < count; ++k)
-        take += Record(VerimastWire::TimeCodeWord(10, 0, k / fps, k % fps), float(k));
+    for (uint32_t k = 0; k < count; ++k) take += Record(VerimastWire::TimeCodeWord(10, 0, k / fps, k % fps), float(k));
     return take;
 }
 
@@ -190,8 +189,9 @@ TEST_F(Importer, OnlyCranePacketsAreKeyed) {
         const char* trace;  // on the trace, as an error when it starts with "[ERROR"
     };
     const Case cases[] = {
-        {"a readme", "# Verimast Tracker \xe2\x80\x94 notes\n\nSome text, \xc3\xa9t\xc3\xa9 and more text that goes on "
-                     "for a while so that it fills more than one record of sixty-four bytes.\n",
+        {"a readme",
+         "# Verimast Tracker \xe2\x80\x94 notes\n\nSome text, \xc3\xa9t\xc3\xa9 and more text that goes on "
+         "for a while so that it fills more than one record of sixty-four bytes.\n",
          0, "[ERROR: Verimast Importer] - not a CGI take"},
         {"random bytes", random, 0, "[ERROR: Verimast Importer] - not a CGI take"},
         {"damaged records", damaged, 10, "2 of 12 records skipped: the checksum does not hold"},
@@ -238,13 +238,15 @@ TEST_F(Importer, TimeCodesAreReadAtTheTakesOwnRate) {
     ASSERT_NE(camera, nullptr);
     const FBFCurve* x = camera->Translation.GetAnimationNode()->Nodes[0]->FCurve;
     ASSERT_EQ(x->KeyGetCount(), 50);
-    for (int k = 0; k < 50; ++k) EXPECT_EQ(x->KeyGet(k)->time, FBTime(10, 0, k / 25, k % 25, 0, kFBTimeMode25Frames)) << k;
+    for (int k = 0; k < 50; ++k)
+        EXPECT_EQ(x->KeyGet(k)->time, FBTime(10, 0, k / 25, k % 25, 0, kFBTimeMode25Frames)) << k;
 
     folder.Write("short.cgi", Records(12, 25));
     host::TakeNewTraceLines();
     camera = Import("short.cgi");
     ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(TraceHas(host::TakeNewTraceLines(), "too short to tell its time code's rate; it is read at the scene's 30 fps"));
+    EXPECT_TRUE(TraceHas(host::TakeNewTraceLines(),
+                         "too short to tell its time code's rate; it is read at the scene's 30 fps"));
     x = camera->Translation.GetAnimationNode()->Nodes[0]->FCurve;
     ASSERT_EQ(x->KeyGetCount(), 12);
     EXPECT_EQ(x->KeyGet(11)->time, FBTime(10, 0, 0, 11, 0, kFBTimeMode30Frames));

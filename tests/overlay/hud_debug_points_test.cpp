@@ -35,9 +35,7 @@ void ToPixel(rig::Vec3 p, rig::Vec3 eye, double fov, int width, int height, int&
     y = int(std::lround((1.0 - d.y / d.x / (t / aspect)) * 0.5 * height));
 }
 
-bool NearHue(const Picture& p, int x, int y, Hue h) {
-    return p.Count(h, x - 3, y - 3, x + 4, y + 4) >= 4;
-}
+bool NearHue(const Picture& p, int x, int y, Hue h) { return p.Count(h, x - 3, y - 3, x + 4, y + 4) >= 4; }
 
 // The VX-8 stabilised about pivots beside the head, live on port, its debug
 // display on, seen by the camera "eye" from the side.
@@ -59,13 +57,16 @@ TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
     int port = FreeUdpPort();
     Sender sender(port);
     const rig::Vec3 eye{-1500, 190, -290};
-    std::string script =
-        CraneInView(port) + "evaluate 40 --rate 25 --realtime\n"
-        "get \"Verimast:Camera\" \"Lcl Translation\"\nget \"Verimast:Camera\" \"Lcl Rotation\"\n"
-        "get eye \"Field Of View\"\n"
-        "screenshot " + folder.File("on.png") + "\n"
-        "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
-        "screenshot " + folder.File("off.png") + "\n";
+    std::string script = CraneInView(port) +
+                         "evaluate 40 --rate 25 --realtime\n"
+                         "get \"Verimast:Camera\" \"Lcl Translation\"\nget \"Verimast:Camera\" \"Lcl Rotation\"\n"
+                         "get eye \"Field Of View\"\n"
+                         "screenshot " +
+                         folder.File("on.png") +
+                         "\n"
+                         "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
+                         "screenshot " +
+                         folder.File("off.png") + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     auto values = Vectors(run.output);
@@ -90,7 +91,6 @@ TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
     }
     // The tilt pivot beside the head, in red (its side is the rig's business, not the drawing's).
     EXPECT_GE(on.Count(Hue::Red, 0, 140), off.Count(Hue::Red, 0, 140) + 20);
-
 }
 
 TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
@@ -104,10 +104,13 @@ TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
                          "create \"Browsing/Templates/Elements\" \"Camera\" eye\n"
                          "set eye \"Lcl Translation\" -1500 190 -290\n"
                          "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\nevaluate 10 --rate 25 --realtime\n"
-                         "screenshot " + folder.File("before.png") + "\n"
+                         "screenshot " +
+                         folder.File("before.png") +
+                         "\n"
                          "action dev \"Calibrate Pan Offset\"\nevaluate 25 --rate 25 --realtime\n"
                          "get \"Verimast:Camera\" \"Lcl Translation\"\nget eye \"Field Of View\"\n"
-                         "screenshot " + folder.File("collecting.png") + "\n";
+                         "screenshot " +
+                         folder.File("collecting.png") + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     auto values = Vectors(run.output);
@@ -129,7 +132,6 @@ TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
     EXPECT_GT(collected(collecting, x - 4, y - 4, x + 5, y + 5), 10) << "the newest at the camera, " << x << ", " << y;
 }
 
-
 // With the crane's model around them and a calibration collecting, all five
 // kinds of point show: the camera (inside the head), the three pivots and the
 // collected positions.
@@ -137,12 +139,15 @@ TEST(HudDebugPoints, AllFiveShowWithTheCraneAroundThem) {
     TempFolder folder;
     int port = FreeUdpPort();
     Sender sender(port);
-    std::string script =
-        CraneInView(port) + "evaluate 30 --rate 25 --realtime\n"
-        "action dev \"Calibrate Pan Offset\"\nevaluate 10 --rate 25 --realtime\n"
-        "screenshot " + folder.File("on.png") + "\n"
-        "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
-        "screenshot " + folder.File("off.png") + "\n";
+    std::string script = CraneInView(port) +
+                         "evaluate 30 --rate 25 --realtime\n"
+                         "action dev \"Calibrate Pan Offset\"\nevaluate 10 --rate 25 --realtime\n"
+                         "screenshot " +
+                         folder.File("on.png") +
+                         "\n"
+                         "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
+                         "screenshot " +
+                         folder.File("off.png") + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     Picture on(folder.File("on.png")), off(folder.File("off.png"));
@@ -163,7 +168,8 @@ TEST(HudDebugPoints, AllFiveShowWithTheCraneAroundThem) {
         {"roll pivot", [](Rgb v) { return IsHue(v, Hue::Blue); }},
         {"pan pivot", [](Rgb v) { return IsHue(v, Hue::Green); }},
         {"tilt pivot", [](Rgb v) { return IsHue(v, Hue::Red); }},
-        {"collected", [](Rgb v) { return std::abs(v.r - 178) < 6 && std::abs(v.g - 178) < 6 && std::abs(v.b - 153) < 6; }},
+        {"collected",
+         [](Rgb v) { return std::abs(v.r - 178) < 6 && std::abs(v.g - 178) < 6 && std::abs(v.b - 153) < 6; }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);

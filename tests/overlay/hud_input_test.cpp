@@ -26,7 +26,8 @@ Box MessageLine(const Picture& p) {
 // Activating on a port posts "Connected on port UDP <port>", or
 // "FAILED to connect on port UDP <port>" when the port is taken.
 std::string Connect(int port) {
-    return "set dev \"Network Port\" " + std::to_string(port) + "\nset dev \"Active\" true\nidle\n"
+    return "set dev \"Network Port\" " + std::to_string(port) +
+           "\nset dev \"Active\" true\nidle\n"
            "set dev \"Active\" false\nidle\n";
 }
 
@@ -49,9 +50,10 @@ TEST(HudMessages, ThreeAtOnceShowOneAfterAnotherEachForTheDuration) {
                          Connect(shortPort) + Connect(taken.Port()) + Connect(longPort) +
                          "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
                          // 25 evaluations a second: each text is taken, shown for 1 s, then dropped.
-                         "evaluate 10 --rate 25\n" + Shot(folder, "1.png") + "evaluate 30 --rate 25\n" +
-                         Shot(folder, "2.png") + "evaluate 27 --rate 25\n" + Shot(folder, "3.png") +
-                         "evaluate 27 --rate 25\n" + Shot(folder, "4.png");
+                         "evaluate 10 --rate 25\n" +
+                         Shot(folder, "1.png") + "evaluate 30 --rate 25\n" + Shot(folder, "2.png") +
+                         "evaluate 27 --rate 25\n" + Shot(folder, "3.png") + "evaluate 27 --rate 25\n" +
+                         Shot(folder, "4.png");
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     Box first = MessageLine(Picture(folder.File("1.png")));
@@ -70,10 +72,11 @@ TEST(HudMessages, ThreeAtOnceShowOneAfterAnotherEachForTheDuration) {
 
 TEST(HudMessages, PostedWhileTheHudIsOffShowWhenItIsOn) {
     TempFolder folder;
-    std::string script = DeviceScript("dev", FreeUdpPort(), false) + "set dev \"Show HUD\" false\n" +
-                         Connect(FreeUdpPort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                         "evaluate 100 --rate 25\n" + Shot(folder, "off.png") +
-                         "set dev \"Show HUD\" true\nevaluate 3 --rate 25\n" + Shot(folder, "on.png");
+    std::string script =
+        DeviceScript("dev", FreeUdpPort(), false) + "set dev \"Show HUD\" false\n" + Connect(FreeUdpPort()) +
+        "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+        "evaluate 100 --rate 25\n" +
+        Shot(folder, "off.png") + "set dev \"Show HUD\" true\nevaluate 3 --rate 25\n" + Shot(folder, "on.png");
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(MessageLine(Picture(folder.File("off.png"))).Empty());
@@ -83,8 +86,10 @@ TEST(HudMessages, PostedWhileTheHudIsOffShowWhenItIsOn) {
 TEST(HudMessages, ADurationChangedWhileOneShowsAppliesAtOnce) {
     TempFolder folder;
     std::string script = DeviceScript("dev", FreeUdpPort(), false) + "set dev \"Show HUD Message Duration\" 10\n" +
-                         Connect(FreeUdpPort()) + "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                         "evaluate 50 --rate 25\n" + Shot(folder, "long.png") +
+                         Connect(FreeUdpPort()) +
+                         "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                         "evaluate 50 --rate 25\n" +
+                         Shot(folder, "long.png") +
                          "set dev \"Show HUD Message Duration\" 0.5\nevaluate 2 --rate 25\n" +
                          Shot(folder, "short.png");
     OrhostRun run = RunOrhost(folder.Path(), script);
@@ -171,7 +176,8 @@ Box SavedMessage(const TempFolder& folder, const std::string& storage) {
                          "set dev \"Storage Path\" \"" + storage + "\"\nset dev \"Active\" true\nidle\n" +
                          "viewer 800 600\nmanipulator \"Verimast Manip\" on\nevaluate 15 --rate 25 --realtime\n"
                          "record on\nplay\nevaluate 25 --rate 25 --realtime\nstop\nrecord off\nevaluate 1\n"
-                         "redraw 2\n" + Shot(folder, "saved.png");
+                         "redraw 2\n" +
+                         Shot(folder, "saved.png");
     OrhostRun run = RunOrhost(folder.Path(), script);
     EXPECT_EQ(run.status, 0) << run.output;
     return MessageLine(Picture(folder.File("saved.png")));
@@ -300,8 +306,7 @@ namespace {
 // name) on whole characters, inside the panel.
 TEST(HudMessages, ALongMessageShowsItsStartAndEndInsideThePanel) {
     TempFolder folder;
-    const std::string storage =
-        folder.File("a_very_long_folder_name_for_the_takes_of_the_day_that_goes_on_and_on");
+    const std::string storage = folder.File("a_very_long_folder_name_for_the_takes_of_the_day_that_goes_on_and_on");
     Box shown = SavedMessage(folder, storage);
     ASSERT_FALSE(shown.Empty());
     EXPECT_GT(shown.Width(), 400) << "as much as fits";

@@ -21,8 +21,7 @@ TEST(HudLineFit, KeepsWhatFitsAndCutsTheMiddleOnWholeCharacters) {
     } cases[] = {
         {"Connected on port UDP 15246", 40, "Connected on port UDP 15246"},
         {"Connected on port UDP 15246", 27, "Connected on port UDP 15246"},
-        {"FBX Camera Saved - /takes/a_very_long_folder/10_00_00_00.fbx", 30,
-         "FBX Camer...er/10_00_00_00.fbx"},
+        {"FBX Camera Saved - /takes/a_very_long_folder/10_00_00_00.fbx", 30, "FBX Camer...er/10_00_00_00.fbx"},
         // Two-byte characters are never split.
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/take.fbx", 12, "\xC3\xA9\xC3\xA9\xC3\xA9...ke.fbx"},
         {"abcdef", 3, "..."},

@@ -50,10 +50,10 @@ private:
 
 // orhost (or a copy of it elsewhere, whose folder then lacks the fonts) on a
 // script, with the plug-in; the configuration in the folder unless given.
-inline OrhostRun RunOrhost(const std::string& folder, const std::string& script, const std::string& program = ORHOST_PATH,
-                           const std::string& config = "") {
-    return ::RunOrhost(OrhostCall(program, PLUGIN_DIR, config.empty() ? folder + "/config" : config, folder + "/hud.orhost"),
-                       script);
+inline OrhostRun RunOrhost(const std::string& folder, const std::string& script,
+                           const std::string& program = ORHOST_PATH, const std::string& config = "") {
+    return ::RunOrhost(
+        OrhostCall(program, PLUGIN_DIR, config.empty() ? folder + "/config" : config, folder + "/hud.orhost"), script);
 }
 
 struct Rgb {

@@ -35,9 +35,10 @@ TEST_P(LivePanel, IsCentredAndFramedByItsFlags) {
     TempFolder folder;
     int port = FreeUdpPort();
     Sender sender(port, c.sender);
-    OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) + "viewer " + std::to_string(c.width) + " " +
-                                           std::to_string(c.height) + "\nmanipulator \"Verimast Manip\" on\n" +
-                                           "evaluate 30 --rate 25 --realtime\n" + Shot(folder, "hud.png"));
+    OrhostRun run =
+        RunOrhost(folder.Path(), DeviceScript("dev", port, true) + "viewer " + std::to_string(c.width) + " " +
+                                     std::to_string(c.height) + "\nmanipulator \"Verimast Manip\" on\n" +
+                                     "evaluate 30 --rate 25 --realtime\n" + Shot(folder, "hud.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture p(folder.File("hud.png"));
     ASSERT_EQ(p.width, c.width) << p.error;
@@ -70,16 +71,21 @@ TEST_P(LivePanel, IsCentredAndFramedByItsFlags) {
                 EXPECT_LT(Frames(p, j, h), 10) << "another colour's frame";
     }
     // The activation's "Connected on port ..." on the line below the fields.
-    EXPECT_FALSE(p.Find(Hue::Message, PanelLeft(c.width), kPanelTop + kPanelHeight - 17, c.width,
-                        kPanelTop + kPanelHeight).Empty());
+    EXPECT_FALSE(
+        p.Find(Hue::Message, PanelLeft(c.width), kPanelTop + kPanelHeight - 17, c.width, kPanelTop + kPanelHeight)
+            .Empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hud, LivePanel,
     testing::Values(LiveCase{"calibrated, time code", 800, 600, {}, {Hue::Green, Hue::Green, Hue::Yellow, Hue::Yellow}},
-                    LiveCase{"raw lens, frame numbers", 640, 480, {"--raw-lens", "--frames"},
+                    LiveCase{"raw lens, frame numbers",
+                             640,
+                             480,
+                             {"--raw-lens", "--frames"},
                              {Hue::Green, Hue::Red, Hue::Red, Hue::Red}},
-                    LiveCase{"calibrated, wide pane", 1100, 300, {}, {Hue::Green, Hue::Green, Hue::Yellow, Hue::Yellow}}),
+                    LiveCase{
+                        "calibrated, wide pane", 1100, 300, {}, {Hue::Green, Hue::Green, Hue::Yellow, Hue::Yellow}}),
     [](const testing::TestParamInfo<LiveCase>& i) { return "case" + std::to_string(i.index); });
 
 // The value text of the time-code column: its rows' light pixels in the column's middle row.
@@ -101,8 +107,9 @@ TEST(Hud, ASampleWithoutTimeCodeShowsItsFrameNumberPlain) {
         int port = FreeUdpPort();
         Sender sender(port, frames ? std::vector<std::string>{"--frames"} : std::vector<std::string>{});
         OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
-                                               "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                                               "evaluate 20 --rate 25 --realtime\n" + Shot(folder, "hud.png"));
+                                                     "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                                                     "evaluate 20 --rate 25 --realtime\n" +
+                                                     Shot(folder, "hud.png"));
         ASSERT_EQ(run.status, 0) << run.output;
         widths[frames] = TimeCodeValue(Picture(folder.File("hud.png")));
         ASSERT_FALSE(widths[frames].Empty());
@@ -129,8 +136,9 @@ TEST_P(OfflinePanel, IsOneRedFrameAcrossThePanel) {
     int port = FreeUdpPort();
     std::unique_ptr<Sender> sender(c.sending ? new Sender(port) : nullptr);
     OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, c.active) +
-                                           "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                                           "evaluate 20 --rate 25 --realtime\n" + Shot(folder, "hud.png"));
+                                                 "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                                                 "evaluate 20 --rate 25 --realtime\n" +
+                                                 Shot(folder, "hud.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture p(folder.File("hud.png"));
     Box red = p.Find(Hue::Red, 0, 0, p.width, kPanelTop + kPanelHeight);
@@ -153,9 +161,10 @@ TEST(Hud, TheFirstDeviceOfTheSceneIsShown) {
         int live = FreeUdpPort(), idle = FreeUdpPort();
         Sender sender(live);
         OrhostRun run = RunOrhost(folder.Path(), DeviceScript("first", firstLive ? live : idle, firstLive) +
-                                               DeviceScript("second", firstLive ? idle : live, !firstLive) +
-                                               "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                                               "evaluate 30 --rate 25 --realtime\n" + Shot(folder, "hud.png"));
+                                                     DeviceScript("second", firstLive ? idle : live, !firstLive) +
+                                                     "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                                                     "evaluate 30 --rate 25 --realtime\n" +
+                                                     Shot(folder, "hud.png"));
         ASSERT_EQ(run.status, 0) << run.output;
         Picture p(folder.File("hud.png"));
         EXPECT_EQ(Frames(p, 0, Hue::Green) > 150, firstLive);
@@ -167,10 +176,11 @@ TEST(Hud, ShowHudOffDrawsNothing) {
     TempFolder folder;
     int port = FreeUdpPort();
     Sender sender(port);
-    OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
-                                           "set dev \"Show HUD\" false\nviewer 800 600\n"
-                                           "manipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n" +
-                                           Shot(folder, "hud.png"));
+    OrhostRun run =
+        RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
+                                     "set dev \"Show HUD\" false\nviewer 800 600\n"
+                                     "manipulator \"Verimast Manip\" on\nevaluate 20 --rate 25 --realtime\n" +
+                                     Shot(folder, "hud.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture p(folder.File("hud.png"));
     for (Hue h : {Hue::Red, Hue::Green, Hue::Yellow, Hue::Message})
@@ -205,11 +215,13 @@ TEST_P(HudFonts, DecideBetweenTheLiveViewAndTheFailureLine) {
 
     int port = FreeUdpPort();
     Sender sender(port);
-    OrhostRun run = RunOrhost(folder.Path(), DeviceScript("dev", port, true) +
-                                           "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
-                                           // Two seconds: a loaded machine starts the copied host slowly.
-                                           "evaluate 50 --rate 25 --realtime\n" + Shot(folder, "hud.png"),
-                        program, folder.File("user/config"));
+    OrhostRun run = RunOrhost(folder.Path(),
+                              DeviceScript("dev", port, true) +
+                                  "viewer 800 600\nmanipulator \"Verimast Manip\" on\n"
+                                  // Two seconds: a loaded machine starts the copied host slowly.
+                                  "evaluate 50 --rate 25 --realtime\n" +
+                                  Shot(folder, "hud.png"),
+                              program, folder.File("user/config"));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture p(folder.File("hud.png"));
     EXPECT_EQ(Frames(p, 0, Hue::Green) > 150, c.found) << "the live view";
@@ -223,12 +235,14 @@ TEST_P(HudFonts, DecideBetweenTheLiveViewAndTheFailureLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hud, HudFonts,
-    testing::Values(FontsCase{"none anywhere", {}, {}, false},
-                    FontsCase{"both beside the program", {"Cousine-Regular.ttf", "Roboto-Medium.ttf"}, {}, true},
-                    FontsCase{"one beside, both in system/fonts", {"Cousine-Regular.ttf"},
-                              {"Cousine-Regular.ttf", "Roboto-Medium.ttf"}, true},
-                    FontsCase{"one beside, the other in system/fonts", {"Cousine-Regular.ttf"},
-                              {"Roboto-Medium.ttf"}, false}),
+    testing::Values(
+        FontsCase{"none anywhere", {}, {}, false},
+        FontsCase{"both beside the program", {"Cousine-Regular.ttf", "Roboto-Medium.ttf"}, {}, true},
+        FontsCase{"one beside, both in system/fonts",
+                  {"Cousine-Regular.ttf"},
+                  {"Cousine-Regular.ttf", "Roboto-Medium.ttf"},
+                  true},
+        FontsCase{"one beside, the other in system/fonts", {"Cousine-Regular.ttf"}, {"Roboto-Medium.ttf"}, false}),
     [](const testing::TestParamInfo<FontsCase>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

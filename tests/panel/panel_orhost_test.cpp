@@ -211,28 +211,29 @@ TEST(PanelInOrhost, ButtonsRunTheDevicesOperations) {
     const std::string logs = folder.File("takes\\day 1");
     std::filesystem::create_directories(logs);
     const int port = FreeUdpPort();
-    Output out = RunOrhost(
-        folder, std::string(kOpen) +
-                    "set dev \"Storage Path\" \"" + logs + "\"\n"
-                    "set dev \"Use UDP Communication\" true\n"
-                    "set dev \"Network Port\" " + std::to_string(port) + "\n"
-                    "set dev \"Log Communicate Enable\" true\n"
-                    "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\n"
-                    "idle\n"
-                    "set dev \"Active\" true\n"
-                    "idle\n"
-                    "get \"Verimast:Model:Root\" \"Selected\"\n"
-                    "click dev \"Crane Setup >\"\n"
-                    "click dev \"Select Root\"\n"
-                    "get \"Verimast:Model:Root\" \"Selected\"\n"
-                    "click dev \"Settings\"\n"
-                    "trace\n"
-                    "click dev \"Refresh\"\n"
-                    "click dev \"Reveal\"\n"
-                    "click dev \"Log Reveal\"\n"
-                    "click dev \"Help\"\n"
-                    "click dev \"About\"\n"
-                    "trace\n");
+    Output out = RunOrhost(folder, std::string(kOpen) + "set dev \"Storage Path\" \"" + logs +
+                                       "\"\n"
+                                       "set dev \"Use UDP Communication\" true\n"
+                                       "set dev \"Network Port\" " +
+                                       std::to_string(port) +
+                                       "\n"
+                                       "set dev \"Log Communicate Enable\" true\n"
+                                       "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\n"
+                                       "idle\n"
+                                       "set dev \"Active\" true\n"
+                                       "idle\n"
+                                       "get \"Verimast:Model:Root\" \"Selected\"\n"
+                                       "click dev \"Crane Setup >\"\n"
+                                       "click dev \"Select Root\"\n"
+                                       "get \"Verimast:Model:Root\" \"Selected\"\n"
+                                       "click dev \"Settings\"\n"
+                                       "trace\n"
+                                       "click dev \"Refresh\"\n"
+                                       "click dev \"Reveal\"\n"
+                                       "click dev \"Log Reveal\"\n"
+                                       "click dev \"Help\"\n"
+                                       "click dev \"About\"\n"
+                                       "trace\n");
     ASSERT_EQ(out.status, 0) << out.text;
     EXPECT_NE(out.text.find("Verimast:Model:Root \"Selected\" = false\nVerimast:Model:Root \"Selected\" = true\n"),
               std::string::npos)
@@ -245,9 +246,11 @@ TEST(PanelInOrhost, ButtonsRunTheDevicesOperations) {
     ASSERT_NE(at, std::string::npos) << out.text;
     const std::string boxes = out.text.substr(at + reveals.size());
     EXPECT_EQ(boxes.rfind("\"Verimast Device: ", 0), 0u) << boxes;
-    EXPECT_NE(boxes.find("\" -> \"Ok\" (default)\n[host] message box \"Verimast Tracker\": \"Verimast Tracker "
-                         VERIMAST_VERSION "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        boxes.find(
+            "\" -> \"Ok\" (default)\n[host] message box \"Verimast Tracker\": \"Verimast Tracker " VERIMAST_VERSION
+            "\n"),
+        std::string::npos)
         << boxes;
 }
 
@@ -286,10 +289,10 @@ TEST(PanelInOrhost, EditsSetTheDevicesPropertiesAsSettingThemDoes) {
             TempFolder folder;
             std::string change = how == 0 ? std::string("edit dev \"") + c.caption + "\" " + c.value + "\n"
                                           : std::string("set dev \"") + c.property + "\" " + c.value + "\n";
-            Output out = RunOrhost(folder, std::string(kOpen) + "set dev \"Network Port\" " +
-                                               std::to_string(FreeUdpPort()) + "\n" +
-                                               (c.mode ? std::string("click dev \"") + c.mode + "\"\n" : "") +
-                                               change + "idle\nidle\ndump dev\n");
+            Output out =
+                RunOrhost(folder, std::string(kOpen) + "set dev \"Network Port\" " + std::to_string(FreeUdpPort()) +
+                                      "\n" + (c.mode ? std::string("click dev \"") + c.mode + "\"\n" : "") + change +
+                                      "idle\nidle\ndump dev\n");
             ASSERT_EQ(out.status, 0) << out.text;
             std::string dump = Between(out.text, "dev (VerimastSolver)\n", "[host]");
             // Each run has its own folder and port.
@@ -310,11 +313,15 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
     const std::string camera = folder.File("camera.png"), crane = folder.File("crane.png");
     Output out = RunOrhost(folder, std::string(kOpen) +
                                        "click dev \"Camera Setup >\"\n"
-                                       "panel dev --png " + camera + "\n"
+                                       "panel dev --png " +
+                                       camera +
+                                       "\n"
                                        "panel dev\n"
                                        "click dev \"Close Setup <\"\n"
                                        "click dev \"Crane Setup >\"\n"
-                                       "panel dev --png " + crane + "\n"
+                                       "panel dev --png " +
+                                       crane +
+                                       "\n"
                                        "panel dev\n");
     ASSERT_EQ(out.status, 0) << out.text;
     ASSERT_EQ(out.panels.size(), 3u) << out.text;
@@ -324,9 +331,9 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
         const char* region;
         int captionWidth;
     } cases[] = {
-        {1, "camera.png", "CameraFPS", 105}, {1, "camera.png", "CameraPresets", 0},
-        {1, "camera.png", "SensorWidth", 70}, {1, "camera.png", "SensorHeight", 70},
-        {1, "camera.png", "Units", 40},      {2, "crane.png", "CameraFPS", 80},
+        {1, "camera.png", "CameraFPS", 105},    {1, "camera.png", "CameraPresets", 0},
+        {1, "camera.png", "SensorWidth", 70},   {1, "camera.png", "SensorHeight", 70},
+        {1, "camera.png", "Units", 40},         {2, "crane.png", "CameraFPS", 80},
         {2, "crane.png", "CameraPresets", 100},
     };
     const uint8_t kField[3] = {40, 40, 40};  // an editor's value field
@@ -358,8 +365,8 @@ TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
     std::string script = std::string(kOpen) + "click dev \"Settings\"\nidle\npanel dev\npanel dev --png " +
                          folder.File("off.png") + "\n";
     for (auto& s : switches)
-        script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " + folder.File(std::string(s[0]) + ".png") +
-                  "\nset dev \"" + s[1] + "\" false\n";
+        script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " +
+                  folder.File(std::string(s[0]) + ".png") + "\nset dev \"" + s[1] + "\" false\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     ASSERT_EQ(out.panels.size(), 2u) << out.text;

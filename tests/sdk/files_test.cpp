@@ -25,11 +25,11 @@ TEST_F(FilesTest, FoldersAreMadeAlongEverySeparator) {
     const char* tail;
     const char* made;  // relative to the test folder, '/'-separated
   } cases[] = {
-      {"/a/b/c", "a/b/c"},
-      {"/a//d/", "a/d"},
+    {"/a/b/c", "a/b/c"},
+    {"/a//d/", "a/d"},
 #if defined(_WIN32)
-      {"\\e\\f", "e/f"},
-      {"/g\\h/i", "g/h/i"},
+    {"\\e\\f", "e/f"},
+    {"/g\\h/i", "g/h/i"},
 #endif
   };
   for (const Case& c : cases) {
@@ -84,11 +84,11 @@ TEST_F(FilesTest, AFileDialogAnswerSplitsAtTheLastSeparator) {
     const char* path;
     const char* name;
   } cases[] = {
-      {"/takes/day 1/a.cgi", "/takes/day 1", "a.cgi"},
-      {"a.cgi", "", "a.cgi"},
+    {"/takes/day 1/a.cgi", "/takes/day 1", "a.cgi"},
+    {"a.cgi", "", "a.cgi"},
 #if defined(_WIN32)
-      {"C:\\takes\\a.cgi", "C:\\takes", "a.cgi"},
-      {"C:\\takes/day 1\\a.cgi", "C:\\takes/day 1", "a.cgi"},
+    {"C:\\takes\\a.cgi", "C:\\takes", "a.cgi"},
+    {"C:\\takes/day 1\\a.cgi", "C:\\takes/day 1", "a.cgi"},
 #endif
   };
   for (const Case& c : cases) {

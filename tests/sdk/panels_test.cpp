@@ -40,7 +40,7 @@ TEST(RegionSolve, EveryAttachmentKindOfTheMainStrip) {
   std::string error;
   ASSERT_TRUE(FBSolveRegions(MainStrip(), 800, 240, rects, error)) << error;
   const FBRegionRect expected[] = {
-      {5, 5, 65, 24},    {85, 5, 95, 24},    {195, 5, 135, 24}, {345, 5, 80, 24},   {590, 5, 205, 24},
+      {5, 5, 65, 24},    {85, 5, 95, 24},   {195, 5, 135, 24},  {345, 5, 80, 24},   {590, 5, 205, 24},
       {5, 34, 790, 172}, {5, 211, 205, 24}, {630, 211, 80, 24}, {715, 211, 80, 24},
   };
   ASSERT_EQ(rects.size(), std::size(expected));
@@ -137,10 +137,10 @@ FBRegionRect Solved(FBLayout& l, const char* pName) {
 
 void AddMainStrip(FBLayout& l) {
   for (const FBRegionPlacement& s : MainStrip())
-    ASSERT_TRUE(l.AddRegion(s.name.c_str(), s.name.c_str(), s.x.value, s.x.type, s.x.reference.c_str(),
-                            s.x.multiplier, s.y.value, s.y.type, s.y.reference.c_str(), s.y.multiplier, s.w.value,
-                            s.w.type, s.w.reference.c_str(), s.w.multiplier, s.h.value, s.h.type,
-                            s.h.reference.c_str(), s.h.multiplier));
+    ASSERT_TRUE(l.AddRegion(s.name.c_str(), s.name.c_str(), s.x.value, s.x.type, s.x.reference.c_str(), s.x.multiplier,
+                            s.y.value, s.y.type, s.y.reference.c_str(), s.y.multiplier, s.w.value, s.w.type,
+                            s.w.reference.c_str(), s.w.multiplier, s.h.value, s.h.type, s.h.reference.c_str(),
+                            s.h.multiplier));
 }
 
 }  // namespace
@@ -177,8 +177,8 @@ TEST_F(LayoutTest, FullRestructureSolvesTheLayoutsInsideToo) {
   ASSERT_TRUE(middle.AddRegion("Fill", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
                                kFBAttachRight, "", 1, 0, kFBAttachBottom, "", 1));
   middle.SetControl("Fill", &inner);
-  ASSERT_TRUE(inner.AddRegion("Half", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0,
-                              kFBAttachWidth, "", 0.5f, 10, kFBAttachNone, nullptr, 1));
+  ASSERT_TRUE(inner.AddRegion("Half", "", 0, kFBAttachNone, nullptr, 1, 0, kFBAttachNone, nullptr, 1, 0, kFBAttachWidth,
+                              "", 0.5f, 10, kFBAttachNone, nullptr, 1));
   std::string error;
   ASSERT_TRUE(outer.Solve(800, 240, error));
   outer.Restructure(false);
@@ -428,8 +428,8 @@ TEST_F(ControlTest, LaidOutPanelListsOpenArrowContentAndLeavesHiddenControlsOut)
 
   // A layout shown inside itself through an arrow is refused, not followed.
   FBArrowButton loop;
-  inner.AddRegion("Loop", "", 0, kFBAttachNone, nullptr, 1, 30, kFBAttachNone, nullptr, 1, 100, kFBAttachNone,
-                  nullptr, 1, 30, kFBAttachNone, nullptr, 1);
+  inner.AddRegion("Loop", "", 0, kFBAttachNone, nullptr, 1, 30, kFBAttachNone, nullptr, 1, 100, kFBAttachNone, nullptr,
+                  1, 30, kFBAttachNone, nullptr, 1);
   inner.SetControl("Loop", &loop);
   loop.SetContent("Loop", &inner, 100, 100);
   loop.SetOpen(true);

@@ -7,7 +7,8 @@
 using namespace ORSDK2015;
 
 enum EColour { kRed, kGreen, kBlue };
-template <> const char* FBPropertyBaseEnum<EColour>::DefaultItems[] = {"Red", "Green", "Blue", nullptr};
+template <>
+const char* FBPropertyBaseEnum<EColour>::DefaultItems[] = {"Red", "Green", "Blue", nullptr};
 
 namespace {
 
@@ -32,8 +33,7 @@ class Recorder : public FBComponent {
     if (pAction == kFBValueSet) notified.push_back(static_cast<FBProperty*>(pThis)->GetName());
     return true;
   }
-  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int, FBPlug* pPlug, FBConnectionType,
-                  FBPlug*) override {
+  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int, FBPlug* pPlug, FBConnectionType, FBPlug*) override {
     if (pThis == &Models) connections.push_back(pAction);
     if (pThis == this && pAction == kFBDisconnectingDst && pPlug == &FBScene::TheOne()) ++leftScene;
     return refuseConnections ? pAction != kFBConnectingSrc : true;
@@ -65,7 +65,6 @@ class Recorder : public FBComponent {
 };
 
 }  // namespace
-
 
 using PropertyTest = HostFixture;
 
@@ -118,7 +117,7 @@ TEST_F(PropertyTest, TextThatDoesNotParseChangesNothing) {
   struct Case {
     const char* property;
     const char* text;
-  } cases[] = {{"Plain", "12abc"}, {"Plain", "99999999999"}, {"Plain", ""}, {"Soft", "nan"},
+  } cases[] = {{"Plain", "12abc"}, {"Plain", "99999999999"}, {"Plain", ""},   {"Soft", "nan"},
                {"Soft", "1e999"},  {"Colour", "Purple"},     {"Colour", "3"}, {"Colour", "-1"}};
   Recorder r("r");
   for (const Case& c : cases) {

@@ -40,9 +40,13 @@ TEST_F(SceneTest, MatrixHelpersAgainstHandComputedCases) {
   FBMatrixMult(m, t, rz);
   FBVector4d p;
   FBVectorMatrixMult(p, m, FBVector4d(1, 0, 0, 1));
-  EXPECT_NEAR(p[0], 1, 1e-12); EXPECT_NEAR(p[1], 3, 1e-12); EXPECT_NEAR(p[2], 3, 1e-12);
+  EXPECT_NEAR(p[0], 1, 1e-12);
+  EXPECT_NEAR(p[1], 3, 1e-12);
+  EXPECT_NEAR(p[2], 3, 1e-12);
   FBVectorMatrixMult(p, m, FBVector4d(1, 0, 0, 0));
-  EXPECT_NEAR(p[0], 0, 1e-12); EXPECT_NEAR(p[1], 1, 1e-12); EXPECT_NEAR(p[3], 0, 1e-12);
+  EXPECT_NEAR(p[0], 0, 1e-12);
+  EXPECT_NEAR(p[1], 1, 1e-12);
+  EXPECT_NEAR(p[3], 0, 1e-12);
 
   FBMatrix inv, back;
   ASSERT_TRUE(FBMatrixInverse(inv, m));
@@ -57,7 +61,11 @@ TEST_F(SceneTest, MatrixHelpersAgainstHandComputedCases) {
   FBGetLocalMatrix(local, rz, m);
   ExpectMatrix(local, {1, 0, 0, 2, 0, 1, 0, -1, 0, 0, 1, 3, 0, 0, 0, 1});
   FBMatrix skew;
-  skew(0, 0) = 2; skew(1, 0) = 0.0; skew(0, 1) = 1; skew(1, 1) = 3; skew(0, 3) = 5;
+  skew(0, 0) = 2;
+  skew(1, 0) = 0.0;
+  skew(0, 1) = 1;
+  skew(1, 1) = 3;
+  skew(0, 3) = 5;
   FBMatrixOrthogonalize(skew);
   ExpectMatrix(skew, {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
@@ -79,7 +87,9 @@ TEST_F(SceneTest, EulerAnglesRoundTripInEveryOrder) {
   FBMatrix m;
   FBRotationToMatrix(m, FBVector3d(10, 20, 30), kFBEulerZXY);
   FBMatrixToRotation(r, m, kFBEulerZXY);
-  EXPECT_NEAR(r[0], 10, 1e-9); EXPECT_NEAR(r[1], 20, 1e-9); EXPECT_NEAR(r[2], 30, 1e-9);
+  EXPECT_NEAR(r[0], 10, 1e-9);
+  EXPECT_NEAR(r[1], 20, 1e-9);
+  EXPECT_NEAR(r[2], 30, 1e-9);
 }
 
 TEST_F(SceneTest, GlobalTransformsGoThroughParentsAndPreRotation) {
@@ -95,7 +105,9 @@ TEST_F(SceneTest, GlobalTransformsGoThroughParentsAndPreRotation) {
 
   FBVector3d g;
   cam.GetVector(g, kModelTranslation, true);
-  EXPECT_NEAR(g[0], 110, 1e-9); EXPECT_NEAR(g[1], 0, 1e-9); EXPECT_NEAR(g[2], 0, 1e-9);
+  EXPECT_NEAR(g[0], 110, 1e-9);
+  EXPECT_NEAR(g[1], 0, 1e-9);
+  EXPECT_NEAR(g[2], 0, 1e-9);
   // The pre-rotation cancels the parent's turn: the camera looks along the world axes.
   FBMatrix m;
   cam.GetMatrix(m, kModelRotation, true);
@@ -109,10 +121,14 @@ TEST_F(SceneTest, GlobalTransformsGoThroughParentsAndPreRotation) {
   // Setting global values solves through the parent and the pre-rotation.
   cam.SetVector(FBVector3d(100, 5, -20), kModelTranslation, true);
   cam.GetVector(g, kModelTranslation, true);
-  EXPECT_NEAR(g[0], 100, 1e-9); EXPECT_NEAR(g[1], 5, 1e-9); EXPECT_NEAR(g[2], -20, 1e-9);
+  EXPECT_NEAR(g[0], 100, 1e-9);
+  EXPECT_NEAR(g[1], 5, 1e-9);
+  EXPECT_NEAR(g[2], -20, 1e-9);
   cam.SetVector(FBVector3d(0, 30, 0), kModelRotation, true);
   cam.GetVector(g, kModelRotation, true);
-  EXPECT_NEAR(g[0], 0, 1e-9); EXPECT_NEAR(g[1], 30, 1e-9); EXPECT_NEAR(g[2], 0, 1e-9);
+  EXPECT_NEAR(g[0], 0, 1e-9);
+  EXPECT_NEAR(g[1], 30, 1e-9);
+  EXPECT_NEAR(g[2], 0, 1e-9);
   cam.GetVector(g, kModelRotation, false);
   EXPECT_NEAR(g[1], 30, 1e-9);  // parent +90, pre-rotation -90
 

@@ -63,9 +63,9 @@ TEST_F(ServicesTest, ConfigFileRefusesWhatItCannotKeep) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"@ok.txt", "", "Key", "v"},        {"@ok.txt", "A]", "Key", "v"},     {"@ok.txt", "S", "", "v"},
-      {"@ok.txt", "S", "K=1", "v"},       {"@ok.txt", "S", " K", "v"},       {"@ok.txt", "S", "K", "two\nlines"},
-      {"@../escape.txt", "S", "K", "v"},  {"@", "S", "K", "v"},
+      {"@ok.txt", "", "Key", "v"},       {"@ok.txt", "A]", "Key", "v"}, {"@ok.txt", "S", "", "v"},
+      {"@ok.txt", "S", "K=1", "v"},      {"@ok.txt", "S", " K", "v"},   {"@ok.txt", "S", "K", "two\nlines"},
+      {"@../escape.txt", "S", "K", "v"}, {"@", "S", "K", "v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " [" + c.section + "] " + c.key);

@@ -10,8 +10,8 @@ TEST_F(TimeTest, FramesAndTimeCodesInEveryRateTheHostNames) {
   struct Case {
     FBTimeMode mode;
     double fps;
-    int frame;            // frame to convert
-    const char* timeCode; // its time string
+    int frame;             // frame to convert
+    const char* timeCode;  // its time string
   } cases[] = {
       {kFBTimeMode25Frames, 25, 1512, "00:01:00:12"},   {kFBTimeMode23976Frames, 24000.0 / 1001, 49, "00:00:02:01"},
       {kFBTimeMode24Frames, 24, 24, "00:00:01:00"},     {kFBTimeMode2997Frames, 30000.0 / 1001, 31, "00:00:01:01"},
@@ -108,7 +108,12 @@ TEST_F(TimeTest, KeyReplaceByReplacesInsideTheSpan) {
       {"whole line", FBTime::MinusInfinity, FBTime::Infinity, true, true, {1.5, 2.5}, {100, 200}},
       {"inner span", Sec(1), Sec(3), true, false, {0, 1.5, 2.5, 4}, {0, 100, 200, 40}},
       {"inner span keyed at edges", Sec(1), Sec(3), true, true, {0, 1, 1.5, 2.5, 3, 4}, {0, 10, 100, 200, 30, 40}},
-      {"source span only", FBTime::MinusInfinity, FBTime::Infinity, false, false, {0, 1, 1.5, 2.5, 3, 4},
+      {"source span only",
+       FBTime::MinusInfinity,
+       FBTime::Infinity,
+       false,
+       false,
+       {0, 1, 1.5, 2.5, 3, 4},
        {0, 10, 100, 200, 30, 40}},
   };
   for (const Case& c : cases) {

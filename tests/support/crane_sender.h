@@ -15,8 +15,8 @@ class Sender {
 public:
     // More options for `send` in `extra` ("--frames", "--period", "40", …).
     explicit Sender(int port, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {VERIMAST_TOOL, "send", "--udp", "127.0.0.1:" + std::to_string(port),
-                                         "--seconds", "60", "--quiet"};
+        std::vector<std::string> args = {VERIMAST_TOOL, "send", "--udp",  "127.0.0.1:" + std::to_string(port),
+                                         "--seconds",   "60",   "--quiet"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -41,15 +41,13 @@ public:
         FILE* f = std::fopen(File("filler").c_str(), "wb");
         if (!f) return;
         static const char block[1024] = {};
-        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
-        }
+        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {}
         std::fclose(f);
         // What is left is less than a block: take it byte by byte.
         f = std::fopen(File("filler-tail").c_str(), "wb");
         if (!f) return;
         setvbuf(f, nullptr, _IONBF, 0);
-        while (std::fputc(0, f) != EOF) {
-        }
+        while (std::fputc(0, f) != EOF) {}
         std::fclose(f);
     }
 

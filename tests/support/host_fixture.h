@@ -10,16 +10,16 @@
 #include "temp_folder.h"
 
 class HostFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(config.Path().empty());
-    ORSDK2015::host::ResetState();
-    ORSDK2015::host::SetTraceToStderr(false);
-    ORSDK2015::host::SetTraceFile("");
-    ORSDK2015::host::SetConfigFolder(config.Path());
-  }
-  void TearDown() override { ORSDK2015::host::ResetState(); }
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(config.Path().empty());
+        ORSDK2015::host::ResetState();
+        ORSDK2015::host::SetTraceToStderr(false);
+        ORSDK2015::host::SetTraceFile("");
+        ORSDK2015::host::SetConfigFolder(config.Path());
+    }
+    void TearDown() override { ORSDK2015::host::ResetState(); }
 
-  TempFolder config;
-  const std::string mFolder = config.Path();
+    TempFolder config;
+    const std::string mFolder = config.Path();
 };

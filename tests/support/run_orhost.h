@@ -16,14 +16,17 @@ struct OrhostRun {
 struct OrhostCall {
     OrhostCall(std::string program_, std::string plugins_, std::string config_, std::string scriptPath_,
                std::string extra_ = "")
-        : program(std::move(program_)), plugins(std::move(plugins_)), config(std::move(config_)),
-          scriptPath(std::move(scriptPath_)), extra(std::move(extra_)) {}
+        : program(std::move(program_)),
+          plugins(std::move(plugins_)),
+          config(std::move(config_)),
+          scriptPath(std::move(scriptPath_)),
+          extra(std::move(extra_)) {}
 
-    std::string program;     // the orhost executable
-    std::string plugins;     // the folder whose plug-ins it loads
-    std::string config;      // the user configuration folder
-    std::string scriptPath;  // where the script is written
-    std::string extra;       // more command-line words, quoted as the shell needs
+    std::string program;          // the orhost executable
+    std::string plugins;          // the folder whose plug-ins it loads
+    std::string config;           // the user configuration folder
+    std::string scriptPath;       // where the script is written
+    std::string extra;            // more command-line words, quoted as the shell needs
     bool withoutDesktop = false;  // DISPLAY and WAYLAND_DISPLAY unset for the run
 };
 

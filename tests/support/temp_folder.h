@@ -10,7 +10,8 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::mt19937_64 rng(std::random_device{}() ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937_64 rng(std::random_device{}() ^
+                            uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::error_code ec;
         for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
             auto p = std::filesystem::temp_directory_path(ec) / ("verimast-" + std::to_string(rng()));

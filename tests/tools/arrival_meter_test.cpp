@@ -18,10 +18,10 @@ uint32_t Frame(uint32_t n, uint32_t fps) {
 struct Stream {
     const char* name;
     int fetches;
-    double every;          // seconds between fetches
-    int perFetch;          // packets each fetch brings
-    uint32_t perFrame;     // packets a time-code frame
-    double late;           // one fetch this much late, halfway
+    double every;       // seconds between fetches
+    int perFetch;       // packets each fetch brings
+    uint32_t perFrame;  // packets a time-code frame
+    double late;        // one fetch this much late, halfway
     // Expected, NaN where no figure may be told.
     double median, p99, max, implied, drift;
 };
@@ -49,8 +49,10 @@ TEST(ArrivalMeter, TellsOnlyWhatEnoughArrivalsShow) {
         }
         const ArrivalFigures f = meter.Figures();
         auto expect = [](double got, double want, const char* what) {
-            if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << what << " " << got;
-            else EXPECT_NEAR(got, want, 1e-9) << what;
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << what << " " << got;
+            else
+                EXPECT_NEAR(got, want, 1e-9) << what;
         };
         expect(f.median, s.median, "median");
         expect(f.p99, s.p99, "p99");

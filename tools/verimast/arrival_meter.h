@@ -11,18 +11,18 @@
 #include "verimast/timecode.h"
 
 struct ArrivalFigures {
-    size_t intervals = 0;  // in the window
+    size_t intervals = 0;                 // in the window
     double median = 0, p99 = 0, max = 0;  // seconds; NaN while too few
-    double implied = 0;    // seconds a packet by the time code; NaN while it cannot tell
-    double fps = 0;        // the time code's rate; 0 while it cannot tell
-    double drift = 0;      // time code ahead of the clock, seconds; NaN while unknown
-    double driftOver = 0;  // seconds of clock the drift was measured over
+    double implied = 0;                   // seconds a packet by the time code; NaN while it cannot tell
+    double fps = 0;                       // the time code's rate; 0 while it cannot tell
+    double drift = 0;                     // time code ahead of the clock, seconds; NaN while unknown
+    double driftOver = 0;                 // seconds of clock the drift was measured over
 };
 
 class ArrivalMeter {
 public:
-    static constexpr double kWindow = 5.0;       // seconds of intervals kept
-    static constexpr size_t kFewest = 10;        // intervals before any figure
+    static constexpr double kWindow = 5.0;  // seconds of intervals kept
+    static constexpr size_t kFewest = 10;   // intervals before any figure
     static constexpr size_t kFewestForP99 = 100;
 
     // `count` packets came in one fetch at `now` (seconds, monotonic); the

@@ -33,7 +33,7 @@ void Channels(const WireFields& f, float out[7]) {
 // apart from the raw percentages, as `monitor` tells them apart.
 struct LensSpan {
     size_t count = 0;
-    double low = 0, high = 0;     // shown value
+    double low = 0, high = 0;        // shown value
     double rawLow = 0, rawHigh = 0;  // wire value
     void Add(double value, double raw) {
         if (count++ == 0) {
@@ -72,9 +72,7 @@ void PrintLens(const Lens& lens) {
 }
 
 // The time code of record i, or its frame word's words.
-std::string At(const SCgiTake& take, size_t i) {
-    return FrameText(LoadWireWord(take.records[i].data() + kWireFrame));
-}
+std::string At(const SCgiTake& take, size_t i) { return FrameText(LoadWireWord(take.records[i].data() + kWireFrame)); }
 
 void PrintSequence(const SCgiTake& take, const TakeFacts& facts) {
     const SPacketSequenceStatus& s = facts.sequence;
@@ -158,14 +156,16 @@ void Info(const char* path, const SCgiTake& take, double rate) {
                 hi[c] = std::fmax(hi[c], v[c]);
             }
             const float wire[3] = {f.zoom, f.focus, f.iris};
-            for (int c = 0; c < 3; ++c) (wire[c] < 0 ? lens[c].calibrated : lens[c].raw).Add(ShownLens(c, wire[c]), wire[c]);
+            for (int c = 0; c < 3; ++c)
+                (wire[c] < 0 ? lens[c].calibrated : lens[c].raw).Add(ShownLens(c, wire[c]), wire[c]);
         }
         std::printf("channel    %12s %12s\n", "min", "max");
         for (int c = 0; c < 6; ++c) std::printf("%-10s %12.4f %12.4f\n", kChannels[c], lo[c], hi[c]);
         for (const Lens& l : lens) PrintLens(l);
         std::printf("%-10s %12.4f %12.4f\n", kChannels[6], lo[6], hi[6]);
     }
-    if (take.lastLineUnterminated) std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
+    if (take.lastLineUnterminated)
+        std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
     if (!take.problem.empty()) std::printf("not read   %s\n", take.problem.c_str());
 }
 
@@ -187,11 +187,15 @@ bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& ti
         WireFields f = DecodeWireFields(take.records[i].data());
         char when[48];
         STimeCode tc;
-        if (DecodeTimeCode(f.frameWord, tc)) std::snprintf(when, sizeof when, "%s,", TimeCodeText(tc).c_str());
-        else std::snprintf(when, sizeof when, ",%u", f.frameWord);
+        if (DecodeTimeCode(f.frameWord, tc))
+            std::snprintf(when, sizeof when, "%s,", TimeCodeText(tc).c_str());
+        else
+            std::snprintf(when, sizeof when, ",%u", f.frameWord);
         char seconds[32] = "";
-        if (rate > 0) std::snprintf(seconds, sizeof seconds, "%.6f", double(i) / rate);
-        else if (!timing.seconds.empty()) std::snprintf(seconds, sizeof seconds, "%.6f", timing.seconds[i]);
+        if (rate > 0)
+            std::snprintf(seconds, sizeof seconds, "%.6f", double(i) / rate);
+        else if (!timing.seconds.empty())
+            std::snprintf(seconds, sizeof seconds, "%.6f", timing.seconds[i]);
         if (std::fprintf(out, "%zu,%s,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", i, seconds,
                          f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, f.zoom, f.focus, f.iris,
                          f.track) < 0)
@@ -241,8 +245,9 @@ int RunCgi(const CgiOptions& o) {
     }
     if (!take.problem.empty()) return Fail("cgi", "%s: %s", path, take.problem.c_str());
     if (!text && rate == 0 && timing.seconds.empty() && !take.records.empty())
-        std::fprintf(stderr, "verimast cgi: the take does not tell its rate, so the seconds column is empty "
-                             "(give --rate HZ)\n");
+        std::fprintf(stderr,
+                     "verimast cgi: the take does not tell its rate, so the seconds column is empty "
+                     "(give --rate HZ)\n");
     return 0;
 }
 
@@ -250,20 +255,20 @@ int RunCgi(const CgiOptions& o) {
 
 void AddCgi(CLI::App& tool) {
     auto o = std::make_shared<CgiOptions>();
-    CLI::App* app = AddCommand(
-        tool, "cgi", "inspect a CGI take (info), convert it (text, csv) or draw it (plot)",
-        "info|text|csv|plot FILE [-o OUT] [--rate HZ]",
-        "  info   a take's summary: records, form, time-code span, duration, checksum and\n"
-        "         sync validity of binary records, lost, repeated and reordered packets,\n"
-        "         time-code jumps, min/max of every channel (lens values as a receiver shows them)\n"
-        "  text   the take in the text form (one 'R...' line per record)\n"
-        "  csv    the take as CSV with a header row, for spreadsheets and plotting\n"
-        "  plot   one picture of the take over its time code (-o OUT.png): position,\n"
-        "         rotation, zoom, focus, iris and track, gaps and time-code jumps marked\n",
-        "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"
-        "record), or holds lines or records that could not be read (what could be read is\n"
-        "shown or written and the reason is printed); 2 bad usage",
-        [o] { return RunCgi(*o); });
+    CLI::App* app =
+        AddCommand(tool, "cgi", "inspect a CGI take (info), convert it (text, csv) or draw it (plot)",
+                   "info|text|csv|plot FILE [-o OUT] [--rate HZ]",
+                   "  info   a take's summary: records, form, time-code span, duration, checksum and\n"
+                   "         sync validity of binary records, lost, repeated and reordered packets,\n"
+                   "         time-code jumps, min/max of every channel (lens values as a receiver shows them)\n"
+                   "  text   the take in the text form (one 'R...' line per record)\n"
+                   "  csv    the take as CSV with a header row, for spreadsheets and plotting\n"
+                   "  plot   one picture of the take over its time code (-o OUT.png): position,\n"
+                   "         rotation, zoom, focus, iris and track, gaps and time-code jumps marked\n",
+                   "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"
+                   "record), or holds lines or records that could not be read (what could be read is\n"
+                   "shown or written and the reason is printed); 2 bad usage",
+                   [o] { return RunCgi(*o); });
     app->add_option_function<std::string>(
            "ACTION",
            [o](const std::string& a) {

@@ -16,9 +16,7 @@ using namespace NVerimast;
 
 namespace {
 
-void PrintLog(const char* text, int level) {
-    std::fprintf(stderr, "  log[%d] %s\n", level, text);
-}
+void PrintLog(const char* text, int level) { std::fprintf(stderr, "  log[%d] %s\n", level, text); }
 
 void PrintSample(const SVerimast_Packet& s) {
     if (s.HasTimeCode())
@@ -26,8 +24,8 @@ void PrintSample(const SVerimast_Packet& s) {
     else
         std::printf("#%-8.0f frame %-10u", s.packetNumber, s.frames);
     std::printf("  pos %9.3f %9.3f %9.3f  rot %8.3f %8.3f %8.3f  zoom %8.3f%s focus %8.4f%s iris %6.3f%s track %8.3f\n",
-                s.position[0], s.position[1], s.position[2], s.rotation[0], s.rotation[1], s.rotation[2],
-                s.zoom, s.zoomCalibrated ? "c" : " ", s.focus, s.focusCalibrated ? "c" : " ", s.iris,
+                s.position[0], s.position[1], s.position[2], s.rotation[0], s.rotation[1], s.rotation[2], s.zoom,
+                s.zoomCalibrated ? "c" : " ", s.focus, s.focusCalibrated ? "c" : " ", s.iris,
                 s.irisCalibrated ? "c" : " ", s.trackPosition);
 }
 
@@ -65,8 +63,8 @@ int RunDecode(const DecodeOptions& o) {
     SetLogCallback(nullptr);
 
     const dataReceptionStatus& st = framer.GetReceptionStatus();
-    std::printf("bytes %u  packets %u  checksum errors %u  missed syncs %u  samples decoded %lu\n",
-                st.totalCharsRead, st.completePackets, st.checkSumErrors, st.missedSyncs, decoding.samples);
+    std::printf("bytes %u  packets %u  checksum errors %u  missed syncs %u  samples decoded %lu\n", st.totalCharsRead,
+                st.completePackets, st.checkSumErrors, st.missedSyncs, decoding.samples);
     return 0;
 }
 
@@ -74,12 +72,12 @@ int RunDecode(const DecodeOptions& o) {
 
 void AddDecode(CLI::App& tool) {
     auto o = std::make_shared<DecodeOptions>();
-    CLI::App* app = AddCommand(tool, "decode", "frame and decode a file of raw wire bytes; print samples and counters",
-                               "FILE [--convert] [--packed] [--quiet] [--log]",
-                               "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
-                               "  and the reception counters.\n",
-                               "exit status: 0 decoded, 1 the file could not be read, 2 bad usage",
-                               [o] { return RunDecode(*o); });
+    CLI::App* app =
+        AddCommand(tool, "decode", "frame and decode a file of raw wire bytes; print samples and counters",
+                   "FILE [--convert] [--packed] [--quiet] [--log]",
+                   "  Frames FILE as a byte stream from the crane and prints every decoded sample\n"
+                   "  and the reception counters.\n",
+                   "exit status: 0 decoded, 1 the file could not be read, 2 bad usage", [o] { return RunDecode(*o); });
     app->add_option("FILE", o->path, "the raw bytes, as a serial line or a stream saved them")->required();
     app->add_flag("--convert", o->convert, "position and rotation in host space (cm, Y up)");
     app->add_flag("--packed", o->packed, "the sender's packed raw lens mode");

@@ -45,7 +45,8 @@ private:
 
 std::string Lens(const char* name, bool calibrated, float value, const char* unit) {
     char text[80];
-    std::snprintf(text, sizeof text, "%s %8.3f %-2s %s", name, value, unit, calibrated ? "(calibrated)" : "(raw, mapped)");
+    std::snprintf(text, sizeof text, "%s %8.3f %-2s %s", name, value, unit,
+                  calibrated ? "(calibrated)" : "(raw, mapped)");
     return text;
 }
 
@@ -76,8 +77,8 @@ std::string ArrivalLine(const ArrivalFigures& f, bool once) {
         return text;
     }
     std::string line = "arrivals   every " + Milliseconds(f.median) + " (median), p99 " + Milliseconds(f.p99) +
-                       ", max " + Milliseconds(f.max) + " over the last " +
-                       std::to_string(int(ArrivalMeter::kWindow)) + " s";
+                       ", max " + Milliseconds(f.max) + " over the last " + std::to_string(int(ArrivalMeter::kWindow)) +
+                       " s";
     if (f.fps > 0 && !std::isnan(f.implied)) {
         char text[96];
         std::snprintf(text, sizeof text, "; time code %s a packet at %g fps", Milliseconds(f.implied).c_str(), f.fps);
@@ -115,8 +116,8 @@ void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, doubl
         return;
     }
     std::printf("%ssequence   lost %llu, duplicated %llu, out of order %llu, sender restarts %u\n", clear,
-                (unsigned long long)seq.lost, (unsigned long long)seq.duplicated,
-                (unsigned long long)seq.outOfOrder, seq.runs > 0 ? seq.runs - 1 : 0);
+                (unsigned long long)seq.lost, (unsigned long long)seq.duplicated, (unsigned long long)seq.outOfOrder,
+                seq.runs > 0 ? seq.runs - 1 : 0);
     std::printf("%s%s\n", clear, ArrivalLine(f, rate < 0).c_str());
     if (s.HasTimeCode())
         std::printf("%sTC %02u:%02u:%02u:%02u   packet #%u\n", clear, s.hours, s.minutes, s.seconds, s.frames,
@@ -181,7 +182,8 @@ int RunMonitor(MonitorOptions& o) {
         if (seconds > 0 && now - start >= seconds) break;
         if (!once && now >= nextShow) {
             // Off a terminal, one block a second is plenty for a log.
-            if (inPlace || now - start >= 1.0) Show(link, sample, total, meter.Rate(), arrivals, ranges, choice, inPlace);
+            if (inPlace || now - start >= 1.0)
+                Show(link, sample, total, meter.Rate(), arrivals, ranges, choice, inPlace);
             nextShow = now + (inPlace ? kRefreshPeriod : 1.0);
         }
         KeepLinkOpen(link, choice);
@@ -203,22 +205,23 @@ int RunMonitor(MonitorOptions& o) {
 
 void AddMonitor(CLI::App& tool) {
     auto o = std::make_shared<MonitorOptions>();
-    CLI::App* app = AddCommand(
-        tool, "monitor", "open the link like the device and show what arrives, live", "[--udp [HOST:]PORT | --com N] [options]",
-        "  Opens the link the way the device does and shows, a few times a second, what\n"
-        "  arrives: reception counters, lost, repeated and reordered packets, measured\n"
-        "  rate, arrival intervals, time code, zoom, focus and iris, position and angles.\n"
-        "  Runs until Ctrl-C unless told otherwise.\n",
-        "exit status: 0 when packets arrived, 1 when none did or the link did not open,\n"
-        "2 bad usage",
-        [o] { return RunMonitor(*o); });
+    CLI::App* app = AddCommand(tool, "monitor", "open the link like the device and show what arrives, live",
+                               "[--udp [HOST:]PORT | --com N] [options]",
+                               "  Opens the link the way the device does and shows, a few times a second, what\n"
+                               "  arrives: reception counters, lost, repeated and reordered packets, measured\n"
+                               "  rate, arrival intervals, time code, zoom, focus and iris, position and angles.\n"
+                               "  Runs until Ctrl-C unless told otherwise.\n",
+                               "exit status: 0 when packets arrived, 1 when none did or the link did not open,\n"
+                               "2 bad usage",
+                               [o] { return RunMonitor(*o); });
     AddLinkOptions(app, o->choice);
     app->add_flag("--convert", o->choice.convert, "position and rotation in host space (cm, Y up)");
-    app->add_flag("--once", o->once,
-                  "wait for the first packet (up to --seconds, default 3), show it\n(no rates: one packet makes none), exit");
+    app->add_flag(
+        "--once", o->once,
+        "wait for the first packet (up to --seconds, default 3), show it\n(no rates: one packet makes none), exit");
     AddNumber(app, "--seconds", o->seconds, 0.01, 1e9, "run for S seconds, then show the last state and exit", "S");
-    AddRange(app, "--zoom-range", o->ranges.zoom[0], o->ranges.zoom[1], "lens range for raw zoom readings, mm (default 24:70)",
-             "MIN:MAX");
+    AddRange(app, "--zoom-range", o->ranges.zoom[0], o->ranges.zoom[1],
+             "lens range for raw zoom readings, mm (default 24:70)", "MIN:MAX");
     AddRange(app, "--focus-range", o->ranges.focus[0], o->ranges.focus[1],
              "lens range for raw focus readings, m (default 0.5:10)", "MIN:MAX");
     AddRange(app, "--iris-range", o->ranges.iris[0], o->ranges.iris[1],

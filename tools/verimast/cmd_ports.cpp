@@ -17,8 +17,7 @@ std::string About() {
 #if !defined(_WIN32)
     const std::string folder = SerialPortFolder();
     about += "  Here a port is a link named comN in " + folder + " to a tty\n" +
-             "  (set VERIMAST_COM_DIR to use another folder), e.g.\n" + "    ln -s /dev/ttyUSB0 " + folder +
-             "/com3\n";
+             "  (set VERIMAST_COM_DIR to use another folder), e.g.\n" + "    ln -s /dev/ttyUSB0 " + folder + "/com3\n";
 #endif
     return about;
 }

@@ -121,14 +121,17 @@ int RunSend(SendOptions& o) {
 
     std::string error, target;
     std::unique_ptr<PacketOut> out;
-    if (!o.serial.empty()) out = OpenSerialOut(target = o.serial, error);
-    else if (!o.file.empty()) out = OpenFileOut(target = o.file, error);
-    else out = OpenUdpOut(o.udp.address, int(o.udp.port), target = EndpointText(o.udp), error);
+    if (!o.serial.empty())
+        out = OpenSerialOut(target = o.serial, error);
+    else if (!o.file.empty())
+        out = OpenFileOut(target = o.file, error);
+    else
+        out = OpenUdpOut(o.udp.address, int(o.udp.port), target = EndpointText(o.udp), error);
     if (!out) return Fail("send", "%s", error.c_str());
 
     InstallStopSignals();
-    const long total = from ? (count < 0 ? long(take.records.size()) : std::min(count, long(take.records.size())))
-                            : count;
+    const long total =
+        from ? (count < 0 ? long(take.records.size()) : std::min(count, long(take.records.size()))) : count;
     const double t0 = NowSeconds();
     long sent = 0;
     uint8_t held[65];
@@ -159,7 +162,8 @@ int RunSend(SendOptions& o) {
                 f.frameWord = uint32_t(k) & ~kTimeCodeFlag;
                 f.timeWord = FloatBits(float(t));
             } else {
-                f.frameWord = EncodeTimeCode(AddFrames(start, uint64_t(std::floor(t * tcRate + 1e-9)), unsigned(tcRate)));
+                f.frameWord =
+                    EncodeTimeCode(AddFrames(start, uint64_t(std::floor(t * tcRate + 1e-9)), unsigned(tcRate)));
             }
             f.status = StatusWord();
             MoveAt(move, t, f);
@@ -208,14 +212,14 @@ int RunSend(SendOptions& o) {
 
 void AddSend(CLI::App& tool) {
     auto o = std::make_shared<SendOptions>();
-    CLI::App* app = AddCommand(
-        tool, "send", "simulate a crane: send wire packets over UDP or a serial line (or into a file)",
-        "[--udp [HOST:]PORT | --serial PATH | --file PATH] [options]",
-        "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
-        "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n",
-        "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
-        "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage",
-        [o] { return RunSend(*o); });
+    CLI::App* app =
+        AddCommand(tool, "send", "simulate a crane: send wire packets over UDP or a serial line (or into a file)",
+                   "[--udp [HOST:]PORT | --serial PATH | --file PATH] [options]",
+                   "  The crane simulator: sends wire packets of a scripted smooth crane move (or the\n"
+                   "  records of a take) at a steady rate, until Ctrl-C, --seconds or --count.\n",
+                   "exit status: 0 sent; 1 the target could not be opened or written, or --from names\n"
+                   "a file that is no CGI take or was not read in full (what was read is sent); 2 bad usage",
+                   [o] { return RunSend(*o); });
     Move& m = o->move;
     std::vector<CLI::Option*> to = {
         AddUdp(app, o->udp, 1,
@@ -243,10 +247,12 @@ void AddSend(CLI::App& tool) {
     AddNumber(app, "--pan", m.pan, -180, 180, "head pan on top of the arm (default 20)", "DEG")->group(move);
     AddNumber(app, "--tilt", m.tilt, -90, 90, "head tilt (default 10)", "DEG")->group(move);
     AddNumber(app, "--roll", m.roll, -180, 180, "head roll (default 2)", "DEG")->group(move);
-    AddRange(app, "--zoom", m.zoomMin, m.zoomMax, "zoom pull in mm of focal length (default 24:70)", "MIN:MAX")->group(move);
+    AddRange(app, "--zoom", m.zoomMin, m.zoomMax, "zoom pull in mm of focal length (default 24:70)", "MIN:MAX")
+        ->group(move);
     AddRange(app, "--focus", m.focusNear, m.focusFar, "focus pull in metres (default 1.5:6)", "NEAR:FAR")->group(move);
     AddNumber(app, "--iris", m.iris, 0.5, 64, "iris f-number (default 2.8)", "F")->group(move);
-    app->add_flag("--raw-lens", m.rawLens, "raw lens readings (percent of range) instead of calibrated values")->group(move);
+    app->add_flag("--raw-lens", m.rawLens, "raw lens readings (percent of range) instead of calibrated values")
+        ->group(move);
     app->add_flag("--frames", o->frames, "plain frame numbers instead of a time code")->group(move);
     app->add_option("--start-tc", o->startTc, "time code of the first packet (default 10:00:00:00)")
         ->type_name("HH:MM:SS:FF")
@@ -257,8 +263,10 @@ void AddSend(CLI::App& tool) {
         ->type_name("FILE")
         ->group("a take instead of the move");
     const char* faults = "faults, for testing receivers";
-    AddWhole(app, "--garbage-every", o->garbageEvery, 1, 2147483647, "a stray byte after every Nth packet")->group(faults);
-    AddWhole(app, "--bad-checksum-every", o->badEvery, 1, 2147483647, "a wrong checksum in every Nth packet")->group(faults);
+    AddWhole(app, "--garbage-every", o->garbageEvery, 1, 2147483647, "a stray byte after every Nth packet")
+        ->group(faults);
+    AddWhole(app, "--bad-checksum-every", o->badEvery, 1, 2147483647, "a wrong checksum in every Nth packet")
+        ->group(faults);
     AddWhole(app, "--skip-every", o->skipEvery, 1, 2147483647,
              "every Nth packet is not sent, as if the network lost it\n(its packet number and time code pass unsent)")
         ->group(faults);
@@ -266,6 +274,7 @@ void AddSend(CLI::App& tool) {
     AddWhole(app, "--swap-every", o->swapEvery, 1, 2147483647, "every Nth packet is sent after the one that follows it")
         ->group(faults);
     app->add_flag("--split", o->split, "each packet in two writes (two datagrams over UDP)")->group(faults);
-    AddWhole(app, "--burst", o->burst, 1, 1000, "N packets at once every N periods (the same mean rate)")->group(faults);
+    AddWhole(app, "--burst", o->burst, 1, 1000, "N packets at once every N periods (the same mean rate)")
+        ->group(faults);
     app->add_flag("--quiet", o->quiet, "no progress line on stderr");
 }

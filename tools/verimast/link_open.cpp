@@ -24,10 +24,12 @@ void LinkLog(const char* text, int level) {
 const std::string& LastLinkProblem() { return g_lastLinkProblem; }
 
 void AddLinkOptions(CLI::App* app, LinkChoice& choice) {
-    CLI::Option* udp = AddUdp(app, choice.endpoint, 0,
-                              "listen for UDP datagrams on PORT of any local address, or on HOST:PORT of one\n"
-                              "(default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) "; 0: any free port, shown once bound)");
-    CLI::Option* com = AddWhole(app, "--com", choice.com, 0, 999999, "read the serial port COMN at 115200 baud instead");
+    CLI::Option* udp =
+        AddUdp(app, choice.endpoint, 0,
+               "listen for UDP datagrams on PORT of any local address, or on HOST:PORT of one\n"
+               "(default " VERIMAST_TOOL_TEXT(VERIMAST_TOOL_UDP_PORT) "; 0: any free port, shown once bound)");
+    CLI::Option* com =
+        AddWhole(app, "--com", choice.com, 0, 999999, "read the serial port COMN at 115200 baud instead");
     com->each([&choice](const std::string&) { choice.udp = false; });
     udp->excludes(com);
     app->add_flag("--log", choice.log, "show the link's log lines on stderr");

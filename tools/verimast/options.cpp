@@ -53,8 +53,10 @@ public:
         if (mode == CLI::AppFormatMode::Sub) return Formatter::make_help(app, name, mode);
         std::stringstream out;
         auto it = texts.find(app);
-        if (it != texts.end()) out << "usage: " << name << " " << it->second.usage << "\n" << it->second.about;
-        else out << make_usage(app, name) << make_description(app);
+        if (it != texts.end())
+            out << "usage: " << name << " " << it->second.usage << "\n" << it->second.about;
+        else
+            out << make_usage(app, name) << make_description(app);
         out << make_positionals(app) << make_groups(app, mode) << make_subcommands(app, mode) << "\n"
             << make_footer(app);
         // One blank line between the parts, however each part ends.
@@ -155,8 +157,10 @@ int RunTool(CLI::App& tool, int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::string message = UsageMessage(e);
-        if (known) std::fprintf(stderr, "verimast %s: %s\n", first.c_str(), message.c_str());
-        else std::fprintf(stderr, "verimast: %s\n", message.c_str());
+        if (known)
+            std::fprintf(stderr, "verimast %s: %s\n", first.c_str(), message.c_str());
+        else
+            std::fprintf(stderr, "verimast: %s\n", message.c_str());
         return kExitUsage;
     }
     for (const auto& c : Commands())
@@ -177,15 +181,14 @@ CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& out, doub
     return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
 }
 
-CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max,
-                      const std::string& help, const char* valueName) {
+CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max, const std::string& help,
+                      const char* valueName) {
     auto read = [&out, name, min, max](const std::string& text) {
         char* end = nullptr;
         errno = 0;
         long v = std::strtol(text.c_str(), &end, 10);
         if (errno || end == text.c_str() || *end || v < min || v > max)
-            BadValue(Format("%s needs a whole number from %ld to %ld, not '%s'", name.c_str(), min, max,
-                            text.c_str()));
+            BadValue(Format("%s needs a whole number from %ld to %ld, not '%s'", name.c_str(), min, max, text.c_str()));
         out = v;
     };
     return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
@@ -216,17 +219,17 @@ CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::st
         errno = 0;
         long port = std::strtol(portText.c_str(), &end, 10);
         if (portText.empty() || errno || *end || port < minPort || port > 65535)
-            BadValue(Format("--udp needs PORT or HOST:PORT with a port from %ld to 65535, e.g. %d or "
-                            "127.0.0.1:%d, not '%s'",
-                            minPort, VERIMAST_TOOL_UDP_PORT, VERIMAST_TOOL_UDP_PORT, text.c_str()));
+            BadValue(
+                Format("--udp needs PORT or HOST:PORT with a port from %ld to 65535, e.g. %d or "
+                       "127.0.0.1:%d, not '%s'",
+                       minPort, VERIMAST_TOOL_UDP_PORT, VERIMAST_TOOL_UDP_PORT, text.c_str()));
         UdpEndpoint e;
         e.port = port;
         if (colon != std::string::npos) {
             e.hasHost = true;
             e.host = host;
             if (!ParseIPv4Address(host == "localhost" ? "127.0.0.1" : host.c_str(), e.address))
-                BadValue(Format("'%s' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)",
-                                host.c_str()));
+                BadValue(Format("'%s' is not an IPv4 address (give one like 127.0.0.1 or 192.168.1.20)", host.c_str()));
         }
         out = e;
     };
@@ -236,4 +239,3 @@ CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::st
 std::string EndpointText(const UdpEndpoint& e) {
     return e.hasHost ? e.host + ":" + std::to_string(e.port) : std::to_string(e.port);
 }
-

@@ -9,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 
-
 // "verimast <command>: <message>" on stderr; returns the exit code to use.
 int Fail(const char* command, const char* format, ...)
 #if defined(__GNUC__)
@@ -32,8 +31,8 @@ int RunTool(CLI::App& tool, int argc, char** argv);
 // words for a bad value: "--rate needs a number from 0.01 to 100000, not 'x'".
 CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& out, double min, double max,
                        const std::string& help, const char* valueName = "N");
-CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max,
-                      const std::string& help, const char* valueName = "N");
+CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max, const std::string& help,
+                      const char* valueName = "N");
 CLI::Option* AddRange(CLI::App* app, const std::string& name, double& low, double& high, const std::string& help,
                       const char* valueName = "LOW:HIGH");
 
@@ -42,7 +41,7 @@ struct UdpEndpoint {
     bool hasHost = false;
     uint32_t address = 0;  // network byte order; 0 without a host
     long port = 0;
-    std::string host;      // as given, "" without one
+    std::string host;  // as given, "" without one
 };
 CLI::Option* AddUdp(CLI::App* app, UdpEndpoint& out, long minPort, const std::string& help);
 // "127.0.0.1:15246" for HOST:PORT; "15246" for a bare port.

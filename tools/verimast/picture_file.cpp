@@ -10,7 +10,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#  include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;

@@ -9,4 +9,4 @@ bool StopRequested();
 void InstallStopSignals();
 void SleepSeconds(double seconds);
 bool IsTerminal(FILE* stream);  // for refreshing a line in place
-double NowSeconds();  // monotonic
+double NowSeconds();            // monotonic

@@ -48,7 +48,8 @@ TakeFacts FindTakeFacts(const SCgiTake& take, const TakeTiming& timing) {
         const uint32_t word = LoadWireWord(recs[i].data() + kWireFrame);
         if (!IsTimeCodeWord(word)) continue;
         const long long frame = std::llround(timing.seconds[i] * timing.fps);
-        if (any && frame - before != 0 && frame - before != 1) facts.jumps.push_back({i, beforeWord, word, frame - before});
+        if (any && frame - before != 0 && frame - before != 1)
+            facts.jumps.push_back({i, beforeWord, word, frame - before});
         before = frame;
         beforeWord = word;
         any = true;

@@ -123,8 +123,10 @@ void Line(const std::vector<double>& x, const std::vector<double>& y) {
         while (start < y.size() && !std::isfinite(y[start])) ++start;
         size_t end = start;
         while (end < y.size() && std::isfinite(y[end])) ++end;
-        if (end - start == 1) plpoin(1, &x[start], &y[start], 1);
-        else if (end > start) plline(PLINT(end - start), &x[start], &y[start]);
+        if (end - start == 1)
+            plpoin(1, &x[start], &y[start], 1);
+        else if (end > start)
+            plline(PLINT(end - start), &x[start], &y[start]);
         start = end;
     }
 }

@@ -53,7 +53,8 @@ TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
     for (size_t i = 0; i < records.size(); ++i) {
         STimeCode tc;
         // A record without a time code in a take that has one keeps the time before it.
-        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc)) last = day.Next(TimeCodeSecondsOfDay(tc, timing.fps));
+        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc))
+            last = day.Next(TimeCodeSecondsOfDay(tc, timing.fps));
         if (i == 0) first = last;
         timing.seconds.push_back(last - first);
     }

@@ -21,9 +21,9 @@ std::string TimeCodeText(const NVerimast::STimeCode& tc);
 // turned over a second tells its rate; without that every figure is 0 and
 // `seconds` is empty.
 struct TakeTiming {
-    uint32_t fps = 0;                // time-code frames per second
-    double packetsPerSecond = 0;     // records over the span of the time code
-    double span = 0;                 // seconds from the earliest record's frame to the end of the latest's
-    std::vector<double> seconds;     // per record: time code since the first, increasing through midnight
+    uint32_t fps = 0;             // time-code frames per second
+    double packetsPerSecond = 0;  // records over the span of the time code
+    double span = 0;              // seconds from the earliest record's frame to the end of the latest's
+    std::vector<double> seconds;  // per record: time code since the first, increasing through midnight
 };
 TakeTiming TimeTake(const std::vector<NVerimast::CgiRecord>& records);

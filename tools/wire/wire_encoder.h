@@ -9,8 +9,8 @@ namespace VerimastWire {
 
 struct WireFields {
     uint32_t packetNumber = 0;
-    uint32_t frameWord = 0;     // TimeCodeWord(...) or a plain frame number (bit 31 clear)
-    uint32_t timeWord = 0;      // raw bits at offset 12: time float, user bits, or packed zoom
+    uint32_t frameWord = 0;  // TimeCodeWord(...) or a plain frame number (bit 31 clear)
+    uint32_t timeWord = 0;   // raw bits at offset 12: time float, user bits, or packed zoom
     float x = 0, y = 0, z = 0;
     float pan = 0, tilt = 0, roll = 0;
     float zoom = 0, focus = 0, iris = 0;  // negative: calibrated magnitude

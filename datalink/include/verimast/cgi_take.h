@@ -68,15 +68,13 @@ enum class ECgiWriteError { kNone, kOpen, kWrite };
 // `path`; the new file keeps the mode of the one it replaces. A symbolic link
 // stays a link: the take replaces its target. An existing device or pipe is
 // written in place. `systemError` gets errno.
-ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form,
-                            int& systemError);
+ECgiWriteError WriteCgiTake(const char* path, const CgiRecord* records, size_t count, ECgiForm form, int& systemError);
 
 // The same for a take held in several runs of records, written in order.
 struct CgiSpan {
     const CgiRecord* records;
     size_t count;
 };
-ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form,
-                            int& systemError);
+ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanCount, ECgiForm form, int& systemError);
 
 }  // namespace NVerimast

@@ -51,29 +51,29 @@ struct VERIMAST_API SVerimast_Packet {
     // one), computed in single precision.
     float ComputeLocalTime(float frameRate) const;
 
-    float focus;              // reciprocal of the wire focus; 0 stays 0
+    float focus;  // reciprocal of the wire focus; 0 stays 0
     float zoom;
     float position[3];
-    float rotation[3];        // pan, tilt, roll (converted: tilt, -pan, -roll)
-    uint32_t reserved0[7];    // not written by the link
+    float rotation[3];      // pan, tilt, roll (converted: tilt, -pan, -roll)
+    uint32_t reserved0[7];  // not written by the link
     float rawPan;
     float rawTilt;
     float rawRoll;
     float iris;
     float trackPosition;
-    float fieldOfView;        // not written by the link; owners store the horizontal FOV here
-    float packetNumber;       // the sender's running number, as float
+    float fieldOfView;   // not written by the link; owners store the horizontal FOV here
+    float packetNumber;  // the sender's running number, as float
     uint32_t hours;
     uint32_t minutes;
     uint32_t seconds;
-    uint32_t frames;          // time-code frames, or the whole frame word without a time code
+    uint32_t frames;  // time-code frames, or the whole frame word without a time code
     uint32_t reserved1;
     bool zoomCalibrated;
     bool focusCalibrated;
     bool irisCalibrated;
     bool hasTimeCode;
-    bool cameraOn;            // always false: the status word is not decoded
-    bool running;             // always false
+    bool cameraOn;  // always false: the status word is not decoded
+    bool running;   // always false
 };
 
 static_assert(sizeof(SVerimast_Packet) == 116, "SVerimast_Packet layout is part of the interface");
@@ -105,20 +105,19 @@ static_assert(offsetof(SVerimast_Packet, running) == 113, "layout");
 // accepted and not used. `packed`: the sender's packed raw mode (zoom from the
 // word at offset 12, focus from the iris word). `convert`: position and
 // rotation into host space (centimetres, vertical Y).
-VERIMAST_API bool UnPackData(SVerimast_Packet& sample, double time, const void* packet,
-                             bool packed, bool convert);
+VERIMAST_API bool UnPackData(SVerimast_Packet& sample, double time, const void* packet, bool packed, bool convert);
 
 // ---- Connection options and log -----------------------------------------
 
 struct VERIMAST_API SOptions {
-    float rate;            // hardware rate; stored, not used by the link
+    float rate;  // hardware rate; stored, not used by the link
     bool useUdp;
     bool bindAnyAddress;
-    bool broadcast;        // sets SO_BROADCAST and SO_REUSEADDR
-    uint32_t address;      // IPv4 address to bind, network byte order
-    int port;              // UDP port
-    int serialPort;        // n of COMn
-    int baudRate;          // stored, not applied: the line always runs at 115200
+    bool broadcast;    // sets SO_BROADCAST and SO_REUSEADDR
+    uint32_t address;  // IPv4 address to bind, network byte order
+    int port;          // UDP port
+    int serialPort;    // n of COMn
+    int baudRate;      // stored, not applied: the line always runs at 115200
 };
 
 static_assert(sizeof(SOptions) == 24, "SOptions layout is part of the interface");
@@ -156,7 +155,7 @@ enum ERotationOrder : int { XYZ = 0, XZY, YXZ, YZX, ZXY, ZYX };
 // Every counter wraps to 0 above 444444.
 struct VERIMAST_API dataReceptionStatus {
     uint32_t totalCharsRead;
-    int32_t nextSyncPosition;   // where the next sync byte is due (starts at 64)
+    int32_t nextSyncPosition;  // where the next sync byte is due (starts at 64)
     uint32_t checkSumErrors;
     uint32_t missedSyncs;
     uint32_t completePackets;
@@ -214,7 +213,7 @@ public:
     bool Init(bool unused1, bool unused2, bool convert);
     // Opens the serial or UDP transport; on failure latches error 2 or 3.
     bool Open(const SOptions& options);
-    bool Close();            // logs only; the transport stays open
+    bool Close();  // logs only; the transport stays open
     bool Done();
     bool StartDataStream();  // whether the chosen transport is open; resets the time-code rate
     bool StopDataStream();   // closes the chosen transport

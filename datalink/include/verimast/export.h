@@ -6,15 +6,15 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(VERIMAST_BUILDING_DLL)
-#    define VERIMAST_API __declspec(dllexport)
-#  elif defined(VERIMAST_USING_DLL)
-#    define VERIMAST_API __declspec(dllimport)
-#  else
-#    define VERIMAST_API
-#  endif
-#  define VERIMAST_CALL __cdecl
+#if defined(VERIMAST_BUILDING_DLL)
+#define VERIMAST_API __declspec(dllexport)
+#elif defined(VERIMAST_USING_DLL)
+#define VERIMAST_API __declspec(dllimport)
 #else
-#  define VERIMAST_API __attribute__((visibility("default")))
-#  define VERIMAST_CALL
+#define VERIMAST_API
+#endif
+#define VERIMAST_CALL __cdecl
+#else
+#define VERIMAST_API __attribute__((visibility("default")))
+#define VERIMAST_CALL
 #endif

@@ -27,12 +27,12 @@ namespace NVerimast {
 
 // What the sequence of one stream has shown so far.
 struct SPacketSequenceStatus {
-    uint64_t packets;      // numbers seen
-    uint64_t lost;         // numbers skipped and not (yet) arrived late
-    uint64_t duplicated;   // numbers seen again
-    uint64_t outOfOrder;   // numbers that arrived after a higher one
-    uint32_t runs;         // 1 from the first packet; +1 per sender restart
-    uint32_t lastNumber;   // the newest number seen
+    uint64_t packets;     // numbers seen
+    uint64_t lost;        // numbers skipped and not (yet) arrived late
+    uint64_t duplicated;  // numbers seen again
+    uint64_t outOfOrder;  // numbers that arrived after a higher one
+    uint32_t runs;        // 1 from the first packet; +1 per sender restart
+    uint32_t lastNumber;  // the newest number seen
 };
 
 static_assert(sizeof(SPacketSequenceStatus) == 40, "SPacketSequenceStatus layout is part of the interface");
@@ -44,9 +44,9 @@ static_assert(offsetof(SPacketSequenceStatus, runs) == 32, "layout");
 static_assert(offsetof(SPacketSequenceStatus, lastNumber) == 36, "layout");
 
 enum class EPacketStep {
-    kFirst,       // the first number of the stream
+    kFirst,  // the first number of the stream
     kInOrder,
-    kGap,         // Add's `lost` says how many numbers were skipped
+    kGap,  // Add's `lost` says how many numbers were skipped
     kDuplicate,
     kOutOfOrder,
     kRestart,

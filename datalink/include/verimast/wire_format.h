@@ -13,18 +13,18 @@ constexpr uint8_t kSync[4] = {0xA5, 0x5A, 0x7A, 0x7F};
 enum EWireOffset : int {
     kWireSync = 0,
     kWirePacketNumber = 4,
-    kWireFrame = 8,        // bit 31: time code (h 17-21, m 11-16, s 5-10, f 0-4); else frame number
-    kWireTime = 12,        // float time, time-code user bits, or the zoom in packed mode
+    kWireFrame = 8,  // bit 31: time code (h 17-21, m 11-16, s 5-10, f 0-4); else frame number
+    kWireTime = 12,  // float time, time-code user bits, or the zoom in packed mode
     kWireX = 16,
     kWireY = 20,
     kWireZ = 24,
     kWirePan = 28,
     kWireTilt = 32,
     kWireRoll = 36,
-    kWireZoom = 40,        // lens words: negative = calibrated magnitude, else percent of range
+    kWireZoom = 40,  // lens words: negative = calibrated magnitude, else percent of range
     kWireFocus = 44,
     kWireIris = 48,
-    kWireStatus = 52,      // run, camera, sync delay, rec: not decoded by the link
+    kWireStatus = 52,  // run, camera, sync delay, rec: not decoded by the link
     kWireTrack = 56,
     kWireChecksum = 60,
 };

@@ -29,7 +29,7 @@ class GlContext {
   void Destroy();
 
  private:
-  void* mContext = nullptr;  // OSMesaContext; HGLRC
+  void* mContext = nullptr;           // OSMesaContext; HGLRC
   std::vector<std::uint8_t> mBuffer;  // OSMesa's colour buffer
   void* mDevice = nullptr;            // HDC of the DIB section (Windows)
   void* mBitmap = nullptr;            // HBITMAP, bottom row first, BGRA

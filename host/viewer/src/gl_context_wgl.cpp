@@ -78,7 +78,8 @@ bool GlContext::MakeCurrent(int pWidth, int pHeight, std::string& pError) {
     want.iLayerType = PFD_MAIN_PLANE;
     int format = ChoosePixelFormat(dc, &want);
     if (!format || !SetPixelFormat(dc, format, &want)) {
-      pError = "cannot set an OpenGL pixel format on the offscreen bitmap (error " + std::to_string(GetLastError()) + ")";
+      pError =
+          "cannot set an OpenGL pixel format on the offscreen bitmap (error " + std::to_string(GetLastError()) + ")";
       return false;
     }
     mContext = wglCreateContext(dc);

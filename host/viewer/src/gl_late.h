@@ -13,11 +13,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#define ORHOST_GL_LATE(name, type, params, args)                                              \
-  inline void name params {                                                                 \
-    static type entry = nullptr;                                                            \
+#define ORHOST_GL_LATE(name, type, params, args)                                                   \
+  inline void name params {                                                                        \
+    static type entry = nullptr;                                                                   \
     if (!entry) entry = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
-    if (entry) entry args;                                                                  \
+    if (entry) entry args;                                                                         \
   }
 namespace orhost_gl {
 ORHOST_GL_LATE(glActiveTexture, PFNGLACTIVETEXTUREPROC, (GLenum t), (t))

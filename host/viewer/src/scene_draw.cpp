@@ -152,8 +152,7 @@ std::uint8_t Shade(double pChannel, double pIntensity) {
   return static_cast<std::uint8_t>(std::min(255.0, v));
 }
 
-void AddMesh(const std::shared_ptr<const FBModelMesh>& pShared, const FBMatrix& g, Vec3 pToLight,
-             SceneBuffers& pB) {
+void AddMesh(const std::shared_ptr<const FBModelMesh>& pShared, const FBMatrix& g, Vec3 pToLight, SceneBuffers& pB) {
   const FBModelMesh& pMesh = *pShared;
   const std::size_t vertices = pMesh.vertices.size();
   const bool perVertex = pMesh.colors.size() == vertices;
@@ -295,18 +294,42 @@ void ResetGlState(int pWidth, int pHeight, unsigned pDrawBuffer) {
   glDrawBuffer(pDrawBuffer);
   glReadBuffer(pDrawBuffer);
 
-  for (GLenum cap : {GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_LIGHTING,
-                     GL_COLOR_MATERIAL, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
-                     GL_LINE_STIPPLE, GL_POLYGON_STIPPLE, GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE,
-                     GL_POLYGON_OFFSET_POINT, GL_COLOR_LOGIC_OP, GL_NORMALIZE, GL_RESCALE_NORMAL, GL_DITHER,
-                     GL_MULTISAMPLE, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE, GL_RASTERIZER_DISCARD,
-                     GL_FRAMEBUFFER_SRGB, GL_DEPTH_CLAMP, GL_PRIMITIVE_RESTART, GL_PROGRAM_POINT_SIZE,
-                     GL_VERTEX_PROGRAM_TWO_SIDE, GL_POINT_SPRITE, GL_COLOR_SUM})
+  for (GLenum cap : {GL_BLEND,
+                     GL_CULL_FACE,
+                     GL_SCISSOR_TEST,
+                     GL_STENCIL_TEST,
+                     GL_ALPHA_TEST,
+                     GL_LIGHTING,
+                     GL_COLOR_MATERIAL,
+                     GL_FOG,
+                     GL_LINE_SMOOTH,
+                     GL_POINT_SMOOTH,
+                     GL_POLYGON_SMOOTH,
+                     GL_LINE_STIPPLE,
+                     GL_POLYGON_STIPPLE,
+                     GL_POLYGON_OFFSET_FILL,
+                     GL_POLYGON_OFFSET_LINE,
+                     GL_POLYGON_OFFSET_POINT,
+                     GL_COLOR_LOGIC_OP,
+                     GL_NORMALIZE,
+                     GL_RESCALE_NORMAL,
+                     GL_DITHER,
+                     GL_MULTISAMPLE,
+                     GL_SAMPLE_ALPHA_TO_COVERAGE,
+                     GL_SAMPLE_COVERAGE,
+                     GL_RASTERIZER_DISCARD,
+                     GL_FRAMEBUFFER_SRGB,
+                     GL_DEPTH_CLAMP,
+                     GL_PRIMITIVE_RESTART,
+                     GL_PROGRAM_POINT_SIZE,
+                     GL_VERTEX_PROGRAM_TWO_SIDE,
+                     GL_POINT_SPRITE,
+                     GL_COLOR_SUM})
     glDisable(cap);
   for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
   for (int i = 0; i < 6; ++i) glDisable(GL_CLIP_PLANE0 + i);
-  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_INDEX_ARRAY,
-                       GL_EDGE_FLAG_ARRAY, GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY})
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY,
+                       GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY})
     glDisableClientState(array);
 
   glViewport(0, 0, pWidth, pHeight);
@@ -354,8 +377,8 @@ void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB
     }
   });
 
-  glClearColor(palette::kBackground[0] / 255.0f, palette::kBackground[1] / 255.0f,
-               palette::kBackground[2] / 255.0f, 1.0f);
+  glClearColor(palette::kBackground[0] / 255.0f, palette::kBackground[1] / 255.0f, palette::kBackground[2] / 255.0f,
+               1.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glViewport(0, 0, pWidth, pHeight);

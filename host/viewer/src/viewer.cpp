@@ -78,8 +78,8 @@ bool IsActive(FBManipulator* m) { return m && !m->IsDeleting() && m->Active.GetP
 
 bool Open(int pWidth, int pHeight, std::string& pError) {
   if (pWidth < 1 || pHeight < 1 || pWidth > kMaxPaneSide || pHeight > kMaxPaneSide) {
-    pError = "the pane must be 1 to " + std::to_string(kMaxPaneSide) + " pixels a side, not " +
-             std::to_string(pWidth) + " x " + std::to_string(pHeight);
+    pError = "the pane must be 1 to " + std::to_string(kMaxPaneSide) + " pixels a side, not " + std::to_string(pWidth) +
+             " x " + std::to_string(pHeight);
     return false;
   }
   Viewer& v = TheViewer();
@@ -190,8 +190,8 @@ bool Pointer(int pX, int pY, FBInputType pAction, int pButton, int pModifier, st
   int w = 0, h = 0;
   host::GetViewerPaneSize(w, h);
   if (pX < 0 || pY < 0 || pX >= w || pY >= h) {
-    pError = "the point (" + std::to_string(pX) + ", " + std::to_string(pY) + ") is outside the " +
-             std::to_string(w) + " x " + std::to_string(h) + " pane";
+    pError = "the point (" + std::to_string(pX) + ", " + std::to_string(pY) + ") is outside the " + std::to_string(w) +
+             " x " + std::to_string(h) + " pane";
     return false;
   }
   bool used = false, fed = false;

@@ -58,8 +58,8 @@ class FBSDK_DLL FBFCurve {
   // pUseExactGivenSpan false: the span shrinks to the source's first and
   // last key. pKeyStartEndOnNoKey: at a finite edge where the source has no
   // key, a key with this curve's old value there keeps the outside intact.
-  bool KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const FBTime& pStop,
-                    bool pUseExactGivenSpan = true, bool pKeyStartEndOnNoKey = true);
+  bool KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const FBTime& pStop, bool pUseExactGivenSpan = true,
+                    bool pKeyStartEndOnNoKey = true);
 
   // 0 without keys; the first or last value outside the keyed span.
   double Evaluate(const FBTime& pTime) const;

@@ -54,8 +54,8 @@ class FBSDK_DLL FBConfigFile {
 // A modal question, answered by the host's dialog queue (the first button
 // when nothing is queued). Returns the 1-based index of the chosen button.
 FBSDK_DLL int FBMessageBox(const char* pBoxTitle, const char* pMessage, const char* pButton1Str,
-                           const char* pButton2Str = nullptr, const char* pButton3Str = nullptr,
-                           int pDefaultButton = 0, int pScrolledMessage = 0);
+                           const char* pButton2Str = nullptr, const char* pButton3Str = nullptr, int pDefaultButton = 0,
+                           int pScrolledMessage = 0);
 
 enum FBFilePopupStyle { kFBFilePopupOpen = 0, kFBFilePopupSave = 1 };
 

@@ -74,8 +74,16 @@ class FBSDK_DLL FBConstraint : public FBBox {
   virtual void OnActiveChanged() {}
   virtual void RemoveNodes() {}
   virtual void SetupNodes() {}
-  virtual bool ReferenceAddNotify(int pGroup, FBModel* pModel) { (void)pGroup; (void)pModel; return true; }
-  virtual bool ReferenceRemoveNotify(int pGroup, FBModel* pModel) { (void)pGroup; (void)pModel; return true; }
+  virtual bool ReferenceAddNotify(int pGroup, FBModel* pModel) {
+    (void)pGroup;
+    (void)pModel;
+    return true;
+  }
+  virtual bool ReferenceRemoveNotify(int pGroup, FBModel* pModel) {
+    (void)pGroup;
+    (void)pModel;
+    return true;
+  }
   virtual void FreezeSuggested() {}
   virtual void SnapSuggested() {}
   // Runs once per host evaluation while Active.
@@ -147,7 +155,8 @@ enum FBMenuItemType {
   kFBMenuItemFileImport = 1,
 };
 
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBMenuItemType>::DefaultItems[];
 
 // A command in the host's menus; while active the host can run it.
 class FBSDK_DLL FBMenuItem : public FBVisualComponent {

@@ -30,14 +30,21 @@ class FBSDK_DLL FBString {
  public:
   FBString() = default;
   FBString(const char* text) : mText(text ? text : "") {}  // NOLINT: implicit like a C string
-  FBString(std::string text) : mText(std::move(text)) {}    // NOLINT
-  operator const char*() const { return mText.c_str(); }    // NOLINT
+  FBString(std::string text) : mText(std::move(text)) {}   // NOLINT
+  operator const char*() const { return mText.c_str(); }   // NOLINT
   const char* c_str() const { return mText.c_str(); }
   const std::string& str() const { return mText; }
   std::size_t GetLen() const { return mText.size(); }
   bool IsEmpty() const { return mText.empty(); }
-  FBString& operator+=(const char* text) { mText += text ? text : ""; return *this; }
-  friend FBString operator+(const FBString& a, const char* b) { FBString r(a); r += b; return r; }
+  FBString& operator+=(const char* text) {
+    mText += text ? text : "";
+    return *this;
+  }
+  friend FBString operator+(const FBString& a, const char* b) {
+    FBString r(a);
+    r += b;
+    return r;
+  }
   friend bool operator==(const FBString& a, const char* b) { return a.mText == (b ? b : ""); }
   friend bool operator!=(const FBString& a, const char* b) { return !(a == b); }
 
@@ -90,16 +97,26 @@ struct FBVectorNd {
 
 struct FBVector2d : FBVectorNd<2> {
   FBVector2d() = default;
-  FBVector2d(double x, double y) { mValue[0] = x; mValue[1] = y; }
+  FBVector2d(double x, double y) {
+    mValue[0] = x;
+    mValue[1] = y;
+  }
 };
 struct FBVector3d : FBVectorNd<3> {
   FBVector3d() = default;
-  FBVector3d(double x, double y, double z) { mValue[0] = x; mValue[1] = y; mValue[2] = z; }
+  FBVector3d(double x, double y, double z) {
+    mValue[0] = x;
+    mValue[1] = y;
+    mValue[2] = z;
+  }
 };
 struct FBVector4d : FBVectorNd<4> {
   FBVector4d() = default;
   FBVector4d(double x, double y, double z, double w) {
-    mValue[0] = x; mValue[1] = y; mValue[2] = z; mValue[3] = w;
+    mValue[0] = x;
+    mValue[1] = y;
+    mValue[2] = z;
+    mValue[3] = w;
   }
 };
 using FBColor = FBVector3d;
@@ -150,8 +167,7 @@ class FBSDK_DLL FBTime {
 
   constexpr FBTime() = default;
   constexpr explicit FBTime(std::int64_t ticks) : mTicks(ticks) {}
-  FBTime(int hours, int minutes, int seconds, int frame, int field = 0,
-         FBTimeMode mode = kFBTimeModeDefault);
+  FBTime(int hours, int minutes, int seconds, int frame, int field = 0, FBTimeMode mode = kFBTimeModeDefault);
 
   std::int64_t Get() const { return mTicks; }
   void Set(std::int64_t ticks) { mTicks = ticks; }
@@ -161,10 +177,8 @@ class FBSDK_DLL FBTime {
   int GetFrame(FBTimeMode mode = kFBTimeModeDefault) const;
   void SetFrame(int frame, FBTimeMode mode = kFBTimeModeDefault);
   // A field is half a frame.
-  void SetTime(int hours, int minutes, int seconds, int frame, int field = 0,
-               FBTimeMode mode = kFBTimeModeDefault);
-  void GetTime(int& hours, int& minutes, int& seconds, int& frame,
-               FBTimeMode mode = kFBTimeModeDefault) const;
+  void SetTime(int hours, int minutes, int seconds, int frame, int field = 0, FBTimeMode mode = kFBTimeModeDefault);
+  void GetTime(int& hours, int& minutes, int& seconds, int& frame, FBTimeMode mode = kFBTimeModeDefault) const;
   FBString GetTimeString(FBTimeMode mode = kFBTimeModeDefault, int format = kFBTimeStringTimecode) const;
   bool IsInfinite() const { return mTicks == Infinity.mTicks || mTicks == MinusInfinity.mTicks; }
 

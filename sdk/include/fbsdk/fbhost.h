@@ -86,8 +86,8 @@ FBSDK_DLL const std::vector<RegisteredClass>& GetRegistry();
 FBSDK_DLL const RegisteredClass* FindClass(const std::string& pGroup, const std::string& pEntry);
 // Runs a registered creation function. Null, with pError set, when the
 // class is unknown or its creation failed.
-FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry,
-                                    const std::string& pName, std::string& pError, HIObject pParent = nullptr);
+FBSDK_DLL FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry, const std::string& pName,
+                                    std::string& pError, HIObject pParent = nullptr);
 // The registered class that CreateObject made pObject from; null for
 // objects made otherwise (the host's own, a plug-in's `new`).
 FBSDK_DLL const RegisteredClass* GetCreatingClass(FBComponent* pObject);

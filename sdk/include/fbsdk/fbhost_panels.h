@@ -28,13 +28,13 @@ FBSDK_DLL void CloseAllPanels();
 
 // One region of a laid-out panel, in panel pixels.
 struct PanelItem {
-  std::string path;         // region names from the panel down, "/"-separated
-  std::string title;        // the region's title
-  FBRegionRect rect;        // the region
-  FBRegionRect content;     // where its control sits (inside the border)
+  std::string path;      // region names from the panel down, "/"-separated
+  std::string title;     // the region's title
+  FBRegionRect rect;     // the region
+  FBRegionRect content;  // where its control sits (inside the border)
   FBRegionBorder border;
   FBVisualComponent* control = nullptr;  // null: an empty region
-  int depth = 0;            // 0 for the panel's own regions
+  int depth = 0;                         // 0 for the panel's own regions
 };
 
 // Solves a panel for a size, then every layout it shows (in regions and in

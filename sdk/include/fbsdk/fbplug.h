@@ -29,24 +29,22 @@ class FBAnimationNode;
 // and in one source file:
 //   FBSDK_IMPLEMENT_CLASS(MyDevice)
 // which takes the class's id from the global counter FBPlug::TypeInfo.
-#define FBSDK_DECLARE_CLASS(ClassType, ParentType)                                  \
- public:                                                                            \
-  static int TypeInfo;                                                              \
-  int GetTypeId() override { return ClassType::TypeInfo; }                          \
-  const char* ClassName() override { return #ClassType; }                           \
-  bool Is(int pTypeId) override {                                                   \
-    return pTypeId == ClassType::TypeInfo || ParentType::Is(pTypeId);               \
-  }                                                                                 \
-                                                                                    \
+#define FBSDK_DECLARE_CLASS(ClassType, ParentType)                                                    \
+ public:                                                                                              \
+  static int TypeInfo;                                                                                \
+  int GetTypeId() override { return ClassType::TypeInfo; }                                            \
+  const char* ClassName() override { return #ClassType; }                                             \
+  bool Is(int pTypeId) override { return pTypeId == ClassType::TypeInfo || ParentType::Is(pTypeId); } \
+                                                                                                      \
  private:
 
 #define FBSDK_IMPLEMENT_CLASS(ClassType) int ClassType::TypeInfo = ORSDK2015::FBPlug::TypeInfo++;
 
 // What a connection notification announces (FBPlug::PlugNotify).
 enum FBConnectionAction {
-  kFBConnectingSrc = 4,     // a source is being connected to pThis
-  kFBDisconnectingSrc = 10, // a source is being disconnected from pThis
-  kFBDisconnectingDst = 11, // pThis is being taken out of pPlug (a component leaving the scene)
+  kFBConnectingSrc = 4,      // a source is being connected to pThis
+  kFBDisconnectingSrc = 10,  // a source is being disconnected from pThis
+  kFBDisconnectingDst = 11,  // pThis is being taken out of pPlug (a component leaving the scene)
 };
 
 // What a data notification announces (FBPlug::PlugDataNotify).
@@ -75,14 +73,16 @@ class FBSDK_DLL FBPlug {
 
   virtual int GetTypeId() { return 0; }
   virtual const char* ClassName() { return "FBPlug"; }
-  virtual bool Is(int pTypeId) { (void)pTypeId; return false; }
+  virtual bool Is(int pTypeId) {
+    (void)pTypeId;
+    return false;
+  }
 
   // Reactions; the base versions accept everything.
-  virtual bool PlugDataNotify(FBPlugDataAction pAction, FBPlug* pThis, void* pData = nullptr,
-                              void* pDataOld = nullptr, int pDataSize = 0);
-  virtual bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int pIndex,
-                          FBPlug* pPlug = nullptr, FBConnectionType pConnectionType = kFBConnectionTypeNone,
-                          FBPlug* pNewPlug = nullptr);
+  virtual bool PlugDataNotify(FBPlugDataAction pAction, FBPlug* pThis, void* pData = nullptr, void* pDataOld = nullptr,
+                              int pDataSize = 0);
+  virtual bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int pIndex, FBPlug* pPlug = nullptr,
+                          FBConnectionType pConnectionType = kFBConnectionTypeNone, FBPlug* pNewPlug = nullptr);
 
   // Raw connections, without notifications; connecting twice is harmless.
   bool ConnectSrc(FBPlug* pSrc, FBConnectionType pConnectionType = kFBConnectionTypeNone);
@@ -223,8 +223,14 @@ class FBSDK_DLL FBProperty : public FBPlug {
   virtual int AsInt() const;
 
   // Enumeration access; null for other kinds.
-  virtual FBStringList* GetEnumStringList(bool pCreate = false) { (void)pCreate; return nullptr; }
-  virtual const char* EnumList(int pIndex) { (void)pIndex; return nullptr; }
+  virtual FBStringList* GetEnumStringList(bool pCreate = false) {
+    (void)pCreate;
+    return nullptr;
+  }
+  virtual const char* EnumList(int pIndex) {
+    (void)pIndex;
+    return nullptr;
+  }
   virtual void NotifyEnumStringListChanged() {}
 
  protected:
@@ -262,7 +268,9 @@ FBSDK_DLL std::string ToText(const FBString& v);
 FBSDK_DLL std::string ToText(const FBTime& v);
 FBSDK_DLL std::string ToText(const double* v, int n);
 template <int N>
-std::string ToText(const FBVectorNd<N>& v) { return ToText(v.mValue, N); }
+std::string ToText(const FBVectorNd<N>& v) {
+  return ToText(v.mValue, N);
+}
 FBSDK_DLL bool FromText(const char* t, bool& v, std::string& e);
 FBSDK_DLL bool FromText(const char* t, int& v, std::string& e);
 FBSDK_DLL bool FromText(const char* t, double& v, std::string& e);
@@ -270,32 +278,48 @@ FBSDK_DLL bool FromText(const char* t, FBString& v, std::string& e);
 FBSDK_DLL bool FromText(const char* t, FBTime& v, std::string& e);
 FBSDK_DLL bool FromText(const char* t, double* v, int n, std::string& e);
 template <int N>
-bool FromText(const char* t, FBVectorNd<N>& v, std::string& e) { return FromText(t, v.mValue, N, e); }
+bool FromText(const char* t, FBVectorNd<N>& v, std::string& e) {
+  return FromText(t, v.mValue, N, e);
+}
 
-template <class T> struct Channels { static constexpr int kCount = 0; };
-template <> struct Channels<bool> {
+template <class T>
+struct Channels {
+  static constexpr int kCount = 0;
+};
+template <>
+struct Channels<bool> {
   static constexpr int kCount = 1;
   static void Get(const bool& v, double* d) { d[0] = v ? 1.0 : 0.0; }
   static void Set(bool& v, const double* d) { v = d[0] > 0.5; }
 };
-template <> struct Channels<int> {
+template <>
+struct Channels<int> {
   static constexpr int kCount = 1;
   static void Get(const int& v, double* d) { d[0] = v; }
   FBSDK_DLL static void Set(int& v, const double* d);
 };
-template <> struct Channels<double> {
+template <>
+struct Channels<double> {
   static constexpr int kCount = 1;
   static void Get(const double& v, double* d) { d[0] = v; }
   static void Set(double& v, const double* d) { v = d[0]; }
 };
-template <int N> struct Channels<FBVectorNd<N>> {
+template <int N>
+struct Channels<FBVectorNd<N>> {
   static constexpr int kCount = N;
-  static void Get(const FBVectorNd<N>& v, double* d) { for (int i = 0; i < N; ++i) d[i] = v.mValue[i]; }
-  static void Set(FBVectorNd<N>& v, const double* d) { for (int i = 0; i < N; ++i) v.mValue[i] = d[i]; }
+  static void Get(const FBVectorNd<N>& v, double* d) {
+    for (int i = 0; i < N; ++i) d[i] = v.mValue[i];
+  }
+  static void Set(FBVectorNd<N>& v, const double* d) {
+    for (int i = 0; i < N; ++i) v.mValue[i] = d[i];
+  }
 };
-template <> struct Channels<FBVector2d> : Channels<FBVectorNd<2>> {};
-template <> struct Channels<FBVector3d> : Channels<FBVectorNd<3>> {};
-template <> struct Channels<FBVector4d> : Channels<FBVectorNd<4>> {};
+template <>
+struct Channels<FBVector2d> : Channels<FBVectorNd<2>> {};
+template <>
+struct Channels<FBVector3d> : Channels<FBVectorNd<3>> {};
+template <>
+struct Channels<FBVector4d> : Channels<FBVectorNd<4>> {};
 }  // namespace detail
 
 // A property holding a value of type T. The optional get callback computes
@@ -339,7 +363,8 @@ class FBPropertyBaseTyped : public FBProperty {
       detail::Channels<T>::Get(GetData(), pOut);
       return true;
     } else {
-      (void)pOut; (void)pCount;
+      (void)pOut;
+      (void)pCount;
       return false;
     }
   }
@@ -349,7 +374,8 @@ class FBPropertyBaseTyped : public FBProperty {
       detail::Channels<T>::Set(mValue, pIn);
       return true;
     } else {
-      (void)pIn; (void)pCount;
+      (void)pIn;
+      (void)pCount;
       return false;
     }
   }
@@ -399,14 +425,20 @@ class FBSDK_DLL FBPropertyBool : public FBPropertyBaseTyped<bool, kFBPT_bool> {
  public:
   FBPropertyBool() { mDataTypeName = "Bool"; }
   using FBPropertyBaseTyped::operator=;
-  bool SetInt(int pValue) override { SetData(pValue != 0); return true; }
+  bool SetInt(int pValue) override {
+    SetData(pValue != 0);
+    return true;
+  }
   int AsInt() const override { return GetData() ? 1 : 0; }
 };
 class FBSDK_DLL FBPropertyInt : public FBPropertyBaseTyped<int, kFBPT_int> {
  public:
   FBPropertyInt() { mDataTypeName = "Integer"; }
   using FBPropertyBaseTyped::operator=;
-  bool SetInt(int pValue) override { SetData(pValue); return true; }
+  bool SetInt(int pValue) override {
+    SetData(pValue);
+    return true;
+  }
   int AsInt() const override { return GetData(); }
 };
 class FBSDK_DLL FBPropertyDouble : public FBPropertyBaseTyped<double, kFBPT_double> {
@@ -463,8 +495,7 @@ class FBSDK_DLL FBPropertyAction : public FBProperty {
  public:
   using SetFn = void (*)(HIObject pObject, bool pValue);
   FBPropertyAction() { mDataTypeName = "Action"; }
-  FBProperty* CreateInternal(FBComponent* pOwner, const char* pName, void* pUnusedGet = nullptr,
-                             SetFn pSet = nullptr) {
+  FBProperty* CreateInternal(FBComponent* pOwner, const char* pName, void* pUnusedGet = nullptr, SetFn pSet = nullptr) {
     (void)pUnusedGet;
     InitInternal(pOwner, pName);
     mSet = pSet;
@@ -489,12 +520,18 @@ class FBSDK_DLL FBPropertyEnum : public FBPropertyBaseTyped<int, kFBPT_enum> {
   // pDefaultItems: null-terminated item texts used until the list is replaced.
   FBProperty* CreateInternal(FBComponent* pOwner, const char* pName, GetFn pGet, SetFn pSet,
                              const char* const* pDefaultItems);
-  FBStringList* GetEnumStringList(bool pCreate = false) override { (void)pCreate; return &mItems; }
+  FBStringList* GetEnumStringList(bool pCreate = false) override {
+    (void)pCreate;
+    return &mItems;
+  }
   const char* EnumList(int pIndex) override { return mItems.GetAt(pIndex); }
   // Keeps the index inside a changed list and counts the change.
   void NotifyEnumStringListChanged() override;
   int GetListChangeCount() const { return mListChanges; }
-  bool SetInt(int pValue) override { SetData(pValue); return IsInRange(pValue); }
+  bool SetInt(int pValue) override {
+    SetData(pValue);
+    return IsInRange(pValue);
+  }
   int AsInt() const override { return GetData(); }
   std::string AsText() const override;
   // Accepts an item text or an index.
@@ -520,8 +557,7 @@ class FBPropertyBaseEnum : public FBPropertyEnum {
   using SetFnE = void (*)(HIObject pObject, E pValue);
   static const char* DefaultItems[];
 
-  FBProperty* CreateInternal(FBComponent* pOwner, const char* pName, GetFnE pGet = nullptr,
-                             SetFnE pSet = nullptr) {
+  FBProperty* CreateInternal(FBComponent* pOwner, const char* pName, GetFnE pGet = nullptr, SetFnE pSet = nullptr) {
     FBPropertyEnum::CreateInternal(pOwner, pName, nullptr, nullptr, DefaultItems);
     mGetE = pGet;
     mSetE = pSet;
@@ -673,8 +709,16 @@ class FBSDK_DLL FBComponent : public FBPlug {
   // Hooks: a class showing its own property views; storing and retrieving
   // with a scene file (pPhase: FBFbxPhase; pFbxObject belongs to the saver).
   virtual bool UseCustomPropertyViewSet() { return false; }
-  virtual bool FbxStore(void* pFbxObject, int pPhase) { (void)pFbxObject; (void)pPhase; return true; }
-  virtual bool FbxRetrieve(void* pFbxObject, int pPhase) { (void)pFbxObject; (void)pPhase; return true; }
+  virtual bool FbxStore(void* pFbxObject, int pPhase) {
+    (void)pFbxObject;
+    (void)pPhase;
+    return true;
+  }
+  virtual bool FbxRetrieve(void* pFbxObject, int pPhase) {
+    (void)pFbxObject;
+    (void)pPhase;
+    return true;
+  }
 
   // Selects this component and makes it the host's current object.
   void HardSelect();

@@ -95,7 +95,8 @@ class FBSDK_DLL FBPropertyModelParent : public FBPropertyListObject {
   FBModel* operator->() const { return *this; }
 };
 
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBModelRotationOrder>::DefaultItems[];
 
 // The geometry of a mesh model (an imported model file's mesh), in the
 // model's local space: what the viewer draws and the scene saver writes.
@@ -118,24 +119,23 @@ class FBSDK_DLL FBModel : public FBComponent {
   FBPropertyAnimatableVector3d Rotation;     // "Lcl Rotation", degrees in RotationOrder
   FBPropertyAnimatableVector3d Scaling;      // "Lcl Scaling"
   FBPropertyBool Show;
-  FBPropertyBool RotationActive;             // pre-rotation and rotation order apply only when on
+  FBPropertyBool RotationActive;  // pre-rotation and rotation order apply only when on
   FBPropertyBaseEnum<FBModelRotationOrder> RotationOrder;
-  FBPropertyVector3d PreRotation;            // degrees, XYZ, turns before Rotation
+  FBPropertyVector3d PreRotation;  // degrees, XYZ, turns before Rotation
   FBPropertyModelParent Parent;
 
   // Local matrix = T * Rpre * R * S; global = parent's global * local.
   // With an evaluate info, the model and its parents answer at that
   // evaluation's local time: animated transforms from their curves, the
   // others with their current values. Without one: the current values.
-  void GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat = kModelTransformation,
-                 bool pGlobal = true, FBEvaluateInfo* pInfo = nullptr);
+  void GetMatrix(FBMatrix& pMatrix, FBModelTransformationType pWhat = kModelTransformation, bool pGlobal = true,
+                 FBEvaluateInfo* pInfo = nullptr);
   // Rotation: local is the "Lcl Rotation" value; global is XYZ angles of the
   // global rotation. Scaling global: the axis lengths of the global matrix.
   void GetVector(FBVector3d& pVector, FBModelTransformationType pWhat = kModelTranslation, bool pGlobal = true,
                  FBEvaluateInfo* pInfo = nullptr);
   // Sets through the local properties, solving through the parent for global values.
-  void SetVector(const FBVector3d& pVector, FBModelTransformationType pWhat = kModelTranslation,
-                 bool pGlobal = true);
+  void SetVector(const FBVector3d& pVector, FBModelTransformationType pWhat = kModelTranslation, bool pGlobal = true);
 
   int GetChildCount() const;
   FBModel* GetChild(int pIndex) const;
@@ -173,9 +173,12 @@ enum FBCameraFocusDistanceSource {
   kFBFocusDistanceSpecificDistance = 1,
 };
 
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraResolutionMode>::DefaultItems[];
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFrameSizeMode>::DefaultItems[];
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFocusDistanceSource>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraResolutionMode>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFrameSizeMode>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBCameraFocusDistanceSource>::DefaultItems[];
 
 class FBSDK_DLL FBCamera : public FBModel {
   FBSDK_DECLARE_CLASS(FBCamera, FBModel)
@@ -193,7 +196,7 @@ class FBSDK_DLL FBCamera : public FBModel {
   FBPropertyDouble FocusSpecificDistance;  // "FocusDistance", scene units
   FBPropertyDouble NearPlaneDistance;      // "NearPlane", scene units
   FBPropertyDouble FarPlaneDistance;       // "FarPlane", scene units
-  FBPropertyListObject Interest;    // at most one model
+  FBPropertyListObject Interest;           // at most one model
   FBPropertyBool ViewShowGrid;
   FBPropertyBool ViewShowName;
   FBPropertyBool ViewShowTimeCode;
@@ -269,11 +272,11 @@ class FBSDK_DLL FBSystem {
 
   FBScene* Scene;
   FBTake* CurrentTake;
-  FBPropertyTime LocalTime;         // the transport's current time, read only
-  FBPropertyTime SystemTime;        // time since the host started, read only
-  FBPropertyString ApplicationPath; // folder of the host program, read only
-  FBPropertyString UserConfigPath;  // per-user configuration folder, read only
-  FBPropertyString TempPath;        // folder for temporary files, read only
+  FBPropertyTime LocalTime;          // the transport's current time, read only
+  FBPropertyTime SystemTime;         // time since the host started, read only
+  FBPropertyString ApplicationPath;  // folder of the host program, read only
+  FBPropertyString UserConfigPath;   // per-user configuration folder, read only
+  FBPropertyString TempPath;         // folder for temporary files, read only
   FBEventIdle OnUIIdle;
 
   // Folders searched for plug-ins.

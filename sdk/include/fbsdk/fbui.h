@@ -73,11 +73,10 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   // empty reference means the parent. False for an empty or taken name;
   // references are checked when the layout is solved, so a region may
   // refer to one added later.
-  bool AddRegion(const char* pName, const char* pTitle,
-                 int pX, FBAttachType pXType, const char* pXRelative, float pMultX,
-                 int pY, FBAttachType pYType, const char* pYRelative, float pMultY,
-                 int pW, FBAttachType pWType, const char* pWRelative, float pMultW,
-                 int pH, FBAttachType pHType, const char* pHRelative, float pMultH);
+  bool AddRegion(const char* pName, const char* pTitle, int pX, FBAttachType pXType, const char* pXRelative,
+                 float pMultX, int pY, FBAttachType pYType, const char* pYRelative, float pMultY, int pW,
+                 FBAttachType pWType, const char* pWRelative, float pMultW, int pH, FBAttachType pHType,
+                 const char* pHRelative, float pMultH);
   bool RemoveRegion(const char* pName);
   // New values for X and Y (or width and height); the attachments stay.
   bool MoveRegion(const char* pName, int pX, int pY);
@@ -88,8 +87,8 @@ class FBSDK_DLL FBLayout : public FBVisualComponent {
   // Empties a region.
   bool ClearControl(const char* pName);
   FBVisualComponent* GetControl(const char* pName) const;
-  bool SetBorder(const char* pName, FBBorderStyle pStyle, bool pShowTitle, bool pSpacing, int pWidth,
-                 int pMargin, float pCornerRadius);
+  bool SetBorder(const char* pName, FBBorderStyle pStyle, bool pShowTitle, bool pSpacing, int pWidth, int pMargin,
+                 float pCornerRadius);
   // pComputed: the solved rectangle, else the values as given. Null outputs are skipped.
   bool GetRegionPositions(const char* pName, bool pComputed, int* pX, int* pY, int* pW, int* pH) const;
 
@@ -159,8 +158,10 @@ enum FBButtonStyle {
   kFB2States = 4,
 };
 
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBTextJustify>::DefaultItems[];
-template <> FBSDK_DLL const char* FBPropertyBaseEnum<FBButtonStyle>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBTextJustify>::DefaultItems[];
+template <>
+FBSDK_DLL const char* FBPropertyBaseEnum<FBButtonStyle>::DefaultItems[];
 
 class FBSDK_DLL FBButton : public FBVisualComponent {
   FBSDK_DECLARE_CLASS(FBButton, FBVisualComponent)

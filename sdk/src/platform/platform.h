@@ -17,8 +17,8 @@ void* FindSymbol(void* pHandle, const char* pName);
 bool CloseLibrary(void* pHandle, std::string& pError);
 // The names of the functions a library file exports (the file is read, not
 // loaded: nothing of it runs). Every offset is checked against the file.
-bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath,
-                           std::vector<std::string>& pNames, std::string& pError);
+bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath, std::vector<std::string>& pNames,
+                           std::string& pError);
 
 // The plain names in a folder (no "." or "..").
 bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, std::string& pError);

@@ -34,8 +34,8 @@ bool CloseLibrary(void* pHandle, std::string& pError) {
   return false;
 }
 
-bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath,
-                           std::vector<std::string>& pNames, std::string& pError) {
+bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath, std::vector<std::string>& pNames,
+                           std::string& pError) {
   auto fits = [&](std::uint64_t off, std::uint64_t len) { return off <= pImage.size() && len <= pImage.size() - off; };
   if (!fits(0, sizeof(Elf64_Ehdr)) || std::memcmp(pImage.data(), ELFMAG, SELFMAG) != 0 ||
       pImage[EI_CLASS] != ELFCLASS64) {

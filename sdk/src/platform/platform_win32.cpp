@@ -76,8 +76,8 @@ bool CloseLibrary(void* pHandle, std::string& pError) {
   return false;
 }
 
-bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath,
-                           std::vector<std::string>& pNames, std::string& pError) {
+bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& pPath, std::vector<std::string>& pNames,
+                           std::string& pError) {
   IMAGE_DOS_HEADER dos;
   IMAGE_NT_HEADERS64 nt;
   if (!Read(pImage, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
@@ -96,8 +96,8 @@ bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& p
   const IMAGE_DATA_DIRECTORY exports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   if (exports.VirtualAddress == 0 || exports.Size == 0) return true;
 
-  const std::uint64_t sections = static_cast<std::uint64_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                                 nt.FileHeader.SizeOfOptionalHeader;
+  const std::uint64_t sections = static_cast<std::uint64_t>(dos.e_lfanew) +
+                                 offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
   std::vector<IMAGE_SECTION_HEADER> table(nt.FileHeader.NumberOfSections);
   for (std::size_t i = 0; i < table.size(); ++i)
     if (!Read(pImage, sections + i * sizeof(IMAGE_SECTION_HEADER), table[i])) {

@@ -31,22 +31,22 @@ class TestDeviceLayout : public FBConstraintLayout {
   bool FBCreate() override {
     if (!FBConstraintLayout::FBCreate()) return false;
     const char* none = nullptr;
-    AddRegion("Add", "Add", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachTop, "", 1.0f, 80, kFBAttachNone, none, 1.0f,
-              24, kFBAttachNone, none, 1.0f);
+    AddRegion("Add", "Add", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachTop, "", 1.0f, 80, kFBAttachNone, none, 1.0f, 24,
+              kFBAttachNone, none, 1.0f);
     AddRegion("Wider", "Wider", 15, kFBAttachRight, "Add", 1.0f, 5, kFBAttachTop, "", 1.0f, 80, kFBAttachNone, none,
               1.0f, 24, kFBAttachNone, none, 1.0f);
-    AddRegion("Gain", "Gain", 15, kFBAttachRight, "Wider", 1.0f, 5, kFBAttachTop, "", 1.0f, 140, kFBAttachNone,
-              none, 1.0f, 24, kFBAttachNone, none, 1.0f);
-    AddRegion("Status", "Status", -200, kFBAttachRight, "", 1.0f, 5, kFBAttachTop, "", 1.0f, 195, kFBAttachNone,
-              none, 1.0f, 24, kFBAttachNone, none, 1.0f);
-    AddRegion("Arrow", "Arrow", 5, kFBAttachLeft, "", 1.0f, -29, kFBAttachBottom, "", 1.0f, 150, kFBAttachNone,
+    AddRegion("Gain", "Gain", 15, kFBAttachRight, "Wider", 1.0f, 5, kFBAttachTop, "", 1.0f, 140, kFBAttachNone, none,
+              1.0f, 24, kFBAttachNone, none, 1.0f);
+    AddRegion("Status", "Status", -200, kFBAttachRight, "", 1.0f, 5, kFBAttachTop, "", 1.0f, 195, kFBAttachNone, none,
+              1.0f, 24, kFBAttachNone, none, 1.0f);
+    AddRegion("Arrow", "Arrow", 5, kFBAttachLeft, "", 1.0f, -29, kFBAttachBottom, "", 1.0f, 150, kFBAttachNone, none,
+              1.0f, -5, kFBAttachBottom, "", 1.0f);
+    AddRegion("Picture", "Picture", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachBottom, "Add", 1.0f, -5, kFBAttachRight, "",
+              1.0f, -5, kFBAttachTop, "Arrow", 1.0f);
+    AddRegion("Close", "Close", -85, kFBAttachRight, "", 1.0f, -29, kFBAttachBottom, "", 1.0f, 80, kFBAttachNone, none,
+              1.0f, -5, kFBAttachBottom, "", 1.0f);
+    AddRegion("Help", "Help", -85, kFBAttachLeft, "Close", 1.0f, -29, kFBAttachBottom, "", 1.0f, 80, kFBAttachNone,
               none, 1.0f, -5, kFBAttachBottom, "", 1.0f);
-    AddRegion("Picture", "Picture", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachBottom, "Add", 1.0f, -5,
-              kFBAttachRight, "", 1.0f, -5, kFBAttachTop, "Arrow", 1.0f);
-    AddRegion("Close", "Close", -85, kFBAttachRight, "", 1.0f, -29, kFBAttachBottom, "", 1.0f, 80, kFBAttachNone,
-              none, 1.0f, -5, kFBAttachBottom, "", 1.0f);
-    AddRegion("Help", "Help", -85, kFBAttachLeft, "Close", 1.0f, -29, kFBAttachBottom, "", 1.0f, 80,
-              kFBAttachNone, none, 1.0f, -5, kFBAttachBottom, "", 1.0f);
     SetBorder("Picture", kFBStandardBorder, true, false, 2, 1, 0.0f);
 
     mAdd.Caption = "Add One";
@@ -72,10 +72,10 @@ class TestDeviceLayout : public FBConstraintLayout {
     SetControl("Close", &mClose);
     SetControl("Help", &mHelp);
 
-    mMore.AddRegion("Mode", "Mode", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachTop, "", 1.0f, -5, kFBAttachRight, "",
+    mMore.AddRegion("Mode", "Mode", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachTop, "", 1.0f, -5, kFBAttachRight, "", 1.0f,
+                    24, kFBAttachNone, none, 1.0f);
+    mMore.AddRegion("Ask", "Ask", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachBottom, "Mode", 1.0f, 60, kFBAttachNone, none,
                     1.0f, 24, kFBAttachNone, none, 1.0f);
-    mMore.AddRegion("Ask", "Ask", 5, kFBAttachLeft, "", 1.0f, 5, kFBAttachBottom, "Mode", 1.0f, 60, kFBAttachNone,
-                    none, 1.0f, 24, kFBAttachNone, none, 1.0f);
     mMode.Caption = "Mode";
     if (FBConstraint* d = GetConstraint()) mMode.Property = d->PropertyList.Find("Mode");
     mAsk.Caption = "Ask";

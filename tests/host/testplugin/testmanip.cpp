@@ -17,9 +17,9 @@ class TestManip : public FBManipulator {
  public:
   explicit TestManip(const char* pName) : FBManipulator(pName) {}
 
-  FBPropertyVector4d Rect;    // x, y, width, height in pane pixels; drawn magenta when the size is > 0
+  FBPropertyVector4d Rect;  // x, y, width, height in pane pixels; drawn magenta when the size is > 0
   FBPropertyBool DrawPoint;
-  FBPropertyVector3d Point;   // scene coordinates; drawn cyan, 9 pixels across
+  FBPropertyVector3d Point;         // scene coordinates; drawn cyan, 9 pixels across
   FBPropertyListObject PointSpace;  // a model whose space the point is in, else none
   FBPropertyListObject SelectOnPress;
   FBPropertyBool LeakState;
@@ -148,6 +148,5 @@ HIObject CreateTestManip(HIObject, const char* pName, void*) {
 }  // namespace
 
 void RegisterTestManipulator() {
-  FBObject_Register("Manipulators", "Test Manip", "Test Manipulator", &CreateTestManip, true,
-                    "openreality_noicon.png");
+  FBObject_Register("Manipulators", "Test Manip", "Test Manipulator", &CreateTestManip, true, "openreality_noicon.png");
 }

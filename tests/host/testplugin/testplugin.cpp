@@ -11,7 +11,8 @@
 using namespace ORSDK2015;
 
 enum ETestMode { kModeOff, kModeSlow, kModeFast };
-template <> const char* FBPropertyBaseEnum<ETestMode>::DefaultItems[] = {"Off", "Slow", "Fast", nullptr};
+template <>
+const char* FBPropertyBaseEnum<ETestMode>::DefaultItems[] = {"Off", "Slow", "Fast", nullptr};
 
 namespace {
 
@@ -55,8 +56,8 @@ class TestDevice : public FBConstraintSolver {
     FBTrace("testplugin: FBDestroy %s\n", Name.GetData().c_str());
   }
 
-  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int pIndex, FBPlug* pPlug,
-                  FBConnectionType pType, FBPlug* pNewPlug) override {
+  bool PlugNotify(FBConnectionAction pAction, FBPlug* pThis, int pIndex, FBPlug* pPlug, FBConnectionType pType,
+                  FBPlug* pNewPlug) override {
     if (pThis == &Target && pAction == kFBConnectingSrc) {
       Target.ConnectSrc(pPlug);
       mSystem.OnUIIdle.Add(this, static_cast<FBCallback>(&TestDevice::BindJob));
@@ -134,8 +135,14 @@ TestImport* gImport = nullptr;
 
 class TestLibrary : public FBLibrary {
  public:
-  bool LibInit() override { FBTrace("testplugin: LibInit\n"); return true; }
-  bool LibOpen() override { FBTrace("testplugin: LibOpen\n"); return true; }
+  bool LibInit() override {
+    FBTrace("testplugin: LibInit\n");
+    return true;
+  }
+  bool LibOpen() override {
+    FBTrace("testplugin: LibOpen\n");
+    return true;
+  }
   bool LibReady() override {
     FBTrace("testplugin: LibReady\n");
     gImport = new TestImport;
@@ -143,7 +150,10 @@ class TestLibrary : public FBLibrary {
     gImport->Activate(true);
     return true;
   }
-  bool LibClose() override { FBTrace("testplugin: LibClose\n"); return true; }
+  bool LibClose() override {
+    FBTrace("testplugin: LibClose\n");
+    return true;
+  }
   bool LibRelease() override {
     FBTrace("testplugin: LibRelease\n");
     if (gImport) gImport->FBDelete();
@@ -154,7 +164,6 @@ class TestLibrary : public FBLibrary {
 TestLibrary gLibrary;
 
 }  // namespace
-
 
 extern "C" __attribute__((visibility("default"))) bool LIBRARY_INIT(void*) {
   FBTrace("testplugin: LIBRARY_INIT\n");

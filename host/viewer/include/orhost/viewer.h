@@ -36,7 +36,7 @@ constexpr std::uint8_t kGridAxis[3] = {130, 130, 130};  // the lines through the
 constexpr std::uint8_t kAxisX[3] = {230, 60, 60};       // a null's local X, Y and Z
 constexpr std::uint8_t kAxisY[3] = {60, 210, 60};
 constexpr std::uint8_t kAxisZ[3] = {70, 110, 240};
-constexpr std::uint8_t kCamera[3] = {240, 190, 60};     // a camera's frustum
+constexpr std::uint8_t kCamera[3] = {240, 190, 60};  // a camera's frustum
 }  // namespace palette
 
 // Sizes in scene units (centimetres).
