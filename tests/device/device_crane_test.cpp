@@ -263,7 +263,9 @@ TEST_F(Crane, ATakesJointKeysLieAtTheCamerasKeys) {
         ASSERT_NE(camera, nullptr);
         const std::vector<double> cameraKeys = times(*camera->PropertyList.Find("Packet Number"), -1);
         ASSERT_EQ(cameraKeys.size(), 10u);
-        if (!relative) EXPECT_DOUBLE_EQ(cameraKeys.front(), 36000.04);
+        if (!relative) {
+            EXPECT_DOUBLE_EQ(cameraKeys.front(), 36000.04);
+        }
         for (int i = 0; i < kMainJointCount; ++i) {
             FBModel* joint = Model(kCraneJointNames[i]);
             if (!joint) continue;
