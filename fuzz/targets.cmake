@@ -33,7 +33,9 @@ if(TARGET verimast_tool_parts)
   # What the tool tells of a take: its gaps, time-code jumps and times.
   verimast_fuzz_harness(take_facts take_facts_fuzz.cpp LIBS verimast_tool_parts)
 endif()
-if(TARGET verimast_device)
-  # A device's settings read and written back through its property table.
+if(TARGET verimast_device AND NOT WIN32)
+  # A device's settings read and written back through its property table
+  # (a private folder of POSIX calls for each input; the reader it drives is
+  # the same on Windows).
   verimast_fuzz_harness(device_settings device_settings_fuzz.cpp LIBS verimast_device)
 endif()

@@ -8,6 +8,7 @@
 
 #include "golden_file.h"
 #include "plugin_fixture.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(SettingsFile, BytesAsKept) {
         fb::host::DeleteAllComponents();
         std::remove(config.File("VerimastTracker.txt").c_str());
         TempFolder listed;
-        setenv("VERIMAST_COM_DIR", listed.Path().c_str(), 1);
+        SetEnvironmentValue("VERIMAST_COM_DIR", listed.Path().c_str());
         for (const char* port : c.ports) listed.Write(port, "");
         if (c.stored) WriteConfig(c.stored);
         fb::host::TakeNewTraceLines();
@@ -131,7 +132,7 @@ TEST_F(SettingsFile, BytesAsKept) {
         got = Replaced(got, config.Path(), "$CONFIG");
         EXPECT_EQ(got, KeptBytes(std::string("settings-") + c.name + ".txt", got));
     }
-    setenv("VERIMAST_COM_DIR", ports.Path().c_str(), 1);
+    SetEnvironmentValue("VERIMAST_COM_DIR", ports.Path().c_str());
 }
 
 class PropertyViews : public HostTest {};
