@@ -6,7 +6,6 @@
 #include <orhost/png.h>
 #include <orhost/viewer.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -157,7 +156,7 @@ TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.output,
             "dev \"Gain\" = 2\n"
-            "orhost: " + mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
+            "orhost: " + mFolder + kPathSeparator + "script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
 }
 
 TEST_F(ScriptTest, ViewerEndToEnd) {
@@ -203,7 +202,7 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
             "[host] manipulator \"Test Manip\": Test Manipulator\n"
             "testmanip: input 15 25 2 1 0\n"
             "testmanip: input 15 25 3 1 0\n"
-            "orhost: " + mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
+            "orhost: " + mFolder + kPathSeparator + "script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
 
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
@@ -238,7 +237,7 @@ TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
                              "manipulator \"Test Manip\" off\n"
                              "evaluate 3\n"
                              "get \"Test Manip\" \"Exposes\"\n",
-                             "--viewer");
+                             {"--viewer"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
             "Test Manip \"Exposes\" = 3\n"
