@@ -8,6 +8,7 @@
 
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -243,4 +244,19 @@ TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
             "Test Manip \"Exposes\" = 3\n"
             "Test Manip \"Exposes\" = 5\n"
             "Test Manip \"Exposes\" = 5\n");
+}
+
+// The command line carries words with spaces, and a folder word ending in
+// its separator, to the host as they are.
+TEST_F(ScriptTest, PathsWithSpacesReachTheHostWhole) {
+#if defined(_WIN32)
+  const std::string spaced = mFolder + kPathSeparator + "a b  c";  // Windows names hold no quotes
+#else
+  const std::string spaced = mFolder + kPathSeparator + "a \"b\" c";
+#endif
+  ASSERT_TRUE(std::filesystem::create_directory(spaced));
+  const std::string script = spaced + kPathSeparator + "my script.txt";
+  ProcessRun run = RunOrhost(OrhostCall(ORHOST_PATH, TESTPLUGIN_DIR, spaced + kPathSeparator, script), "idle\nfrob\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("orhost: " + script + ":2: unknown command \"frob\"", 0), 0u) << run.output;
 }
