@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "run_command.h"
+#include "run_program.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ TEST(HostileFilesInOrhost, PresetsAndModelsThatCannotBeReadSayWhyAndTheHostGoesO
         namespace fs = std::filesystem;
         TempFolder folder;
         fs::create_directories(folder.File("app/Models"));
-        std::string program = folder.File("app/orhost");
-        fs::copy_file(ORHOST_PATH, program);
-        fs::permissions(program, fs::perms::owner_all);
+        std::string program = CopyProgram(ORHOST_PATH, folder.File("app"), "orhost");
         folder.Write("app/VerimastPresets.xml", c.presets);
         folder.Write("app/Models/deep.gltf", GltfChain(20000));
         folder.Write("script",
@@ -62,8 +61,8 @@ TEST(HostileFilesInOrhost, PresetsAndModelsThatCannotBeReadSayWhyAndTheHostGoesO
                      "idle\n" +
                          std::string(c.choose ? "set dev \"Camera Crane Presets\" Deep\nidle\n" : "") +
                          "get dev \"Camera Crane Presets\"\n");
-        CommandRun run = RunCommand("'" + program + "' --config '" + folder.File("config") + "' --plugins '" +
-                                    PLUGIN_DIR + "' --script '" + folder.File("script") + "' 2>&1");
+        ProgramRun run = RunProgram(
+            {program, "--config", folder.File("config"), "--plugins", PLUGIN_DIR, "--script", folder.File("script")});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("dev \"Camera Crane Presets\" = "), std::string::npos) << run.output;

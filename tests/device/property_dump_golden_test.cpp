@@ -10,6 +10,7 @@
 #include "golden_file.h"
 #include "run_orhost.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -38,14 +39,17 @@ const char* const kScript =
 }  // namespace
 
 TEST(PropertyDump, AsKept) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the dump names the ports of a POSIX port folder; Windows lists its own COM ports";
+#endif
     TempFolder folder;
     std::filesystem::create_directories(folder.File("ports"));
     folder.Write("ports/COM4", "");
     folder.Write("ports/COM7", "");
-    setenv("VERIMAST_COM_DIR", folder.File("ports").c_str(), 1);
+    SetEnvironmentValue("VERIMAST_COM_DIR", folder.File("ports").c_str());
     OrhostRun run =
         RunOrhost(OrhostCall(ORHOST_PATH, PLUGIN_DIR, folder.File("config"), folder.File("script")), kScript);
-    unsetenv("VERIMAST_COM_DIR");
+    ClearEnvironmentValue("VERIMAST_COM_DIR");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string got = Replaced(run.output, folder.File("config"), "$CONFIG");
     EXPECT_EQ(got, Golden(std::string(DEVICE_GOLDEN_DIR) + "/property-dump.txt", got));

@@ -6,31 +6,24 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "test_platform.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = ProgramRun;
 
-Result RunScript(const TempFolder& tmp, const std::string& script, const std::string& options = "",
+// `options` more command-line words before the script.
+Result RunScript(const TempFolder& tmp, const std::string& script, const std::vector<std::string>& options = {},
                  const std::string& config = "config") {
   tmp.Write("script.txt", script);
-  std::string cmd = std::string(ORHOST_PATH) + " --quiet --config '" + tmp.File(config) + "' " + options +
-                    " --script '" + tmp.File("script.txt") + "' 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  std::vector<std::string> words = {ORHOST_PATH, "--quiet", "--config", tmp.File(config)};
+  words.insert(words.end(), options.begin(), options.end());
+  words.insert(words.end(), {"--script", tmp.File("script.txt")});
+  return RunProgram(words);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -67,17 +60,19 @@ TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
                            "goto 1\n"
                            "evaluate 0\n"
                            "list\n");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" X: 0 0, 1 50\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Lcl Translation\" Z: 0 500, 1 450\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "Verimast:Camera \"Field Of View\": 2 60\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "Root \"Lcl Rotation\": no keys\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera\" (FBCamera) parent \"Root\" namespace \"Verimast\"\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "model \"Verimast:Camera 1\" (FBCamera) parent \"Root 1\" namespace \"Verimast\"\n")) << r.out;
-  EXPECT_TRUE(Has(r.out,
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "Verimast:Camera \"Lcl Translation\" X: 0 0, 1 50\n")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Verimast:Camera \"Lcl Translation\" Z: 0 500, 1 450\n")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Verimast:Camera \"Field Of View\": 2 60\n")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Root \"Lcl Rotation\": no keys\n")) << r.output;
+  EXPECT_TRUE(Has(r.output, "model \"Verimast:Camera\" (FBCamera) parent \"Root\" namespace \"Verimast\"\n"))
+      << r.output;
+  EXPECT_TRUE(Has(r.output, "model \"Verimast:Camera 1\" (FBCamera) parent \"Root 1\" namespace \"Verimast\"\n"))
+      << r.output;
+  EXPECT_TRUE(Has(r.output,
                   "model \"Verimast:Model:Arm\" (FBModelNull) parent \"Verimast:Model:Base\" namespace "
                   "\"Verimast:Model\" mesh 8 vertices 12 triangles\n"))
-      << r.out;
+      << r.output;
 }
 
 TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
@@ -95,8 +90,9 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
       {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
       {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
       {"merge " + tmp.File("junk.fbx"),
-       "script.txt:2: \"" + tmp.File("junk.fbx") + "\" refused: not a binary scene file"},
-      {"open " + tmp.File("bomb.fbx"), "script.txt:2: \"" + tmp.File("bomb.fbx") + "\" refused: node 'Bomb' at 0x"},
+       "script.txt:2: \"" + WithSlashes(tmp.File("junk.fbx")) + "\" refused: not a binary scene file"},
+      {"open " + tmp.File("bomb.fbx"),
+       "script.txt:2: \"" + WithSlashes(tmp.File("bomb.fbx")) + "\" refused: node 'Bomb' at 0x"},
       {"import " + tmp.File("missing.gltf") + " NS", "script.txt:2: cannot import"},
       {"import " + tmp.File("missing.gltf"), "script.txt:2: usage: import FILE NAMESPACE"},
       {"key n \"Show\" 0 1", "script.txt:2: \"Show\" is not animatable"},
@@ -109,14 +105,14 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
     SCOPED_TRACE(c.line);
     Result r = RunScript(tmp, prelude + c.line + "\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, c.error)) << r.out;
+    EXPECT_TRUE(Has(r.output, c.error)) << r.output;
   }
 }
 
 TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
   TempFolder tmp;
   std::string scene = tmp.File("device.fbx");
-  std::string options = std::string("--plugins '") + PLUGIN_DIR + "'";
+  std::vector<std::string> options = {"--plugins", PLUGIN_DIR};
   Result saved = RunScript(tmp,
                            "create \"Browsing/Templates/Elements\" \"Camera\" \"Studio Camera\"\n"
                            "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
@@ -127,7 +123,7 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
                            "save " +
                                scene + "\n",
                            options);
-  ASSERT_EQ(saved.status, 0) << saved.out;
+  ASSERT_EQ(saved.status, 0) << saved.output;
   Result opened = RunScript(tmp,
                             "open " + scene +
                                 "\n"
@@ -137,9 +133,9 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
                                 "get dev \"Space Scale\"\n"
                                 "get dev \"Camera\"\n",
                             options, "another-config");  // the device's own settings file cannot help
-  ASSERT_EQ(opened.status, 0) << opened.out;
-  EXPECT_TRUE(Has(opened.out, "dev \"Use UDP Communication\" = true\n")) << opened.out;
-  EXPECT_TRUE(Has(opened.out, "dev \"Network Port\" = 15299\n")) << opened.out;
-  EXPECT_TRUE(Has(opened.out, "dev \"Space Scale\" = 2.5\n")) << opened.out;
-  EXPECT_TRUE(Has(opened.out, "dev \"Camera\" = Studio Camera\n")) << opened.out;
+  ASSERT_EQ(opened.status, 0) << opened.output;
+  EXPECT_TRUE(Has(opened.output, "dev \"Use UDP Communication\" = true\n")) << opened.output;
+  EXPECT_TRUE(Has(opened.output, "dev \"Network Port\" = 15299\n")) << opened.output;
+  EXPECT_TRUE(Has(opened.output, "dev \"Space Scale\" = 2.5\n")) << opened.output;
+  EXPECT_TRUE(Has(opened.output, "dev \"Camera\" = Studio Camera\n")) << opened.output;
 }

@@ -225,7 +225,7 @@ TEST_F(PanelDrawTest, ScriptDrawsTheDevicePanelWithItsPictureFromThePluginFolder
                                mFolder +
                                "/panel.png\n"
                                "panel dev\n",
-                           "--plugins '" + mFolder + "'");
+                           {"--plugins", mFolder});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("panel dev drawn to " + mFolder + "/panel.png\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("  Add  5,5 80x24  button  \"Add One\"\n"), std::string::npos) << r.output;

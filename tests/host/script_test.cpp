@@ -6,9 +6,8 @@
 #include <orhost/png.h>
 #include <orhost/viewer.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -159,7 +158,7 @@ TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   EXPECT_EQ(second.output,
             "dev \"Gain\" = 2\n"
             "orhost: " +
-                mFolder + "/script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
+                mFolder + kPathSeparator + "script.txt:3: \"Evaluations\" cannot be changed (read-only)\n");
 }
 
 TEST_F(ScriptTest, ViewerEndToEnd) {
@@ -208,7 +207,7 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
             "testmanip: input 15 25 2 1 0\n"
             "testmanip: input 15 25 3 1 0\n"
             "orhost: " +
-                mFolder + "/script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
+                mFolder + kPathSeparator + "script.txt:21: the point (400, 10) is outside the 400 x 300 pane\n");
 
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
@@ -245,10 +244,25 @@ TEST_F(ScriptTest, ViewerOptionRedrawsEveryEvaluation) {
                              "manipulator \"Test Manip\" off\n"
                              "evaluate 3\n"
                              "get \"Test Manip\" \"Exposes\"\n",
-                             "--viewer");
+                             {"--viewer"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.substr(0, run.output.find("testplugin: LIBRARY_INIT")),
             "Test Manip \"Exposes\" = 3\n"
             "Test Manip \"Exposes\" = 5\n"
             "Test Manip \"Exposes\" = 5\n");
+}
+
+// The command line carries words with spaces, and a folder word ending in
+// its separator, to the host as they are.
+TEST_F(ScriptTest, PathsWithSpacesReachTheHostWhole) {
+#if defined(_WIN32)
+  const std::string spaced = mFolder + kPathSeparator + "a b  c";  // Windows names hold no quotes
+#else
+  const std::string spaced = mFolder + kPathSeparator + "a \"b\" c";
+#endif
+  ASSERT_TRUE(std::filesystem::create_directory(spaced));
+  const std::string script = spaced + kPathSeparator + "my script.txt";
+  ProcessRun run = RunOrhost(OrhostCall(ORHOST_PATH, TESTPLUGIN_DIR, spaced + kPathSeparator, script), "idle\nfrob\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("orhost: " + script + ":2: unknown command \"frob\"", 0), 0u) << run.output;
 }

@@ -189,7 +189,9 @@ struct ShortFolder {
 #if defined(_WIN32)
         // The temporary folder's own name is long on Windows: the drive's root.
         for (int i = 0; i < 100 && path.empty(); ++i) {
-            std::string name = "C:\\h" + std::to_string(std::rand() % 1000000);
+            // Six digits always, so two folders' paths are as long as each other.
+            std::string digits = std::to_string(1000000 + std::rand() % 1000000).substr(1);
+            std::string name = "C:\\h" + digits;
             std::error_code ec;
             if (std::filesystem::create_directory(name, ec)) path = name;
         }

@@ -2,11 +2,6 @@
 // the crane simulator sending on loopback UDP, and the viewer's PNG frames.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <orhost/png.h>
 
 #include <algorithm>
@@ -18,6 +13,7 @@
 #include "crane_sender.h"
 #include "free_port.h"
 #include "run_orhost.h"
+#include "test_platform.h"
 
 namespace hudtest {
 
@@ -26,25 +22,28 @@ class UdpHold {
 public:
     explicit UdpHold(int port = 0) {
         m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        m_open = m_fd != NVerimast::SocketHandle(-1);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_ANY);
-        socklen_t len = sizeof a;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        NVerimast::SockLen len = sizeof a;
+        if (!m_open || bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return;
         m_port = ntohs(a.sin_port);
     }
     ~UdpHold() { Release(); }
     void Release() {
-        if (m_fd >= 0) close(m_fd);
-        m_fd = -1;
+        if (m_open) NVerimast::CloseSocket(m_fd);
+        m_open = false;
     }
     int Port() const { return m_port; }
 
 private:
-    int m_fd = -1;
+    SocketLibrary m_library;
+    NVerimast::SocketHandle m_fd;
+    bool m_open = false;
     int m_port = 0;
 };
 
@@ -52,8 +51,9 @@ private:
 // script, with the plug-in; the configuration in the folder unless given.
 inline OrhostRun RunOrhost(const std::string& folder, const std::string& script,
                            const std::string& program = ORHOST_PATH, const std::string& config = "") {
-    return ::RunOrhost(
-        OrhostCall(program, PLUGIN_DIR, config.empty() ? folder + "/config" : config, folder + "/hud.orhost"), script);
+    return ::RunOrhost(OrhostCall(program, PLUGIN_DIR, config.empty() ? folder + kPathSeparator + "config" : config,
+                                  folder + kPathSeparator + "hud.orhost"),
+                       script);
 }
 
 struct Rgb {

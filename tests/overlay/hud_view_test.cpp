@@ -207,9 +207,7 @@ TEST_P(HudFonts, DecideBetweenTheLiveViewAndTheFailureLine) {
     fs::path fonts = fs::path(ORHOST_PATH).parent_path();
     fs::create_directories(folder.File("app"));
     fs::create_directories(folder.File("user/system/fonts"));
-    std::string program = folder.File("app/orhost");
-    fs::copy_file(ORHOST_PATH, program);
-    fs::permissions(program, fs::perms::owner_all);
+    std::string program = CopyProgram(ORHOST_PATH, folder.File("app"), "orhost");
     for (const char* f : c.besideProgram) fs::copy_file(fonts / f, folder.File(std::string("app/") + f));
     for (const char* f : c.inSystemFonts) fs::copy_file(fonts / f, folder.File(std::string("user/system/fonts/") + f));
 

@@ -3,7 +3,6 @@
 // through its editors; the tests read the laid-out regions, the trace, the
 // device's properties and the panel's picture.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <orhost/png.h>
 
@@ -148,6 +147,9 @@ TEST(PanelInOrhost, EachModeFillsTheFirstRowFromItsTable) {
 }
 
 TEST(PanelInOrhost, OpeningTheSettingsMakesRoomForThemAndClosingGivesItBack) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "it expects the empty port list of a POSIX port folder; Windows lists its own COM ports";
+#endif
     TempFolder folder;
     Output out = RunOrhost(folder, std::string(kOpen) +
                                        "click dev \"Settings\"\n"
@@ -206,6 +208,10 @@ TEST(PanelInOrhost, TheSensorUnitsLabelFollowsUnitsOnTheNextIdleEvent) {
 }
 
 TEST(PanelInOrhost, ButtonsRunTheDevicesOperations) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "it expects the empty port list of a POSIX port folder and the reveal written to the trace "
+                    "without a desktop; Windows lists its own COM ports and reveals through the shell";
+#endif
     TempFolder folder;
     // A folder name with a backslash: the log's folder ends at the file name's '/', not at the '\'.
     const std::string logs = folder.File("takes\\day 1");

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -54,4 +59,25 @@ inline void* LoadedLibraryFunction(const char* pPath, const char* pName) {
     dlclose(library);  // the host still holds it
     return f;
 #endif
+}
+
+// A copy of a program of the build in another folder, under `name` (the
+// system's program suffix added), runnable there: on Windows the libraries
+// beside it go with it, as the loader looks beside the program.
+inline std::string CopyProgram(const std::string& pProgram, const std::string& pFolder, const std::string& pName) {
+    namespace fs = std::filesystem;
+#if defined(_WIN32)
+    const std::string suffix = ".exe";
+#else
+    const std::string suffix;
+#endif
+    std::string copy = (fs::path(pFolder) / (pName + suffix)).string();
+    fs::copy_file(pProgram, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+#if defined(_WIN32)
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(pProgram).parent_path(), ec))
+        if (e.path().extension() == ".dll") fs::copy_file(e.path(), fs::path(pFolder) / e.path().filename(), ec);
+#endif
+    return copy;
 }

@@ -81,6 +81,8 @@ PROGRAMS = [
     ("host_tests.exe", []),
     ("crane_tests.exe", []),
     ("crane_model_files_tests.exe", []),
+    ("crane_orhost_tests.exe", []),
+    ("hostile_files_orhost_tests.exe", []),
     ("device_tests.exe", ["Device.PublishesEveryPropertyWithTypeValueAndFlags",
                           "Device.FreshSettingsKeepInitialValuesAndDeletionWritesEveryRow",
                           "Device.StoredSettingsAreReadAndSurviveCreation",
@@ -94,6 +96,10 @@ PROGRAMS = [
     ("hudqueue_tests.exe", []),
     ("desktop_tests.exe", []),
     ("hud_renderer_tests.exe", []),
+    ("hud_view_tests.exe", []),
+    ("overlay_tests.exe", []),
+    ("panel_orhost_tests.exe", []),
+    ("tool_parts_tests.exe", []),
 ]
 
 
@@ -155,9 +161,9 @@ def main(build_dir, linux_build_dir):
                                linux_build_dir], env=env).returncode == 0):
         failed += not ok
         passed += ok
-    print("Left to Linux: the orhost tests that drive it through a POSIX shell (script, panel, HUD view, "
-          "crane and scene scripts: end_to_end.py drives orhost.exe instead), pseudo-terminal serial lines, "
-          "a file size limit as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender.")
+    print("Left to Linux: pseudo-terminal serial lines, the POSIX port folder's port list, a file size limit "
+          "as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender, and the orhost "
+          "cases driven by shell and Python scripts (end_to_end.py drives orhost.exe instead).")
     print("wine: %d passed, %d failed" % (passed, failed))
     stop.set()
     thread.join()
