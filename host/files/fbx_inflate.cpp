@@ -1,5 +1,7 @@
 #include "fbx_inflate.h"
 
+#include "host_threads.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace orhost {
 namespace fbx {
@@ -16,8 +17,6 @@ namespace {
 
 // Below this many bytes in all, starting threads costs more than it saves.
 constexpr std::size_t kThreadsFrom = std::size_t(2) << 20;
-// Inflating is bound by memory beyond a few threads.
-constexpr unsigned kMaxThreads = 8;
 
 struct DecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -50,20 +49,7 @@ bool InflateBatch::Run(std::size_t& pStart, std::string& pWhere, std::string& pW
       j.result = libdeflate_zlib_decompress(d.get(), j.stored, j.storedBytes, j.raw, j.rawBytes, &j.got);
     }
   };
-  unsigned threads = 1;
-  if (mRawBytes >= kThreadsFrom)
-    threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
-                                  static_cast<unsigned>(mJobs.size())});
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (...) {
-      break;  // fewer threads: the rest is done here
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  RunOnThreads(ThreadsFor(mJobs.size(), mRawBytes >= kThreadsFrom), work);
   if (noMemory && next.load() < mJobs.size()) work();  // what a thread without a decompressor left
   if (next.load() < mJobs.size()) {
     pStart = mJobs.empty() ? 0 : mJobs.front().start;
