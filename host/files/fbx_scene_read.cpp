@@ -407,14 +407,15 @@ class Applier {
                          r && !r->props.empty() ? &r->props[0].ai : &kNone, convert, arg});
   }
 
-  static void Fill(const KeyFill& pFill) {
+  // `pOpen`: the curve's edit is begun already.
+  static void Fill(const KeyFill& pFill, bool pOpen) {
     const std::vector<FBTime>& times = *pFill.times;
     const Prop& v = *pFill.values;
     const std::vector<std::int32_t>& flags = *pFill.flags;
     const std::vector<std::int32_t>& refs = *pFill.refs;
     FBFCurve* curve = pFill.curve;
     const std::size_t n = times.size();
-    curve->EditBegin(static_cast<int>(n));
+    if (!pOpen) curve->EditBegin(static_cast<int>(n));
     // Runs of keys of one attribute: refs[a] keys take flags[a]; the last run
     // holds to the end, and refs of no keys are skipped.
     std::size_t attr = 0, k = 0;
@@ -444,9 +445,15 @@ class Applier {
       curves.insert(f.curve);
     }
     const bool apart = curves.size() == mKeyFills.size() && !mAnyRefused;
+    const unsigned threads = ThreadsFor(mKeyFills.size(), apart && keys >= kKeysForThreads);
+    // The keys' memory is asked for here, from the heap the curves are
+    // freed to, rather than from each short-lived thread's own.
+    if (threads > 1)
+      for (const KeyFill& f : mKeyFills) f.curve->EditBegin(static_cast<int>(f.times->size()));
     std::atomic<std::size_t> next{0};
-    RunOnThreads(ThreadsFor(mKeyFills.size(), apart && keys >= kKeysForThreads), [&] {
-      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < mKeyFills.size();) Fill(mKeyFills[k]);
+    RunOnThreads(threads, [&] {
+      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < mKeyFills.size();)
+        Fill(mKeyFills[k], threads > 1);
     });
     mKeyFills.clear();
     mTimeSets.clear();
