@@ -435,16 +435,19 @@ class Applier {
     curve->EditEnd();
   }
 
-  // Curves of their own each, with no key a curve would refuse (and log),
-  // are filled side by side; else one after another, in file order.
+  // Curves of their own each, with no key a curve could refuse (and log:
+  // the log is the opening thread's), are filled side by side; else one
+  // after another, in file order.
   void FillCurves() {
     std::size_t keys = 0;
     std::set<FBFCurve*> curves;
+    bool converted = false;  // a value made from the file's may be one a curve refuses
     for (const KeyFill& f : mKeyFills) {
       keys += f.times->size();
       curves.insert(f.curve);
+      converted = converted || f.convert;
     }
-    const bool apart = curves.size() == mKeyFills.size() && !mAnyRefused;
+    const bool apart = curves.size() == mKeyFills.size() && !mAnyRefused && !converted;
     const unsigned threads = ThreadsFor(mKeyFills.size(), apart && keys >= kKeysForThreads);
     // The keys' memory is asked for here, from the heap the curves are
     // freed to, rather than from each short-lived thread's own.
