@@ -1,5 +1,7 @@
 #include "fbx_binary.h"
 
+#include "fbx_inflate.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -206,6 +208,17 @@ class Reader {
     return true;
   }
 
+  // The arrays inflated: true when the walk and every array succeeded. After
+  // a failed walk the error stays its own unless an array before it was
+  // damaged, which a reader inflating as it went would have met first.
+  bool Inflate(bool pWalked) {
+    std::size_t start = 0;
+    std::string where, what;
+    if (pWalked ? mBatch.Run(start, where, what) : mBatch.Check(start, where, what)) return pWalked;
+    Fail(start, where, what);
+    return false;
+  }
+
   std::string error;
 
  private:
@@ -311,20 +324,12 @@ class Reader {
                         " compressed bytes");
       out.resize(count);
       if (const void* same = raw ? Recent(mB + at, stored, raw) : nullptr) {
-        std::memcpy(out.data(), same, raw);
-        at += stored;
-        return true;
+        mBatch.AddCopy(same, out.data(), raw);
+      } else {
+        // Inflated with the others once the file has been walked.
+        mBatch.Add(mB + at, stored, out.data(), raw, start, count, where);
+        if (raw) mRecent[mNextRecent++ % 4] = {mB + at, stored, out.data(), raw};
       }
-      std::size_t got = 0;
-      libdeflate_result rc = libdeflate_zlib_decompress(mInflate.get(), mB + at, stored, out.data(), raw, &got);
-      if (rc != LIBDEFLATE_SUCCESS || got != raw)
-        return Fail(start, where,
-                    "compressed array of " + std::to_string(count) + " items does not inflate (" +
-                        (rc == LIBDEFLATE_SUCCESS              ? "short by " + std::to_string(raw - got) + " bytes"
-                         : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? std::string("more bytes than its length")
-                                                               : std::string("damaged data")) +
-                        ")");
-      if (raw) mRecent[mNextRecent++ % 4] = {mB + at, stored, out.data(), raw};
     } else {
       return Fail(start, where, "unknown array encoding " + std::to_string(encoding));
     }
@@ -421,6 +426,7 @@ class Reader {
   std::uint64_t mArrayBudget;
   std::uint64_t mArrayBytes = 0;
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> mInflate{libdeflate_alloc_decompressor()};
+  InflateBatch mBatch;
 };
 
 }  // namespace
@@ -468,7 +474,7 @@ bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_
   std::vector<Node> top;
   std::size_t at = kHeaderSize;
   bool closed;
-  if (!r.Nodes(at, pBytes.size(), top, 0, "", closed)) {
+  if (!r.Inflate(r.Nodes(at, pBytes.size(), top, 0, "", closed))) {
     pError = r.error;
     return false;
   }

@@ -5,8 +5,12 @@
 
 #include <fbsdk/fbhost.h>
 
+#include "host_threads.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -33,6 +37,9 @@ struct ScenePlan {
 void ScenePlanDeleter::operator()(ScenePlan* p) const { delete p; }
 
 namespace {
+
+// Below this many keys in all, starting threads costs more than it saves.
+constexpr std::size_t kKeysForThreads = 100000;
 
 const Node* FindTop(const std::vector<Node>& top, const char* name) {
   for (const Node& n : top)
@@ -355,14 +362,18 @@ class Applier {
   }
 
   // The host times of a curve's keys. The curves of a take share their key
-  // times: times equal to the last curve's are still in the buffer.
+  // times: times equal to the last curve's are that set again. A set stays
+  // where it is until the curves are filled.
   const std::vector<FBTime>& Times(const std::vector<std::int64_t>& pFileTimes) {
     if (!mLastTimes || *mLastTimes != pFileTimes) {
-      mTimes.resize(pFileTimes.size());
-      for (std::size_t k = 0; k < pFileTimes.size(); ++k) mTimes[k] = FromFileTime(pFileTimes[k]);
+      std::vector<FBTime>& times = mTimeSets.emplace_back(pFileTimes.size());
+      for (std::size_t k = 0; k < pFileTimes.size(); ++k) {
+        times[k] = FromFileTime(pFileTimes[k]);
+        if (times[k].IsInfinite()) mAnyRefused = true;
+      }
     }
     mLastTimes = &pFileTimes;
-    return mTimes;
+    return mTimeSets.back();
   }
 
   static int ChannelIndex(const std::string& channel) {
@@ -372,20 +383,39 @@ class Applier {
     return 0;
   }
 
+  // A curve's keys, from a file curve; filled once all are known.
+  struct KeyFill {
+    FBFCurve* curve;
+    const std::vector<FBTime>* times;
+    const Prop* values;
+    const std::vector<std::int32_t>* flags;
+    const std::vector<std::int32_t>* refs;
+    double (*convert)(double, double);
+    double arg;
+  };
+
   void KeyProperty(FBProperty* p, int channel, const Node& pCurve, double (*convert)(double, double), double arg) {
     if (!p || !p->IsAnimatable() || channel >= p->GetDataCount() || !p->SetAnimated(true)) return;
     FBAnimationNode* node = p->GetAnimationNode();
     FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[channel] ? node->Nodes[channel]->FCurve : nullptr;
     if (!curve) return;
-    const std::vector<FBTime>& times = Times(pCurve.Find("KeyTime")->props[0].al);
-    const Prop& v = pCurve.Find("KeyValueFloat")->props[0];
     static const std::vector<std::int32_t> kNone;
     const Node* f = pCurve.Find("KeyAttrFlags");
     const Node* r = pCurve.Find("KeyAttrRefCount");
-    const std::vector<std::int32_t>& flags = f && !f->props.empty() ? f->props[0].ai : kNone;
-    const std::vector<std::int32_t>& refs = r && !r->props.empty() ? r->props[0].ai : kNone;
+    mKeyFills.push_back({curve, &Times(pCurve.Find("KeyTime")->props[0].al), &pCurve.Find("KeyValueFloat")->props[0],
+                         f && !f->props.empty() ? &f->props[0].ai : &kNone,
+                         r && !r->props.empty() ? &r->props[0].ai : &kNone, convert, arg});
+  }
+
+  // `pOpen`: the curve's edit is begun already.
+  static void Fill(const KeyFill& pFill, bool pOpen) {
+    const std::vector<FBTime>& times = *pFill.times;
+    const Prop& v = *pFill.values;
+    const std::vector<std::int32_t>& flags = *pFill.flags;
+    const std::vector<std::int32_t>& refs = *pFill.refs;
+    FBFCurve* curve = pFill.curve;
     const std::size_t n = times.size();
-    curve->EditBegin(static_cast<int>(n));
+    if (!pOpen) curve->EditBegin(static_cast<int>(n));
     // Runs of keys of one attribute: refs[a] keys take flags[a]; the last run
     // holds to the end, and refs of no keys are skipped.
     std::size_t attr = 0, k = 0;
@@ -397,11 +427,40 @@ class Applier {
       KeyFromFlags(attr < flags.size() ? flags[attr] : kKeyCubic | kKeyTangentAuto, shape);
       for (std::size_t end = k + run; k < end; ++k) {
         double value = v.type == 'f' ? v.af[k] : v.ad[k];
-        curve->KeyAdd(times[k], convert ? convert(value, arg) : value, shape.interpolation, shape.tangentMode);
+        curve->KeyAdd(times[k], pFill.convert ? pFill.convert(value, pFill.arg) : value, shape.interpolation,
+                      shape.tangentMode);
       }
       left -= static_cast<std::int64_t>(run);
     }
     curve->EditEnd();
+  }
+
+  // Curves of their own each, with no key a curve could refuse (and log:
+  // the log is the opening thread's), are filled side by side; else one
+  // after another, in file order.
+  void FillCurves() {
+    std::size_t keys = 0;
+    std::set<FBFCurve*> curves;
+    bool converted = false;  // a value made from the file's may be one a curve refuses
+    for (const KeyFill& f : mKeyFills) {
+      keys += f.times->size();
+      curves.insert(f.curve);
+      converted = converted || f.convert;
+    }
+    const bool apart = curves.size() == mKeyFills.size() && !mAnyRefused && !converted;
+    const unsigned threads = ThreadsFor(mKeyFills.size(), apart && keys >= kKeysForThreads);
+    // The keys' memory is asked for here, from the heap the curves are
+    // freed to, rather than from each short-lived thread's own.
+    if (threads > 1)
+      for (const KeyFill& f : mKeyFills) f.curve->EditBegin(static_cast<int>(f.times->size()));
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(threads, [&] {
+      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < mKeyFills.size();)
+        Fill(mKeyFills[k], threads > 1);
+    });
+    mKeyFills.clear();
+    mTimeSets.clear();
+    mLastTimes = nullptr;
   }
 
   // The curve nodes of the current take: the stack "Takes" names, else the
@@ -471,6 +530,7 @@ class Applier {
       if (std::find(fovKeyed.begin(), fovKeyed.end(), f.first) == fovKeyed.end()) {
         KeyProperty(&f.first->FieldOfView, 0, *f.second, &FieldOfViewOf, f.first->FilmSizeWidth);
       }
+    FillCurves();
   }
 
   struct Deferred {
@@ -487,8 +547,10 @@ class Applier {
   std::map<std::int64_t, FBComponent*> mOthers;
   std::map<std::int64_t, FBCamera*> mAttributes;
   std::vector<Deferred> mDeferred;
-  const std::vector<std::int64_t>* mLastTimes = nullptr;  // the file times mTimes holds
-  std::vector<FBTime> mTimes;
+  const std::vector<std::int64_t>* mLastTimes = nullptr;  // the file times of the last time set
+  std::deque<std::vector<FBTime>> mTimeSets;
+  bool mAnyRefused = false;  // a time a curve refuses
+  std::vector<KeyFill> mKeyFills;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -203,5 +204,42 @@ TEST(FbxBinary, ArraysDeclaringMoreThanTheFileCanMeanAreRefusedBeforeTheyInflate
     EXPECT_EQ(error.rfind(where, 0), 0u) << error;
     EXPECT_NE(error.find("compression bomb"), std::string::npos) << error;
     EXPECT_EQ(top.size(), 1u);
+  }
+}
+
+// A scene large enough that its arrays are inflated on several threads: it
+// reads back whole, and of two damaged arrays the first in the file is the
+// one reported, also when a record further on is broken.
+TEST(FbxBinary, LargeScenesReadBackAndReportTheirFirstDamagedArray) {
+  constexpr int kCurves = 16;
+  std::vector<Node> top;
+  Node& o = top.emplace_back("Objects");
+  for (int k = 0; k < kCurves; ++k) {
+    std::vector<double> v = Ramp(40000);
+    for (double& x : v) x = x * (k + 1) + std::sin(x);  // each its own bytes, none a copy of another
+    o.Child("Curve" + std::to_string(k)).DoubleArray(v);
+  }
+  std::string good, error;
+  ASSERT_TRUE(orhost::fbx::WriteBinary(top, good, error)) << error;
+  std::vector<Node> back;
+  ASSERT_TRUE(orhost::fbx::ReadBinary(good, back, error)) << error;
+  ASSERT_EQ(back.size(), top.size());
+  ExpectSame(back[0], top[0]);
+
+  auto damage = [](std::string& b, int curve) {
+    std::size_t array = b.find("d" + U32(40000), FindBytes(b, "Curve" + std::to_string(curve) + "d"));
+    for (int k = 20; k < 60; ++k) b[array + k] ^= 0x5a;
+  };
+  std::string twice = good;
+  damage(twice, 11);
+  damage(twice, 3);
+  std::string broken = twice;
+  PutU32(broken, FindBytes(broken, "Curve13") - 13, static_cast<std::uint32_t>(broken.size() + 100));
+  for (const std::string* bytes : {&twice, &broken}) {
+    std::vector<Node> none;
+    EXPECT_FALSE(orhost::fbx::ReadBinary(*bytes, none, error));
+    EXPECT_NE(error.find("node 'Curve3' at 0x"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not inflate"), std::string::npos) << error;
+    EXPECT_TRUE(none.empty());
   }
 }

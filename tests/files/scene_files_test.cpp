@@ -14,6 +14,7 @@
 #include <assimp/config.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -463,4 +464,63 @@ TEST_F(SceneFiles, MatricesAnswerAtTheEvaluationsTime) {
   FBMatrix m;
   child->GetMatrix(m, kModelTransformation, true, &at1);
   EXPECT_NEAR(m(1, 0), 1.0, 1e-9);  // the child's X axis points along the world's Y
+}
+
+// A take long enough that opening it inflates and fills on several threads
+// comes back key for key, each key's shape included.
+TEST_F(SceneFiles, LongTakesComeBackKeyForKey) {
+  FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
+  auto* cam = new FBCamera("Verimast:Camera");
+  auto* zoom = cam->PropertyCreate("Zoom", kFBPT_double, "Number", true, false);
+  for (FBProperty* p : {static_cast<FBProperty*>(&cam->Translation), static_cast<FBProperty*>(&cam->Rotation),
+                        static_cast<FBProperty*>(&cam->FieldOfView), zoom})
+    ASSERT_TRUE(p->SetAnimated(true));
+  constexpr int kKeys = 40000;
+  for (int k = 0; k < kKeys; ++k) {
+    FBTime at = FBTime(0, 0, 0, k);
+    const double x = 0.01 * k;
+    const double pos[3] = {std::sin(x) * 100, std::cos(x) * 50, x};
+    const double rot[3] = {x * 3, -x, std::sin(3 * x) * 20};
+    const double fov = 40 + 10 * std::sin(x), z = 1 + std::cos(x);
+    // Runs of keys of one shape, so that the file's attribute runs vary.
+    const FBInterpolation shape = (k / 1000) % 2 ? kFBInterpolationLinear : kFBInterpolationCubic;
+    cam->Translation.GetAnimationNode()->KeyAdd(at, pos, shape);
+    cam->Rotation.GetAnimationNode()->KeyAdd(at, rot);
+    cam->FieldOfView.GetAnimationNode()->KeyAdd(at, &fov, (k / 700) % 2 ? kFBInterpolationConstant : shape);
+    zoom->GetAnimationNode()->KeyAdd(at, &z, kFBInterpolationCubic,
+                                     (k / 300) % 2 ? kFBTangentModeFlat : kFBTangentModeAuto);
+  }
+  auto curves = [](FBCamera* c) {
+    std::vector<FBFCurve*> out;
+    for (const char* name : {"Lcl Translation", "Lcl Rotation", "Field Of View", "Zoom"}) {
+      FBAnimationNode* node = c->PropertyList.Find(name)->GetAnimationNode();
+      if (node->FCurve) out.push_back(node->FCurve);
+      for (int i = 0; i < node->Nodes.GetCount(); ++i) out.push_back(node->Nodes[i]->FCurve);
+    }
+    return out;
+  };
+  std::vector<std::vector<FBFCurveKey>> before;
+  for (FBFCurve* c : curves(cam)) {
+    std::vector<FBFCurveKey>& keys = before.emplace_back();
+    for (int k = 0; k < c->KeyGetCount(); ++k) keys.push_back(*c->KeyGet(k));
+  }
+  std::string first = Save("first.fbx"), error;
+  ASSERT_TRUE(orhost::files::OpenScene(first, false, error)) << error;
+  auto* back = Find<FBCamera>("Verimast:Camera");
+  ASSERT_NE(back, nullptr);
+  std::vector<FBFCurve*> after = curves(back);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t c = 0; c < after.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(after[c]->KeyGetCount(), kKeys);
+    int wrong = 0;  // counted, so that a fault reports once rather than for every key
+    for (int k = 0; k < kKeys; ++k) {
+      const FBFCurveKey& a = *after[c]->KeyGet(k);
+      const FBFCurveKey& b = before[c][static_cast<std::size_t>(k)];
+      if (a.time != b.time || a.value != static_cast<double>(static_cast<float>(b.value)) ||
+          a.interpolation != b.interpolation || a.tangentMode != b.tangentMode)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
