@@ -43,20 +43,28 @@ TEST_P(LivePanel, IsCentredAndFramedByItsFlags) {
     Picture p(folder.File("hud.png"));
     ASSERT_EQ(p.width, c.width) << p.error;
 
-    // The panel's tint and border against the plain background, on a row of its top margin.
+    // The panel's tint and border against the plain background, on a row of its top margin:
+    // the run of tinted pixels through the panel's middle (the scene behind it, a camera's
+    // frustum crossing the row, is no part of the panel).
     Rgb background = p.At(1, 8);
     Box panel;
-    for (int x = 0; x < p.width; ++x) {
+    auto tinted = [&](int x) {
         Rgb v = p.At(x, 8);
-        if (std::abs(v.r - background.r) + std::abs(v.g - background.g) + std::abs(v.b - background.b) > 4)
-            panel.Add(x, 8);
-    }
-    // Rows where the panel's left edge differs from the background just outside it.
+        return std::abs(v.r - background.r) + std::abs(v.g - background.g) + std::abs(v.b - background.b) > 4;
+    };
+    const int middle = PanelLeft(c.width) + kPanelWidth / 2;
+    for (int x = middle; x >= 0 && tinted(x); --x) panel.Add(x, 8);
+    for (int x = middle; x < p.width && tinted(x); ++x) panel.Add(x, 8);
+    // The run of rows through the panel's middle where its left edge differs from the
+    // background just outside it.
     int inside = PanelLeft(c.width) + 3, outside = PanelLeft(c.width) - 3;
-    for (int y = 0; y < kPanelTop + kPanelHeight + 20; ++y) {
+    auto edge = [&](int y) {
         Rgb v = p.At(inside, y), bg = p.At(outside, y);
-        if (std::abs(v.r - bg.r) + std::abs(v.g - bg.g) + std::abs(v.b - bg.b) > 4) panel.Add(inside, y);
-    }
+        return std::abs(v.r - bg.r) + std::abs(v.g - bg.g) + std::abs(v.b - bg.b) > 4;
+    };
+    const int rows = kPanelTop + kPanelHeight + 20, half = kPanelTop + kPanelHeight / 2;
+    for (int y = half; y >= 0 && edge(y); --y) panel.Add(inside, y);
+    for (int y = half; y < rows && edge(y); ++y) panel.Add(inside, y);
     EXPECT_NEAR(panel.left, PanelLeft(c.width), 1);
     EXPECT_NEAR(panel.Width(), kPanelWidth, 2);
     EXPECT_EQ(panel.top, kPanelTop);
