@@ -77,7 +77,7 @@ void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
                 !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
             m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
             m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
-            m_state.takeTiming = CurrentTakeTiming();
+            m_state.takeTiming = CurrentTakeTiming(false);
             m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
             m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
                                           kFBTimeModeDefault);
@@ -115,13 +115,16 @@ int VerimastSolver::TakePacketCount() const {
     return m_state.takePackets >= 0 ? m_state.takePackets : m_link.GetNumberOfRecordedPackets();
 }
 
+uint32_t VerimastSolver::RecordedFrameWord(int k) const {
+    return LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame);
+}
+
 // The time code's rate: what the take itself tells, else what the stream has
 // shown once a second turned over in it; the camera's rate while neither can.
-TakeTiming VerimastSolver::CurrentTakeTiming() const {
+TakeTiming VerimastSolver::CurrentTakeTiming(bool fromTake) const {
     CTimeCodeRate rate;
-    const int n = m_state.takeHeld ? TakePacketCount() : 0;
-    for (int k = 0; k < n; ++k)
-        rate.Add(LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame));
+    const int n = fromTake && m_state.takeHeld ? TakePacketCount() : 0;
+    for (int k = 0; k < n; ++k) rate.Add(RecordedFrameWord(k));
     uint32_t fps = rate.FramesPerSecond();
     if (fps == 0 && m_state.streamTimeCodeRate.Known()) fps = uint32_t(std::lround(m_link.GetTimeCodeRate()));
     return MakeTakeTiming(UseTimeCodeFrameRate.GetData(), CameraFrameRate.GetData(), fps);
@@ -130,9 +133,8 @@ TakeTiming VerimastSolver::CurrentTakeTiming() const {
 // At the take's end its packets tell the time code's rate, and where no
 // sample was held at its start, its first packet names it.
 void VerimastSolver::ResolveTakeStart() {
-    m_state.takeTiming = CurrentTakeTiming();
-    if (m_state.takeStartFromFirstPacket && TakePacketCount() > 0)
-        m_state.takeStartWord = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(0)) + kWireFrame);
+    m_state.takeTiming = CurrentTakeTiming(true);
+    if (m_state.takeStartFromFirstPacket && TakePacketCount() > 0) m_state.takeStartWord = RecordedFrameWord(0);
     m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
 }
 
@@ -141,7 +143,7 @@ void VerimastSolver::ResolveTakeStart() {
 FBTime VerimastSolver::LiveTakeKeyTime(const SVerimast_Packet& sample, int packets) {
     if (m_state.takeStartFromFirstPacket && !m_state.takeStartKnown && TakePacketCount() > 0) {
         // The take started without a current sample: it starts at its first packet.
-        m_state.takeStartWord = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(0)) + kWireFrame);
+        m_state.takeStartWord = RecordedFrameWord(0);
         m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
         m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
         m_state.takeStartKnown = true;
@@ -194,8 +196,7 @@ void VerimastSolver::KeysFromCache() {
     const bool packed = UsePackedRawData.GetData();
     const FBTime shift = RecordRelativeTime.GetData() ? m_state.recordOffset - m_state.recordStart : FBTime::Zero;
     std::vector<uint32_t> words(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        words[size_t(k)] = LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame);
+    for (int k = 0; k < n; ++k) words[size_t(k)] = RecordedFrameWord(k);
     const std::vector<FBTime> times = TakeKeyTimes(words, m_state.takeTiming, &m_state.recordStart);
     const DeviceState& st = m_state;
     SVerimast_Packet s;

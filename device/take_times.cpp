@@ -51,16 +51,6 @@ TakeTiming MakeTakeTiming(bool timeCodeRate, double cameraRate, uint32_t timeCod
     return t;
 }
 
-uint32_t FrameWordOf(const SVerimast_Packet& s) {
-    if (!s.hasTimeCode) return s.frames;
-    STimeCode tc;
-    tc.hours = s.hours;
-    tc.minutes = s.minutes;
-    tc.seconds = s.seconds;
-    tc.frames = s.frames;
-    return EncodeTimeCode(tc);
-}
-
 FBTime FrameWordTime(uint32_t frameWord, const TakeTiming& timing) {
     FBTime t;
     STimeCode tc;

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "verimast/datalink.h"
-
 struct TakeTiming {
     // Time codes at their own rate ("Use TimeCode Frame Rate"); otherwise the
     // frames count at the camera's rate and packets of one frame share its key.
@@ -36,9 +34,6 @@ bool IsNtscRate(double rate);
 ORSDK2015::FBTimeMode TimeCodeMode(uint32_t fps, bool ntsc);
 
 TakeTiming MakeTakeTiming(bool timeCodeRate, double cameraRate, uint32_t timeCodeFps);
-
-// The frame word a decoded sample came from.
-uint32_t FrameWordOf(const NVerimast::SVerimast_Packet& sample);
 
 // The time of day a frame word names: its frame's start, no day added. A
 // frame number counts frames of the camera's rate.

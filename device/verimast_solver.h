@@ -197,7 +197,10 @@ public:
     void AutoSaveJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     void KeysFromCache();
     int TakePacketCount() const;
-    TakeTiming CurrentTakeTiming() const;
+    // The take's own packets tell the time code's rate only at its end
+    // (`fromTake`); as it starts, the stream does.
+    TakeTiming CurrentTakeTiming(bool fromTake) const;
+    uint32_t RecordedFrameWord(int k) const;
     void ResolveTakeStart();
     void SettleCraneTakeKeys();
     ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);

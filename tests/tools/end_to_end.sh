@@ -110,12 +110,7 @@ grep -q '^gap        #9 to #12: 1 lost before TC 10:00:00:' "$work/info.seq" || 
 "$verimast" monitor --udp 0 --seconds 2 >"$work/monitor.out" 2>"$work/monitor.err" &
 monitor=$!
 pids+=("$monitor")
-port=""
-for _ in $(seq 200); do
-  port=$(sed -n 's/^verimast monitor: listening on UDP port //p' "$work/monitor.err")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
+port=$(bound_port "$work/monitor.err")
 [ -n "$port" ] || fail "monitor --udp 0 said: $(cat "$work/monitor.err")"
 "$verimast" send --udp "127.0.0.1:$port" "${faults[@]}" >/dev/null
 wait "$monitor" || fail "monitor of the faulty sender: $(cat "$work/monitor.err")"

@@ -96,12 +96,7 @@ grep -q "$device_port" "$top/README.md" || fail "the README does not say the por
 "$verimast" monitor --udp 0 --once --seconds 20 >"$work/monitor.out" 2>"$work/monitor.err" &
 monitor=$!
 pids+=("$monitor")
-port=""
-for _ in $(seq 200); do
-  port=$(sed -n 's/^verimast monitor: listening on UDP port //p' "$work/monitor.err")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
+port=$(bound_port "$work/monitor.err")
 [ -n "$port" ] && [ "$port" != 0 ] || fail "monitor --udp 0 said: $(cat "$work/monitor.err")"
 "$verimast" send --udp "127.0.0.1:$port" --count 3 --rate 100 --quiet >/dev/null
 wait "$monitor" || fail "monitor --once exited $?: $(cat "$work/monitor.err")"

@@ -50,17 +50,6 @@ std::string Lens(const char* name, bool calibrated, float value, const char* uni
     return text;
 }
 
-// The frame word the sample was decoded from.
-uint32_t FrameWord(const SVerimast_Packet& s) {
-    if (!s.HasTimeCode()) return s.frames & ~kTimeCodeFlag;
-    STimeCode tc;
-    tc.hours = s.hours;
-    tc.minutes = s.minutes;
-    tc.seconds = s.seconds;
-    tc.frames = s.frames;
-    return EncodeTimeCode(tc);
-}
-
 std::string Milliseconds(double seconds) {
     if (std::isnan(seconds)) return "—";
     char text[32];
@@ -176,7 +165,7 @@ int RunMonitor(MonitorOptions& o) {
         const int fetched = link.FetchDataPacket(sample, 0, count, false);
         total += fetched;
         double now = NowSeconds();
-        arrivals.Add(now, fetched, FrameWord(sample));
+        arrivals.Add(now, fetched, FrameWordOf(sample));
         meter.Add(now, total);
         if (once && total > 0) break;
         if (seconds > 0 && now - start >= seconds) break;

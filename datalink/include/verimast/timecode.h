@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "verimast/datalink.h"
 #include "verimast/wire_format.h"
 
 namespace NVerimast {
@@ -54,6 +55,17 @@ inline uint32_t EncodeTimeCode(const STimeCode& tc) {
     return kTimeCodeFlag | (tc.hours & kTimeCodeHoursMask) << kTimeCodeHoursShift |
            (tc.minutes & kTimeCodeMinutesMask) << kTimeCodeMinutesShift |
            (tc.seconds & kTimeCodeSecondsMask) << kTimeCodeSecondsShift | (tc.frames & kTimeCodeFramesMask);
+}
+
+// The frame word a decoded sample came from.
+inline uint32_t FrameWordOf(const SVerimast_Packet& sample) {
+    if (!sample.hasTimeCode) return sample.frames & ~kTimeCodeFlag;
+    STimeCode tc;
+    tc.hours = sample.hours;
+    tc.minutes = sample.minutes;
+    tc.seconds = sample.seconds;
+    tc.frames = sample.frames;
+    return EncodeTimeCode(tc);
 }
 
 // Whole seconds since midnight.
