@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from take_end_to_end import FAILURES, Host, check, free_udp_port  # noqa: E402
+from take_end_to_end import FAILURES, Host, check, free_udp_port, udp_device  # noqa: E402
 
 PACKETS = 40
 LOST = (20, 21)  # packets the crane sends and the network loses (numbered from 1)
@@ -35,13 +35,7 @@ def main():
     data = open(stream, "rb").read()
     port = free_udp_port()
     host = Host(orhost, plugins, os.path.join(work.name, "config"))
-    host.send('create "Browsing/Templates/Devices" "Verimast Device" dev',
-              'set dev "Auto Connect" false', "idle",
-              'set dev "Use UDP Communication" true',
-              'set dev "Network Port" %d' % port,
-              'set dev "Camera Frame Rate" 25',
-              'set dev "Tracking Delay" 3',
-              'set dev "Active" true', "idle")
+    host.send(*udp_device(port, 'set dev "Camera Frame Rate" 25', 'set dev "Tracking Delay" 3'))
     host.sync()
     crane = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     camera = '"Verimast:Camera"'

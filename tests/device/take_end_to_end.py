@@ -65,6 +65,13 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
+def udp_device(port, *settings):
+    """Script lines that add the device "dev" on UDP `port`, set `settings` (lines) and switch it on."""
+    return ['create "Browsing/Templates/Devices" "Verimast Device" dev', 'set dev "Auto Connect" false', "idle",
+            'set dev "Use UDP Communication" true', 'set dev "Network Port" %d' % port] + list(settings) + \
+           ['set dev "Active" true', "idle"]
+
+
 def keys(lines, obj, prop):
     """{channel: [(seconds, value)]} from the output of `keys OBJ "PROP"`."""
     out = {}
@@ -94,13 +101,8 @@ def main():
     port = free_udp_port()
     host = Host(orhost, plugins, os.path.join(work.name, "config"))
     # The scene runs at the crane's rate, so imported time codes land on the same frames.
-    host.send("fps 25", 'create "Browsing/Templates/Devices" "Verimast Device" dev',
-              'set dev "Auto Connect" false', "idle",
-              'set dev "Use UDP Communication" true',
-              'set dev "Network Port" %d' % port,
-              'set dev "Storage Path" "%s"' % storage,
-              'set dev "Record Relative Time" false',
-              'set dev "Active" true', "idle", "evaluate 1")
+    host.send("fps 25", *udp_device(port, 'set dev "Storage Path" "%s"' % storage,
+                                    'set dev "Record Relative Time" false'), "evaluate 1")
     host.sync()
 
     def crane(count, start):

@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-from take_end_to_end import FAILURES, Host, check, free_udp_port, keys
+from take_end_to_end import FAILURES, Host, check, free_udp_port, keys, udp_device
 
 
 def channel_keys(out, obj, prop, channel=""):
@@ -22,12 +22,7 @@ def main():
     work = tempfile.TemporaryDirectory()
     port = free_udp_port()
     host = Host(orhost, plugins, os.path.join(work.name, "config"))
-    host.send('create "Browsing/Templates/Devices" "Verimast Device" dev',
-              'set dev "Auto Connect" false', "idle",
-              'set dev "Use UDP Communication" true',
-              'set dev "Network Port" %d' % port,
-              'set dev "Record Relative Time" false',
-              'set dev "Active" true', "idle", "evaluate 1")
+    host.send(*udp_device(port, 'set dev "Record Relative Time" false'), "evaluate 1")
     host.sync()
     imports = [0]
 
