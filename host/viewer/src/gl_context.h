@@ -4,6 +4,7 @@
 // the fixed-function pipeline and client arrays of GL 1.x are there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,25 @@ class GlContext {
   int mWidth = 0;
   int mHeight = 0;
 };
+
+// A colour buffer of four bytes a pixel, bottom row first (as both contexts
+// keep it; read directly, it sidesteps whatever pixel-pack state a
+// manipulator left), into RGB top row first; pRed and pBlue: their bytes
+// within a pixel.
+inline void FlipToTopRowRgb(const std::uint8_t* pPixels, std::size_t pWidth, std::size_t pHeight, int pRed,
+                            int pBlue, std::vector<std::uint8_t>& pRgb) {
+  pRgb.resize(pWidth * pHeight * 3);
+  if (!pPixels) return;
+  for (std::size_t y = 0; y < pHeight; ++y) {
+    const std::uint8_t* src = pPixels + (pHeight - 1 - y) * pWidth * 4;
+    std::uint8_t* dst = pRgb.data() + y * pWidth * 3;
+    for (std::size_t x = 0; x < pWidth; ++x) {
+      dst[x * 3 + 0] = src[x * 4 + pRed];
+      dst[x * 3 + 1] = src[x * 4 + 1];
+      dst[x * 3 + 2] = src[x * 4 + pBlue];
+    }
+  }
+}
 
 }  // namespace viewer
 }  // namespace orhost

@@ -41,19 +41,8 @@ bool GlContext::MakeCurrent(int pWidth, int pHeight, std::string& pError) {
 
 void GlContext::ReadRgbTopRowFirst(std::vector<std::uint8_t>& pRgb) const {
   glFinish();
-  const std::size_t w = static_cast<std::size_t>(mWidth), h = static_cast<std::size_t>(mHeight);
-  pRgb.resize(w * h * 3);
-  // OSMesa keeps OpenGL's order, bottom row first, in the buffer it was given;
-  // reading it directly sidesteps whatever pixel-pack state a manipulator left.
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* src = mBuffer.data() + (h - 1 - y) * w * 4;
-    std::uint8_t* dst = pRgb.data() + y * w * 3;
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[x * 3 + 0] = src[x * 4 + 0];
-      dst[x * 3 + 1] = src[x * 4 + 1];
-      dst[x * 3 + 2] = src[x * 4 + 2];
-    }
-  }
+  // OSMesa keeps OpenGL's order, RGBA, in the buffer it was given.
+  FlipToTopRowRgb(mBuffer.data(), static_cast<std::size_t>(mWidth), static_cast<std::size_t>(mHeight), 0, 2, pRgb);
 }
 
 }  // namespace viewer

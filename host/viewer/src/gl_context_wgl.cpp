@@ -1,7 +1,11 @@
 #include "gl_context.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -98,20 +102,8 @@ bool GlContext::MakeCurrent(int pWidth, int pHeight, std::string& pError) {
 void GlContext::ReadRgbTopRowFirst(std::vector<std::uint8_t>& pRgb) const {
   glFinish();
   GdiFlush();
-  const std::size_t w = static_cast<std::size_t>(mWidth), h = static_cast<std::size_t>(mHeight);
-  pRgb.resize(w * h * 3);
-  if (!mPixels) return;
-  // The DIB holds what was drawn, bottom row first, as BGRA; reading it
-  // directly sidesteps whatever pixel-pack state a manipulator left.
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* src = mPixels + (h - 1 - y) * w * 4;
-    std::uint8_t* dst = pRgb.data() + y * w * 3;
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[x * 3 + 0] = src[x * 4 + 2];
-      dst[x * 3 + 1] = src[x * 4 + 1];
-      dst[x * 3 + 2] = src[x * 4 + 0];
-    }
-  }
+  // The DIB holds what was drawn as BGRA.
+  FlipToTopRowRgb(mPixels, static_cast<std::size_t>(mWidth), static_cast<std::size_t>(mHeight), 2, 0, pRgb);
 }
 
 }  // namespace viewer
