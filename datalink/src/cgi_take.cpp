@@ -1,5 +1,6 @@
 #include "verimast/cgi_take.h"
 
+#include "cgi_plain_lines.h"
 #include "cgi_scan.h"
 
 #include <cerrno>
@@ -185,11 +186,30 @@ ELine TakeTextLine(const char* p, const char* end, const char* readable, bool mo
     return ELine::kRead;
 }
 
+constexpr size_t kPlainLineBatch = 256;  // 16 KiB
+
+// The plain lines from p appended to the take (see ReadPlainLines), read a
+// batch at a time into memory that stays in the cache and copied on, so that
+// the records' room is written once and never zeroed first. Returns how many.
+size_t TakePlainLines(const char*& p, const char* end, const char* readable, SCgiTake& take) {
+    if (!PlainLinesReadByRegisters()) return 0;
+    size_t total = 0;
+    CgiRecord batch[kPlainLineBatch];
+    for (size_t n = kPlainLineBatch; n == kPlainLineBatch; total += n) {
+        n = ReadPlainLines(p, end, readable, batch, kPlainLineBatch);
+        take.records.insert(take.records.end(), batch, batch + n);
+    }
+    if (total) take.lastLineUnterminated = false;
+    return total;
+}
+
 // `readable`: see ParseTextLine.
 void ParseText(const char* p, const char* end, const char* readable, SCgiTake& take) {
     ReserveRecords(take.records, size_t(end - p) / 64);
-    for (size_t line = 1; p < end; ++line)
-        if (TakeTextLine(p, end, readable, false, line, take, p) != ELine::kRead) return;
+    for (size_t line = 1; p < end; ++line) {
+        line += TakePlainLines(p, end, readable, take);
+        if (p >= end || TakeTextLine(p, end, readable, false, line, take, p) != ELine::kRead) return;
+    }
 }
 
 // The text form read chunk by chunk, the lines parsed while the bytes are in
@@ -198,9 +218,9 @@ void ParseText(const char* p, const char* end, const char* readable, SCgiTake& t
 bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
     constexpr size_t kChunk = 64 * 1024;
     // Room for an unfinished line of the longest length read before it, and
-    // loadable bytes past the data for reading numbers by words (zeroed once,
-    // so that none is ever uninitialised).
-    constexpr size_t kCapacity = kChunk + kCgiMaxLine + 1 + 32;
+    // loadable bytes past the data for reading lines and numbers by words
+    // (zeroed once, so that none is ever uninitialised).
+    constexpr size_t kCapacity = kChunk + kCgiMaxLine + 1 + kPlainLineReach;
     std::unique_ptr<char[]> buffer(new char[kCapacity]());
     char* const base = buffer.get();
     const char* const readable = base + kCapacity;
@@ -217,7 +237,11 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
         const char* p = base;
         const char* const end = base + carry + n;
         ELine result = ELine::kRead;
-        while (p < end && (result = TakeTextLine(p, end, readable, true, line, take, p)) == ELine::kRead) ++line;
+        while (p < end) {
+            line += TakePlainLines(p, end, readable, take);
+            if (p >= end || (result = TakeTextLine(p, end, readable, true, line, take, p)) != ELine::kRead) break;
+            ++line;
+        }
         if (result == ELine::kStop) {
             stopped = true;
             carry = 0;

@@ -30,15 +30,17 @@ bool ParseLine(const std::string& line, CgiRecord& record) {
     return ParseCgiTextLine(line.data(), line.data() + line.size(), record);
 }
 
-// A line is read within its bounds by the line parser, and by words where a
-// take has bytes after it: both readings must give the same record.
+// A line is read within its bounds by the line parser, and by words (or by
+// wider registers, with room to load after it) where a take has bytes after
+// it: every reading must give the same record.
 bool ParseLineBothWays(const std::string& line, CgiRecord& record) {
     bool ok = ParseLine(line, record);
     SCgiTake take;
-    std::string twice = line + "\n" + line + "\n";
-    ParseCgiTake(reinterpret_cast<const uint8_t*>(twice.data()), twice.size(), take);
+    std::string text = line + "\n" + line + "\n";
+    for (int i = 0; i < 4; ++i) text += std::string(kTakeLine) + "\n";
+    ParseCgiTake(reinterpret_cast<const uint8_t*>(text.data()), text.size(), take);
     EXPECT_EQ(take.badLine, ok ? 0u : 1u) << line;
-    EXPECT_EQ(take.records.size(), ok ? 2u : 0u) << line;
+    EXPECT_EQ(take.records.size(), ok ? 6u : 0u) << line;
     if (ok && !take.records.empty()) {
         EXPECT_EQ(take.records[0], record) << line;
     }
@@ -176,6 +178,7 @@ TEST(CgiText, ValuesRoundOnceToTheNearestFloat) {
         {"16777217", 16777216.0f},  // halfway between two floats: to the even one
         {"16777219", 16777220.0f},
         {"16777217.000000001", 16777218.0f},  // just above halfway
+        {"8.000001430511474", 8.00000095f},   // below halfway, by less than a double's step there
         {"0.100000001490116119384765625", 0.1f},
         {"9007199254740993", 9007199254740992.0f},
         {"123456789012345678901", 123456789012345678901.0f},
