@@ -12,6 +12,7 @@ CStreamReading::CStreamReading() {
     m_status.nextSyncPosition = kWirePacketSize;
     std::memset(m_assembly, 0, sizeof m_assembly);
     std::memset(m_cache, 0, sizeof m_cache);
+    std::memset(m_chunk, 0, sizeof m_chunk);
 }
 
 CStreamReading::~CStreamReading() = default;
@@ -21,7 +22,7 @@ int CStreamReading::GetChunkSize() { return 1; }
 bool CStreamReading::ProcessStream(CPacketDrain* drain) {
     if (!IsOpen()) return false;
 
-    uint8_t buffer[kMaxChunk + 1] = {};
+    uint8_t* buffer = m_chunk;
     bool completed = false;
     m_listeners = CurrentLogListeners();
     const int reads = GetReadCount();

@@ -91,8 +91,12 @@ private:
     dataReceptionStatus m_status;
     SFramerState m_framer;
     SLogListeners m_listeners;  // for the length of one ProcessStream
-    uint8_t m_assembly[kWirePacketSize];
-    CachedPacket m_cache[kCacheSlots];
+    // Whole cache lines, and the chunk read into kept beside the cache: read
+    // into a buffer on the stack, framing ran up to a quarter slower in some
+    // processes than in others, as the stack's place moved against the cache.
+    alignas(64) uint8_t m_assembly[kWirePacketSize];
+    alignas(64) CachedPacket m_cache[kCacheSlots];
+    alignas(64) uint8_t m_chunk[kMaxChunk + 1];
     uint64_t m_waiting = 0;
     int m_lastError = 0;
     bool m_reference = false;
