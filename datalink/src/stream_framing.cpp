@@ -6,8 +6,8 @@
 //  - in state 0, bytes other than the first sync byte leave the state alone,
 //    and byte k of such a run is a missed sync when it lies past the due
 //    position (totalCharsRead + k + 1 > nextSyncPosition);
-//  - the four sync bytes in a row are all late or all on time, since the
-//    result climbs with the byte count;
+//  - the four sync bytes in a row, or the first one to three of them, are
+//    all late or all on time, since the result climbs with the byte count;
 //  - inside a packet the result climbs with the byte count too, four below
 //    the count since the sync, so no packet byte is ever late.
 // The sync states 1 to 3 and every byte that wraps totalCharsRead go through
@@ -81,7 +81,16 @@ void CStreamReading::FrameBulk(const uint8_t* p, size_t size, CPacketDrain* drai
                 i += run;
                 continue;
             }
-            if (room < 4 || p[i + 1] != kSync[1] || p[i + 2] != kSync[2] || p[i + 3] != kSync[3]) {
+            if (room < 4) {
+                FrameByte(p[i++], drain, completed);
+                continue;
+            }
+            if (p[i + 1] != kSync[1] || p[i + 2] != kSync[2] || p[i + 3] != kSync[3]) {
+                // A sync fragment: the byte that breaks it lies in this chunk
+                // and goes byte-wise, from the state the fragment left.
+                const uint32_t matched = p[i + 1] != kSync[1] ? 1 : p[i + 2] != kSync[2] ? 2 : 3;
+                TakeSyncFragment(matched);
+                i += matched;
                 FrameByte(p[i++], drain, completed);
                 continue;
             }
@@ -148,6 +157,14 @@ void CStreamReading::TakeSync() {
     m_framer.state = kFramerInPacket;
     m_framer.index = 4;  // the first byte after the sync
     m_status.nextSyncPosition = int32_t(m_status.totalCharsRead) + 60;
+}
+
+void CStreamReading::TakeSyncFragment(uint32_t matched) {
+    // Byte k of the fragment reports k + 1, so each is late by the same amount.
+    const bool late = int32_t(m_status.totalCharsRead) - m_status.nextSyncPosition > 0;
+    m_status.totalCharsRead += matched;
+    if (late) AddMissedSyncs(matched);
+    m_framer.state = int(matched);
 }
 
 void CStreamReading::AddMissedSyncs(uint32_t count) {

@@ -82,6 +82,8 @@ private:
     void FrameBulk(const uint8_t* bytes, size_t size, CPacketDrain* drain, bool& completed);
     inline void SkipOutOfSync(uint32_t run);
     inline void TakeSync();
+    // The first `matched` (1..3) sync bytes, not followed by the next one.
+    inline void TakeSyncFragment(uint32_t matched);
     inline void AddMissedSyncs(uint32_t count);
     void LogMissedSyncs(uint32_t count) const;
     // The 64th byte of a packet is in and the framer back in state 0; `body`
