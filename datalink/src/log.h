@@ -33,7 +33,10 @@ private:
 };
 
 void LogFormatted(LogCallback callback, const SLinkLogSink& sink, int level, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // Formatted by MinGW's C99 printf (libstdc++ asks for it), where "%zu" is right.
+    __attribute__((format(gnu_printf, 4, 5)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 4, 5)))
 #endif
     ;

@@ -11,7 +11,10 @@
 
 // "verimast <command>: <message>" on stderr; returns the exit code to use.
 int Fail(const char* command, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // Formatted by MinGW's C99 printf (libstdc++ asks for it), where "%zu" is right.
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

@@ -11,7 +11,7 @@ namespace ORSDK2015 {
 
 // Writes formatted text to the host's trace: standard error and the trace
 // file. Lines are kept for the host to show.
-FBSDK_DLL void FBTrace(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+FBSDK_DLL void FBTrace(const char* pFormat, ...) FBSDK_PRINTF_LIKE(1, 2);
 
 // True while the host merges a file into the scene.
 FBSDK_DLL bool FBMergeTransactionIsOn();

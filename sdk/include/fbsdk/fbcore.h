@@ -15,6 +15,17 @@
 #define FBSDK_DLL __attribute__((visibility("default")))
 #endif
 
+// Checks the arguments of a printf-like function. With MinGW the SDK formats
+// by the runtime's C99 printf (libstdc++ asks for it), not by msvcrt's, so
+// "%zu" and the like are right there and are checked as such.
+#if defined(__MINGW32__)
+#define FBSDK_PRINTF_LIKE(formatArg, firstArg) __attribute__((format(gnu_printf, formatArg, firstArg)))
+#elif defined(__GNUC__)
+#define FBSDK_PRINTF_LIKE(formatArg, firstArg) __attribute__((format(printf, formatArg, firstArg)))
+#else
+#define FBSDK_PRINTF_LIKE(formatArg, firstArg)
+#endif
+
 namespace ORSDK2015 {
 
 // Operation passed to a plug-in's entry points.

@@ -70,7 +70,7 @@ FBSDK_DLL bool IsAbsolutePath(const std::string& pPath);
 FBSDK_DLL std::string SystemFontFolder();
 
 // A diagnostic of the host itself, on the trace with the "[host] " prefix.
-FBSDK_DLL void Log(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+FBSDK_DLL void Log(const char* pFormat, ...) FBSDK_PRINTF_LIKE(1, 2);
 
 // --- Registry and objects ---------------------------------------------------
 
