@@ -1,9 +1,6 @@
 // The serial transport on Windows: the COMn device itself, through the comm API.
 #include "reading_serial.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
