@@ -12,7 +12,6 @@ CStreamReading::CStreamReading() {
     m_status.nextSyncPosition = kWirePacketSize;
     std::memset(m_assembly, 0, sizeof m_assembly);
     std::memset(m_cache, 0, sizeof m_cache);
-    std::memset(m_chunk, 0, sizeof m_chunk);
 }
 
 CStreamReading::~CStreamReading() = default;
@@ -22,20 +21,19 @@ int CStreamReading::GetChunkSize() { return 1; }
 bool CStreamReading::ProcessStream(CPacketDrain* drain) {
     if (!IsOpen()) return false;
 
-    uint8_t* buffer = m_chunk;
     bool completed = false;
     m_listeners = CurrentLogListeners();
     const int reads = GetReadCount();
     for (int i = 0; i < reads; ++i) {
         unsigned int got = 0;
         int size = std::min(GetChunkSize(), kMaxChunk);
-        if (!Read(buffer, size, got)) break;
+        if (!Read(m_chunk, size, got)) break;
         got = std::min<unsigned int>(got, unsigned(size));
         if (!m_reference) {
-            FrameBulk(buffer, got, drain, completed);
+            FrameBulk(m_chunk, got, drain, completed);
             continue;
         }
-        for (unsigned int b = 0; b < got; ++b) FrameByte(buffer[b], drain, completed);
+        for (unsigned int b = 0; b < got; ++b) FrameByte(m_chunk[b], drain, completed);
     }
     return completed;
 }
