@@ -15,6 +15,8 @@ const char* SystemWords(int code) {
 #if defined(_WIN32)
     switch (code) {
         case WSAECONNREFUSED: return "connection refused";
+        // Winsock's word for a UDP port that answered a datagram with "port unreachable".
+        case WSAECONNRESET: return "connection refused (port unreachable)";
         case WSAENETUNREACH: return "network unreachable";
         case WSAEHOSTUNREACH: return "host unreachable";
         case WSAEACCES: return "permission denied";

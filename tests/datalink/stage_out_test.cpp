@@ -22,7 +22,7 @@ SStageSample Pose() {
     SStageSample s;
     s.pan = 10.5, s.tilt = -5.25, s.roll = 0;
     s.x = 1.5, s.y = -2.0, s.z = 0.75;
-    s.focalLengthMm = 35, s.focusDistanceM = 2.5;
+    s.focalLengthMm = 35, s.focusDistanceM = 2.5, s.fStop = 2.8;
     return s;
 }
 
@@ -220,6 +220,39 @@ TEST(UdpSender, SendsToLoopbackAndTellsARefusedPort) {
     EXPECT_TRUE(refused);
     EXPECT_NE(std::string(sender.LastError()), "");
     EXPECT_FALSE(sender.Open(htonl(INADDR_LOOPBACK), 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenTrackIO, ValuesTheProtocolCannotHoldAreLeftOutAndCounted) {
+    SStageSample s = Pose();
+    s.x = std::numeric_limits<double>::quiet_NaN();
+    s.focalLengthMm = 0;
+    s.hasTimeCode = true;
+    s.hours = 25;  // a crane's 5-bit hours go to 31
+    SOpenTrackIOFrame frame;
+    frame.sourceId = "urn:uuid:00000000-0000-4000-8000-000000000000";
+    frame.sampleId = frame.sourceId;
+    frame.timeCodeRate = {25, 1};
+    uint8_t out[kOpenTrackIOMaxDocument];
+    int leftOut = -1;
+    const size_t n = WriteOpenTrackIODocument(s, frame, EOpenTrackIOEncoding::kJson, out, sizeof out, &leftOut);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(leftOut, 3);
+    const std::string text(reinterpret_cast<const char*>(out), n);
+    EXPECT_EQ(text.find("\"x\":"), std::string::npos);
+    EXPECT_EQ(text.find("pinholeFocalLength"), std::string::npos);
+    EXPECT_EQ(text.find("timecode"), std::string::npos);
+    EXPECT_NE(text.find("\"translation\":{\"y\":-2,\"z\":0.75}"), std::string::npos);
+    EXPECT_EQ(WriteOpenTrackIODocument(s, frame, EOpenTrackIOEncoding::kJson, out, n - 1), 0u);  // one byte short
+
+    // CBOR: the same seven members of the root, then "protocol" as a text of 8.
+    const size_t c = WriteOpenTrackIODocument(s, frame, EOpenTrackIOEncoding::kCbor, out, sizeof out);
+    ASSERT_GT(c, 10u);
+    const Bytes start = {0xA7, 0x68, 'p', 'r', 'o', 't', 'o', 'c', 'o', 'l', 0xA2};
+    EXPECT_EQ(Bytes(out, out + start.size()), start);
 }
 
 }  // namespace

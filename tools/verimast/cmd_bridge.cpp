@@ -268,7 +268,9 @@ int RunBridge(BridgeOptions& o) {
                 otioOut->clamped += r.leftOut;
                 const size_t segments =
                     (r.payloadSize + kOpenTrackIODefaultSegment - 1) / kOpenTrackIODefaultSegment;
-                if (r.written && size_t(r.datagrams) == segments)
+                if (!r.written)
+                    ++otioOut->failed;  // a document past its buffer: none the bridge writes
+                else if (size_t(r.datagrams) == segments)
                     ++otioOut->sent;
                 else
                     Failed(*otioOut);
