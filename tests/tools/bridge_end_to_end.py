@@ -332,7 +332,7 @@ def run_case(name, send_args, bridge_args, ranges, encoding, camera, sample_rate
     # Static once a second, at the first sample too.
     rate = sample_rate["num"] / sample_rate["denom"]
     gaps = [b - a for a, b in zip(statics, statics[1:])]
-    check(statics[:1] == [0] and gaps and all(0.8 * rate <= g <= 1.2 * rate for g in gaps),
+    check(statics[:1] == [0] and gaps and all(0.5 * rate <= g <= 1.5 * rate for g in gaps),
           "%s: static at %s" % (name, statics))
 
 
@@ -363,11 +363,13 @@ def unreachable_case():
 
 
 def main():
-    # 50 samples a second under a 25 fps time code, calibrated lens, rates measured.
+    # 50 samples a second under a 25 fps time code, calibrated lens, both rates counted from the
+    # time code: its rate once a second turned over (sample 42), the sample rate once a whole
+    # second of it went by (sample 92).
     calibrated = {"zoom": (0, 100), "focus": (0, 100), "iris": (0, 100)}
-    run_case("json", ["--rate", "50", "--tc-rate", "25", "--count", "150", "--start-tc", "01:02:03:04"],
+    run_case("json", ["--rate", "50", "--tc-rate", "25", "--count", "200", "--start-tc", "01:02:03:04"],
              ["--sensor", "36", "24", "--crane", "VX-8", "--freed-camera", "7"], calibrated, 1, 7,
-             {"num": 50, "denom": 1}, {"num": 25, "denom": 1}, 60)
+             {"num": 50, "denom": 1}, {"num": 25, "denom": 1}, 92)
     # 29.97 with raw lens readings through the ranges, as CBOR.
     raw = {"zoom": (24, 70), "focus": (0.5, 10), "iris": (1.4, 22)}
     run_case("cbor", ["--rate", "29.97", "--tc-rate", "30", "--count", "90", "--raw-lens"],

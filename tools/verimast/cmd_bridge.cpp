@@ -144,8 +144,11 @@ bool CheckOptions(BridgeOptions& o) {
     return true;
 }
 
-// The rates a sample carries: the sample rate (given, or measured over the
-// last second), and the time code's, counted from the time code itself.
+// The rates a sample carries. The sample rate: given, or counted as the
+// samples of a whole second of the crane's time code (the largest count yet,
+// so a lost packet does not lower it), or without a time code measured over
+// each second of arrivals. The time code's rate: counted from the time code
+// itself, or the given rate's while the time code cannot tell yet.
 class Rates {
 public:
     explicit Rates(double given) : m_given(RateAsRational(given)), m_nominal(given > 0 ? std::round(given) : 0) {}
@@ -155,6 +158,8 @@ public:
             STimeCode tc;
             tc.hours = s.hours, tc.minutes = s.minutes, tc.seconds = s.seconds, tc.frames = s.frames;
             m_timeCode.Add(EncodeTimeCode(tc));
+            CountSecond(TimeCodeWholeSeconds(tc));
+            return;
         }
         if (m_windowCount == 0) m_windowStart = now;
         ++m_windowCount;
@@ -167,7 +172,11 @@ public:
             m_windowStart = now;
         }
     }
-    SRational SampleRate() const { return m_given.Known() ? m_given : m_measured; }
+    SRational SampleRate() const {
+        if (m_given.Known()) return m_given;
+        if (m_largestSecond > 0) return {m_largestSecond, 1u};
+        return m_measured;
+    }
     // A 29.97 crane counts its time code at 30 frames to the 1.001 seconds.
     SRational TimeCodeRate() const {
         uint32_t n = m_timeCode.FramesPerSecond();
@@ -177,9 +186,22 @@ public:
     }
 
 private:
+    // A second counts once it is seen whole: from its first sample to the next second's.
+    void CountSecond(uint32_t second) {
+        if (m_seconds > 0 && second == m_second) {
+            ++m_inSecond;
+            return;
+        }
+        if (m_seconds >= 2 && second == m_second + 1 && m_inSecond > m_largestSecond) m_largestSecond = m_inSecond;
+        m_seconds = second == m_second + 1 ? m_seconds + 1 : 1;
+        m_second = second;
+        m_inSecond = 1;
+    }
+
     SRational m_given, m_measured;
     double m_nominal;
     CTimeCodeRate m_timeCode;
+    uint32_t m_second = 0, m_inSecond = 0, m_seconds = 0, m_largestSecond = 0;
     double m_windowStart = 0;
     long m_windowCount = 0;
 };
@@ -355,7 +377,7 @@ void AddBridge(CLI::App& tool) {
         ->needs(o->otioOption)
         ->group(otio);
     AddNumber(app, "--rate", o->rate, 1, 1000,
-              "the crane's sample rate (29.97 is sent as 30000/1001; default: measured)", "HZ")
+              "the crane's sample rate (29.97 is sent as 30000/1001; default: counted\nfrom its time code)", "HZ")
         ->group(otio);
     app->add_option("--sensor", o->sensor, "the camera's sensor width and height in mm, sent as static data")
         ->expected(2)
