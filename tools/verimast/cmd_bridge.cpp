@@ -206,40 +206,94 @@ private:
     long m_windowCount = 0;
 };
 
-void Show(const LinkChoice& choice, long samples, const Output* freed, const Output* otio, bool inPlace) {
-    std::printf("%sfrom %s: %ld samples", inPlace ? "\r\x1b[K" : "", LinkName(choice).c_str(), samples);
-    if (freed)
-        std::printf("   FreeD to %s: %ld sent, %ld failed, %ld clamped", freed->where.c_str(), freed->sent,
-                    freed->failed, freed->clamped);
-    if (otio)
-        std::printf("   OpenTrackIO to %s: %ld sent, %ld failed, %ld left out", otio->where.c_str(), otio->sent,
-                    otio->failed, otio->clamped);
-    if (!inPlace) std::putchar('\n');
-    std::fflush(stdout);
-}
+// The outputs and what a stream of samples needs between them.
+class Bridge {
+public:
+    explicit Bridge(const BridgeOptions& o)
+        : m_options(o), m_stream(uint32_t(o.sourceNumber)), m_rates(o.rate) {
+        m_frame.trackerModel = o.craneModel.c_str();
+        m_frame.trackerSerial = o.serial.c_str();
+        if (o.sensor.size() == 2) m_frame.sensorWidthMm = o.sensor[0], m_frame.sensorHeightMm = o.sensor[1];
+    }
+
+    // One line on stderr and false for an output that cannot be opened.
+    bool Open() {
+        if (m_options.freedOption->count() > 0 && !OpenOutput(m_freed, "FreeD", m_options.freed)) return false;
+        return m_options.otioOption->count() == 0 || OpenOutput(m_otio, "OpenTrackIO", m_options.otio);
+    }
+
+    void Forward(const SStageSample& s, double now) {
+        ++m_samples;
+        m_rates.Add(s, now);
+        if (m_freed) SendFreeD(s);
+        if (m_otio) SendOpenTrackIO(s, now);
+    }
+
+    void Show(bool inPlace) const {
+        std::printf("%sfrom %s: %ld samples", inPlace ? "\r\x1b[K" : "", LinkName(m_options.choice).c_str(),
+                    m_samples);
+        if (m_freed)
+            std::printf("   FreeD to %s: %ld sent, %ld failed, %ld clamped", m_freed->where.c_str(), m_freed->sent,
+                        m_freed->failed, m_freed->clamped);
+        if (m_otio)
+            std::printf("   OpenTrackIO to %s: %ld sent, %ld failed, %ld left out", m_otio->where.c_str(),
+                        m_otio->sent, m_otio->failed, m_otio->clamped);
+        if (!inPlace) std::putchar('\n');
+        std::fflush(stdout);
+    }
+
+private:
+    bool OpenOutput(std::unique_ptr<Output>& out, const char* name, const Destination& to) {
+        out = std::make_unique<Output>();
+        out->name = name;
+        out->where = to.text;
+        // A multicast group stays on this network: the protocol's time to live of 1.
+        if (out->sender.Open(to.address, int(to.port), 1)) return true;
+        Fail("bridge", "cannot send %s to %s: %s", name, to.text.c_str(), out->sender.LastError());
+        return false;
+    }
+
+    void SendFreeD(const SStageSample& s) {
+        uint8_t message[kFreeDD1Size];
+        m_freed->clamped += EncodeFreeDD1(s, uint8_t(m_options.freedCamera), message);
+        if (m_freed->sender.Send(message, sizeof message))
+            ++m_freed->sent;
+        else
+            Failed(*m_freed);
+    }
+
+    void SendOpenTrackIO(const SStageSample& s, double now) {
+        m_frame.sampleRate = m_rates.SampleRate();
+        m_frame.timeCodeRate = m_rates.TimeCodeRate();
+        m_frame.withStatic = now - m_lastStatic >= kStaticPeriod;
+        if (m_frame.withStatic) m_lastStatic = now;
+        const EOpenTrackIOEncoding encoding =
+            m_options.cbor ? EOpenTrackIOEncoding::kCbor : EOpenTrackIOEncoding::kJson;
+        const COpenTrackIOStream::SResult r =
+            m_stream.Send(s, m_frame, encoding, kOpenTrackIODefaultSegment, SendDatagram, m_otio.get());
+        m_otio->clamped += r.leftOut;
+        const size_t segments = (r.payloadSize + kOpenTrackIODefaultSegment - 1) / kOpenTrackIODefaultSegment;
+        if (!r.written)
+            ++m_otio->failed;  // a document past its buffer: none the bridge writes
+        else if (size_t(r.datagrams) == segments)
+            ++m_otio->sent;
+        else
+            Failed(*m_otio);
+    }
+
+    const BridgeOptions& m_options;
+    std::unique_ptr<Output> m_freed, m_otio;
+    COpenTrackIOStream m_stream;
+    SOpenTrackIOFrame m_frame;
+    Rates m_rates;
+    double m_lastStatic = -1e9;
+    long m_samples = 0;
+};
 
 int RunBridge(BridgeOptions& o) {
     if (!CheckOptions(o)) return kExitUsage;
-    const bool freed = o.freedOption->count() > 0, otio = o.otioOption->count() > 0;
-
-    std::unique_ptr<Output> freedOut, otioOut;
-    if (freed) {
-        freedOut = std::make_unique<Output>();
-        freedOut->name = "FreeD";
-        freedOut->where = o.freed.text;
-        if (!freedOut->sender.Open(o.freed.address, int(o.freed.port)))
-            return Fail("bridge", "cannot send FreeD to %s: %s", o.freed.text.c_str(), freedOut->sender.LastError());
-    }
-    if (otio) {
-        otioOut = std::make_unique<Output>();
-        otioOut->name = "OpenTrackIO";
-        otioOut->where = o.otio.text;
-        // Multicast stays on this network: the protocol's time to live of 1.
-        if (!otioOut->sender.Open(o.otio.address, int(o.otio.port), 1))
-            return Fail("bridge", "cannot send OpenTrackIO to %s: %s", o.otio.text.c_str(),
-                        otioOut->sender.LastError());
-    }
-
+    auto bridge = std::make_unique<Bridge>(o);  // made once: its stream holds a document buffer
+    if (!bridge->Open()) return kExitFailure;
     CVerimast_Hardware link;
     if (!OpenLink(link, o.choice, "bridge")) return kExitFailure;
     // The link's recording holds every packet of a fetch in order (the fetch
@@ -249,66 +303,27 @@ int RunBridge(BridgeOptions& o) {
     InstallStopSignals();
     std::fprintf(stderr, "bridging %s — Ctrl-C to stop\n", LinkName(o.choice).c_str());
 
-    COpenTrackIOStream stream(uint32_t(o.sourceNumber));
-    const EOpenTrackIOEncoding encoding = o.cbor ? EOpenTrackIOEncoding::kCbor : EOpenTrackIOEncoding::kJson;
-    SOpenTrackIOFrame frame;
-    frame.trackerModel = o.craneModel.c_str();
-    frame.trackerSerial = o.serial.c_str();
-    if (o.sensor.size() == 2) frame.sensorWidthMm = o.sensor[0], frame.sensorHeightMm = o.sensor[1];
-    Rates rates(o.rate);
-
     const bool inPlace = IsTerminal(stdout);
     const double start = NowSeconds();
     double nextShow = start + (inPlace ? 0.25 : 1.0);
-    double lastStatic = -1e9;
-    long samples = 0;
     SVerimast_Packet newest;
     while (!StopRequested()) {
         uint64_t count = 0;
         link.FetchDataPacket(newest, 0, count, false);
         const int arrived = link.GetNumberOfRecordedPackets();
         const double now = NowSeconds();
-        for (int i = 0; i < arrived; ++i) {
-            const SStageSample s = ToStageSample(link.GetRawPacketData(i), o.ranges);
-            ++samples;
-            rates.Add(s, now);
-            if (freedOut) {
-                uint8_t message[kFreeDD1Size];
-                freedOut->clamped += EncodeFreeDD1(s, uint8_t(o.freedCamera), message);
-                if (freedOut->sender.Send(message, sizeof message))
-                    ++freedOut->sent;
-                else
-                    Failed(*freedOut);
-            }
-            if (otioOut) {
-                frame.sampleRate = rates.SampleRate();
-                frame.timeCodeRate = rates.TimeCodeRate();
-                frame.withStatic = now - lastStatic >= kStaticPeriod;
-                if (frame.withStatic) lastStatic = now;
-                const COpenTrackIOStream::SResult r =
-                    stream.Send(s, frame, encoding, kOpenTrackIODefaultSegment, SendDatagram, otioOut.get());
-                otioOut->clamped += r.leftOut;
-                const size_t segments =
-                    (r.payloadSize + kOpenTrackIODefaultSegment - 1) / kOpenTrackIODefaultSegment;
-                if (!r.written)
-                    ++otioOut->failed;  // a document past its buffer: none the bridge writes
-                else if (size_t(r.datagrams) == segments)
-                    ++otioOut->sent;
-                else
-                    Failed(*otioOut);
-            }
-        }
+        for (int i = 0; i < arrived; ++i) bridge->Forward(ToStageSample(link.GetRawPacketData(i), o.ranges), now);
         if (arrived > 0) link.StartDataRecording();
         if (o.seconds > 0 && now - start >= o.seconds) break;
         if (now >= nextShow) {
-            Show(o.choice, samples, freedOut.get(), otioOut.get(), inPlace);
+            bridge->Show(inPlace);
             nextShow = now + (inPlace ? 0.25 : 1.0);
         }
         KeepLinkOpen(link, o.choice);
         SleepSeconds(kFetchPeriod);
     }
     if (inPlace) std::putchar('\n');
-    Show(o.choice, samples, freedOut.get(), otioOut.get(), false);
+    bridge->Show(false);
     link.StopDataRecording();
     link.StopDataStream();
     link.Close();
