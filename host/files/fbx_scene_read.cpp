@@ -38,6 +38,10 @@ void ScenePlanDeleter::operator()(ScenePlan* p) const { delete p; }
 
 namespace {
 
+// Keys a scene may make in all, over every use of its curves: an hour of a
+// 60 fps take on a hundred channels.
+constexpr std::uint64_t kMaxKeysMade = std::uint64_t(24) << 20;
+
 // Below this many keys in all, starting threads costs more than it saves.
 constexpr std::size_t kKeysForThreads = 100000;
 
@@ -95,6 +99,28 @@ bool CheckObject(const Node& o, std::string& error) {
           return false;
         }
       }
+    }
+  }
+  return true;
+}
+
+// Each curve node a curve is connected to gets keys of its own: a curve of
+// the file shared by many curve nodes makes its keys many times over, which
+// the size of the file does not bound. Counted per use before anything is made.
+bool CheckKeyUses(const ScenePlan& plan, std::string& error) {
+  std::uint64_t keys = 0;
+  for (const ScenePlan::Link& l : plan.links) {
+    if (l.kind != "OP") continue;
+    auto curve = plan.objects.find(l.src);
+    auto node = plan.objects.find(l.dst);
+    if (curve == plan.objects.end() || node == plan.objects.end() || curve->second->name != "AnimationCurve" ||
+        node->second->name != "AnimationCurveNode")
+      continue;
+    keys += curve->second->Find("KeyTime")->props[0].al.size();
+    if (keys > kMaxKeysMade) {
+      error = Where(*curve->second) + ": the file's curves would make more than " + std::to_string(kMaxKeysMade) +
+              " keys where they are used";
+      return false;
     }
   }
   return true;
@@ -262,9 +288,18 @@ class Applier {
     }
     for (const Node* g : Attached(o.props[0].i, "Geometry")) {
       std::vector<const Node*> materials = Attached(o.props[0].i, "Material");
-      m->SetMesh(MeshOf(*g, materials.empty() ? nullptr : materials.front()));
+      m->SetMesh(SharedMesh(*g, materials.empty() ? nullptr : materials.front()));
       break;
     }
+  }
+
+  // Models of one geometry and material share one mesh, as they share it in
+  // the file: a geometry on a thousand models is made once.
+  std::shared_ptr<const FBModelMesh> SharedMesh(const Node& g, const Node* material) {
+    auto key = std::make_pair(&g, material);
+    auto it = mMeshes.find(key);
+    if (it == mMeshes.end()) it = mMeshes.emplace(key, MeshOf(g, material)).first;
+    return it->second;
   }
 
   std::shared_ptr<const FBModelMesh> MeshOf(const Node& g, const Node* material) {
@@ -546,6 +581,7 @@ class Applier {
   std::map<std::int64_t, FBModel*> mModels;
   std::map<std::int64_t, FBComponent*> mOthers;
   std::map<std::int64_t, FBCamera*> mAttributes;
+  std::map<std::pair<const Node*, const Node*>, std::shared_ptr<const FBModelMesh>> mMeshes;
   std::vector<Deferred> mDeferred;
   const std::vector<std::int64_t>* mLastTimes = nullptr;  // the file times of the last time set
   std::deque<std::vector<FBTime>> mTimeSets;
@@ -582,6 +618,7 @@ bool PlanScene(std::vector<Node>&& pTop, ScenePlanPtr& pPlan, std::string& pErro
       plan->links.push_back({l.props[0].s, l.props[1].i, l.props[2].i, l.props.size() > 3 ? l.props[3].s : ""});
     }
   }
+  if (!CheckKeyUses(*plan, pError)) return false;
   if (const Node* d = FindTop(plan->top, "Definitions"))
     for (const Node& t : d->children)
       if (t.name == "ObjectType" && !t.props.empty() && t.props[0].IsString())
