@@ -73,13 +73,6 @@ bool CheckObject(const Node& o, std::string& error) {
               " values";
       return false;
     }
-    auto finite = [](const auto& values) {
-      return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
-    };
-    if (!(v->props[0].type == 'f' ? finite(v->props[0].af) : finite(v->props[0].ad))) {
-      error = Where(o) + ": a key value is not a finite number";
-      return false;
-    }
   }
   if (o.name == "Geometry") {
     const Node* v = o.Find("Vertices");
@@ -99,6 +92,38 @@ bool CheckObject(const Node& o, std::string& error) {
           return false;
         }
       }
+    }
+  }
+  return true;
+}
+
+// What a curve animates, for a person: "\"Camera\" \"Lcl Translation\" (d|X)",
+// through the curve node it keys; the curve itself has no name of its own.
+std::string CurveOwner(const ScenePlan& plan, const Node& curve) {
+  for (const ScenePlan::Link& toNode : plan.links) {
+    if (toNode.kind != "OP" || toNode.src != curve.props[0].i) continue;
+    for (const ScenePlan::Link& toObject : plan.links) {
+      if (toObject.kind != "OP" || toObject.src != toNode.dst) continue;
+      auto object = plan.objects.find(toObject.dst);
+      if (object == plan.objects.end()) continue;
+      return "the curve of \"" + NameOf(object->second->props[1].s) + "\" \"" + toObject.prop + "\"" +
+             (toNode.prop.empty() ? "" : " (" + toNode.prop + ")");
+    }
+  }
+  return "a curve of no object (id " + std::to_string(curve.props[0].i) + ")";
+}
+
+// Values the file holds that no curve takes refuse the file, naming what they animate.
+bool CheckKeyValues(const ScenePlan& plan, std::string& error) {
+  auto finite = [](const auto& values) {
+    return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
+  };
+  for (const Node* o : plan.order) {
+    if (o->name != "AnimationCurve") continue;
+    const Prop& v = o->Find("KeyValueFloat")->props[0];
+    if (!(v.type == 'f' ? finite(v.af) : finite(v.ad))) {
+      error = CurveOwner(plan, *o) + ": a key value is not a finite number";
+      return false;
     }
   }
   return true;
@@ -618,7 +643,7 @@ bool PlanScene(std::vector<Node>&& pTop, ScenePlanPtr& pPlan, std::string& pErro
       plan->links.push_back({l.props[0].s, l.props[1].i, l.props[2].i, l.props.size() > 3 ? l.props[3].s : ""});
     }
   }
-  if (!CheckKeyUses(*plan, pError)) return false;
+  if (!CheckKeyValues(*plan, pError) || !CheckKeyUses(*plan, pError)) return false;
   if (const Node* d = FindTop(plan->top, "Definitions"))
     for (const Node& t : d->children)
       if (t.name == "ObjectType" && !t.props.empty() && t.props[0].IsString())

@@ -2,10 +2,12 @@
 // the host program, its output and its failures.
 #include "bomb_file.h"
 #include "model_fixtures.h"
+#include "scene_builder.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,4 +140,40 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
   EXPECT_TRUE(Has(opened.output, "dev \"Network Port\" = 15299\n")) << opened.output;
   EXPECT_TRUE(Has(opened.output, "dev \"Space Scale\" = 2.5\n")) << opened.output;
   EXPECT_TRUE(Has(opened.output, "dev \"Camera\" = Studio Camera\n")) << opened.output;
+}
+
+// A key a curve cannot hold (the file keeps values in single precision) is
+// refused when it is keyed, naming its object, so that a save never writes
+// what the next open refuses; the largest value it holds comes back; and a
+// file holding a value no curve takes is refused naming what it animates.
+TEST(SceneScript, KeysTheFileCannotHoldAreRefusedNamingTheirObject) {
+  TempFolder tmp;
+  const std::string prelude = "create \"Browsing/Templates/Elements\" \"Null\" n\n";
+  for (const char* value : {"1e39 0 0", "0 -1e39 0", "0 0 3.5e38"}) {
+    SCOPED_TRACE(value);
+    Result r = RunScript(tmp, prelude + "key n \"Lcl Translation\" 0 " + value + "\nkeys n \"Lcl Translation\"\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.output, "script.txt:2: \"n\" \"Lcl Translation\" refused the key")) << r.output;
+  }
+
+  const std::string scene = tmp.File("largest.fbx");
+  Result saved = RunScript(tmp, prelude + "key n \"Lcl Translation\" 0 3.4e38 -3.4e38 0\nsave \"" + scene +
+                                    "\"\nopen \"" + scene + "\"\nkeys n \"Lcl Translation\"\n");
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_TRUE(Has(saved.output, "n \"Lcl Translation\" X: 0 3.399999952e+38\n")) << saved.output;
+
+  SceneBuilder b;
+  b.Models(1);
+  Node& curve = b.objects->Child("AnimationCurve").Int64(7).String(Stored("", "AnimCurve")).String("");
+  curve.Child("KeyTime").Int64Array({0, 1924423250});
+  curve.Child("KeyValueFloat").FloatArray({1.0f, std::numeric_limits<float>::infinity()});
+  b.objects->Child("AnimationCurveNode").Int64(5).String(Stored("T", "AnimCurveNode")).String("");
+  b.Link("OP", 7, 5, "d|Y");
+  b.Link("OP", 5, 1000, "Lcl Translation");
+  tmp.Write("infinite.fbx", b.Bytes());
+  Result opened = RunScript(tmp, "open \"" + tmp.File("infinite.fbx") + "\"\n");
+  EXPECT_EQ(opened.status, 1);
+  EXPECT_TRUE(Has(opened.output, "refused: the curve of \"m0\" \"Lcl Translation\" (d|Y): a key value is not a "
+                                 "finite number"))
+      << opened.output;
 }

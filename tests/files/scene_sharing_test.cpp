@@ -3,8 +3,8 @@
 // properties. What the file shares stays shared; what each use makes is
 // counted, and a file that would make more than it can mean is refused
 // before the memory is asked for. The files are written element by element.
-#include "fbx_binary.h"
 #include "host_fixture.h"
+#include "scene_builder.h"
 #include "temp_folder.h"
 
 #include <scene_files.h>
@@ -24,33 +24,6 @@ using namespace ORSDK2015;
 using orhost::fbx::Node;
 
 namespace {
-
-std::string Stored(const std::string& name, const char* cls) { return name + std::string("\0\1", 2) + cls; }
-
-// Objects and connections; the models "m0" … are nulls of ids 1000 on.
-struct SceneBuilder {
-  std::vector<Node> top;
-  Node* objects;
-  Node* connections;
-  SceneBuilder() {
-    top.reserve(2);
-    objects = &top.emplace_back("Objects");
-    connections = &top.emplace_back("Connections");
-  }
-  void Models(int count) {
-    for (int k = 0; k < count; ++k)
-      objects->Child("Model").Int64(1000 + k).String(Stored("m" + std::to_string(k), "Model")).String("Null");
-  }
-  void Link(const char* kind, std::int64_t src, std::int64_t dst, const char* prop = nullptr) {
-    Node& c = connections->Child("C").String(kind).Int64(src).Int64(dst);
-    if (prop) c.String(prop);
-  }
-  std::string Bytes() {
-    std::string out, error;
-    EXPECT_TRUE(orhost::fbx::WriteBinary(top, out, error)) << error;
-    return out;
-  }
-};
 
 // One geometry of `vertices` corners in triangles, on `models` models.
 std::string SharedGeometry(int models, int vertices) {
