@@ -203,7 +203,7 @@ class Applier {
   void AdoptTime() {
     if (!mPlan.settings) return;
     PropertyTable g(mPlan.settings, nullptr);
-    FBTimeMode mode = HostTimeMode(static_cast<int>(g.Number("TimeMode", -1)), g.Number("CustomFrameRate", 0));
+    FBTimeMode mode = HostTimeMode(WholeOr(g.Number("TimeMode", -1), -1), g.Number("CustomFrameRate", 0));
     if (mode != kFBTimeModeDefault) FBPlayerControl::TheOne().SetTransportFps(mode);
     const Node* start = g.Get("TimeSpanStart");
     const Node* stop = g.Get("TimeSpanStop");
@@ -290,7 +290,7 @@ class Applier {
     PropertyTable t(&o, Template("Model"));
     double v[3];
     m->RotationActive = t.Number("RotationActive", 0) != 0;
-    int order = static_cast<int>(t.Number("RotationOrder", 0));
+    int order = WholeOr(t.Number("RotationOrder", 0), 0);
     if (order >= 0 && order < 6) m->RotationOrder = static_cast<FBModelRotationOrder>(order);
     if (t.Vector("PreRotation", v, 3)) m->PreRotation = FBVector3d(v[0], v[1], v[2]);
     if (t.Vector("Lcl Translation", v, 3)) m->Translation = FBVector3d(v[0], v[1], v[2]);

@@ -14,13 +14,14 @@ using orhost::fbx::Node;
 
 inline std::string Stored(const std::string& name, const char* cls) { return name + std::string("\0\1", 2) + cls; }
 
-// Objects and connections; the models "m0" … are nulls of ids 1000 on.
+// Objects and connections; the models "m0" … are nulls of ids 1000 on. A
+// test may add up to six more top-level elements.
 struct SceneBuilder {
   std::vector<Node> top;
   Node* objects;
   Node* connections;
   SceneBuilder() {
-    top.reserve(2);
+    top.reserve(8);  // room for the top-level elements a test adds: the pointers below stay
     objects = &top.emplace_back("Objects");
     connections = &top.emplace_back("Connections");
   }

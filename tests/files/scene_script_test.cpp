@@ -177,3 +177,25 @@ TEST(SceneScript, KeysTheFileCannotHoldAreRefusedNamingTheirObject) {
                                  "finite number"))
       << opened.output;
 }
+
+// Numbers a file gives where an integer belongs (a time, a time mode, a
+// rotation order) far beyond any integer open as the nearest time or as the
+// default, never as whatever an out-of-range conversion would make.
+TEST(SceneScript, NumbersBeyondAnIntegerOpenAsTheNearestOrTheDefault) {
+  TempFolder tmp;
+  SceneBuilder b;
+  auto record = [](Node& p70, const char* name, const char* type, double value) {
+    p70.Child("P").String(name).String(type).String("").String("").Double(value);
+  };
+  Node& settings = b.top.emplace_back("GlobalSettings").Child("Properties70");
+  record(settings, "TimeMode", "enum", -1e34);
+  record(settings, "TimeSpanStart", "KTime", -5.5e303);
+  record(settings, "TimeSpanStop", "KTime", 5.5e303);
+  b.Models(1);
+  record(b.objects->children.back().Child("Properties70"), "RotationOrder", "enum", -1e34);
+  tmp.Write("beyond.fbx", b.Bytes());
+  Result r = RunScript(tmp, "fps 25\nopen \"" + tmp.File("beyond.fbx") + "\"\nget m0 \"RotationOrder\"\nlist\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "model \"m0\" (FBModelNull)")) << r.output;
+  EXPECT_TRUE(Has(r.output, "m0 \"RotationOrder\" = Euler XYZ")) << r.output;
+}
