@@ -91,6 +91,10 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
       {"save " + tmp.File("x.fbx") + " --all", "script.txt:2: usage: save FILE [--selected]"},
       {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
       {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
+      {"open " + tmp.Path(), "script.txt:2: cannot open \"" + WithSlashes(tmp.Path()) + "\": not a regular file"},
+#if !defined(_WIN32)
+      {"open /dev/zero", "script.txt:2: cannot open \"/dev/zero\": not a regular file"},
+#endif
       {"merge " + tmp.File("junk.fbx"),
        "script.txt:2: \"" + WithSlashes(tmp.File("junk.fbx")) + "\" refused: not a binary scene file"},
       {"open " + tmp.File("bomb.fbx"),
