@@ -40,10 +40,9 @@ std::string ModelFileFault(const std::string& pPath, std::uint64_t& pBytes) {
   return SizeFault(st, kMaxModelBytes);
 }
 
-ModelFolderIO::ModelFolderIO(const std::string& pModel) : mModel(pModel) {
-  mFolder = Canonical(pModel);
-  std::size_t slash = mFolder.rfind('/');
-  mFolder = slash == std::string::npos ? std::string() : mFolder.substr(0, slash + 1);
+ModelFolderIO::ModelFolderIO(const std::string& pModel) : mModel(pModel), mModelCanonical(Canonical(pModel)) {
+  std::size_t slash = mModelCanonical.rfind('/');
+  mFolder = slash == std::string::npos ? std::string() : mModelCanonical.substr(0, slash + 1);
 }
 
 void ModelFolderIO::Refuse(const std::string& pFile, const std::string& pWhy) const {
@@ -61,8 +60,12 @@ std::string ModelFolderIO::Fault(const std::string& pFile, std::uint64_t& pSize)
   if (mFolder.empty() || path.compare(0, mFolder.size(), mFolder) != 0) return "lies outside the model's folder";
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return "";  // missing: the importer says so itself
-  std::string why = SizeFault(st, kMaxModelBytes - mBytes);
-  pSize = static_cast<std::uint64_t>(st.st_size);
+  // The importer opens the model itself more than once (to tell its format,
+  // then to read it): it counts once. Every other file counts each time it
+  // is opened, as each opening is read into memory of its own.
+  const bool counted = path == mModelCanonical && mModelCounted;
+  std::string why = SizeFault(st, counted ? kMaxModelBytes : kMaxModelBytes - mBytes);
+  pSize = counted ? 0 : static_cast<std::uint64_t>(st.st_size);
   return why;
 }
 
@@ -84,7 +87,10 @@ Assimp::IOStream* ModelFolderIO::Open(const char* pFile, const char* pMode) {
     return nullptr;
   }
   Assimp::IOStream* stream = DefaultIOSystem::Open(pFile, pMode);
-  if (stream) mBytes += size;
+  if (stream) {
+    mBytes += size;
+    mModelCounted = mModelCounted || Canonical(pFile) == mModelCanonical;
+  }
   return stream;
 }
 

@@ -15,7 +15,8 @@ namespace orhost {
 namespace files {
 
 // Bytes all the files of one model may hold together, the model itself
-// included: crane and set models take a few megabytes.
+// included and every other file as often as it is opened: crane and set
+// models take a few megabytes.
 constexpr std::uint64_t kMaxModelBytes = std::uint64_t(512) << 20;
 
 // Why the model file itself is not read, or empty: a regular file within
@@ -41,6 +42,8 @@ class ModelFolderIO : public Assimp::DefaultIOSystem {
 
   std::string mFolder;  // canonical, with a trailing separator
   std::string mModel;   // the model as given, to tell it from its resources
+  std::string mModelCanonical;
+  bool mModelCounted = false;
   std::uint64_t mBytes = 0;
   mutable std::string mRefused;
 };

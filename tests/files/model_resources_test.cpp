@@ -131,7 +131,23 @@ TEST_F(ModelResources, OnlyRegularFilesWithinTheBudgetAreRead) {
   ASSERT_EQ(mkfifo(Model("pipe.bin").c_str(), 0600), 0);
   tmp.Write("models/huge.bin", "");
   std::filesystem::resize_file(Model("huge.bin"), std::uintmax_t(64) << 30);  // sparse: no disk taken
-  ASSERT_EQ(mkfifo(Model("pipe.gltf").c_str(), 0600), 0);
+  tmp.Write("models/big.bin", Triangle());
+  std::filesystem::resize_file(Model("big.bin"), std::uintmax_t(200) << 20);
+  // Three primitives, each reading its corners through a buffer of its own, all three the same file.
+  std::string primitives, accessors, views, buffers;
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k), comma = k ? "," : "";
+    primitives += comma + "{\"attributes\":{\"POSITION\":" + n + "}}";
+    accessors += comma + "{\"bufferView\":" + n +
+                 ",\"componentType\":5126,\"count\":3,\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]}";
+    views += comma + "{\"buffer\":" + n + ",\"byteLength\":36}";
+    buffers += comma + "{\"uri\":\"big.bin\",\"byteLength\":36}";
+  }
+  const std::string thrice = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+                             "\"nodes\":[{\"name\":\"Base\",\"mesh\":0}],\"meshes\":[{\"primitives\":[" +
+                             primitives + "]}],\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
+                             "],\"buffers\":[" + buffers + "]}";
+    ASSERT_EQ(mkfifo(Model("pipe.gltf").c_str(), 0600), 0);
   tmp.Write("models/huge.gltf", "");
   std::filesystem::resize_file(Model("huge.gltf"), std::uintmax_t(8) << 30);
   struct Case {
@@ -144,6 +160,8 @@ TEST_F(ModelResources, OnlyRegularFilesWithinTheBudgetAreRead) {
       {"a buffer of 64 GiB (sparse)", "sparse.gltf", GltfWithBuffer("huge.bin", 1 << 30),
        "its file \"huge.bin\" its 68719476736 bytes pass what a model may read"},
       {"a buffer folder", "folder.gltf", GltfWithBuffer("data"), "its file \"data\" not a regular file"},
+      {"a 200 MiB buffer file read by three buffers", "thrice.gltf", thrice,
+       "its file \"big.bin\" its 209715200 bytes pass what a model may read"},
       {"a buffer declaring more bytes than its file holds", "short.gltf", GltfWithBuffer("data/mesh.bin", 1000),
        "byteLength"},
       {"a model that is a pipe", "pipe.gltf", "", "not a regular file"},
