@@ -186,7 +186,8 @@ TEST_F(ModelResources, NulBytesAndChildIndicesPastTheNodesEndTheImport) {
     int status;
     std::string says;
   } cases[] = {
-      {"a glTF whose JSON ends in a NUL byte", "nul.gltf", one + std::string(1, '\0'), -2, ""},
+      {"a glTF whose JSON ends in a NUL byte", "nul.gltf", one + std::string(1, '\0'), 0,
+       "model \"Verimast:Model:Base\""},
       {"a NUL inside a node's value", "nul-value.gltf",
        GltfNodes("{\"name\":\"Base\",\"mesh\":0" + std::string(1, '\0') + "}"), -2, ""},
       {"a binary glTF padded with NUL bytes", "nul.glb", Glb(one, '\0'), 0, "model \"Verimast:Model:Base\""},
