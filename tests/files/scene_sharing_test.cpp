@@ -40,6 +40,7 @@ std::string SharedGeometry(int models, int vertices) {
   return b.Bytes();
 }
 
+#if !defined(_WIN32)  // for the orhost runs below
 // One curve of `keys` keys under `uses` curve nodes, each on a model's translation.
 std::string SharedCurve(int uses, int keys) {
   SceneBuilder b;
@@ -78,6 +79,8 @@ std::string TinyProperties(std::uint32_t count) {
   // Offsets after the insert move: only the footer follows, which holds none.
   return bytes.substr(0, at) + element + bytes.substr(at);
 }
+
+#endif
 
 }  // namespace
 
