@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include "verimast/file_names.h"
+
 namespace {
 
 // More than any step the parser takes past a NUL: a character is at most four bytes.
@@ -89,7 +91,7 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) 
         if (why) *why = Describe(doc, path, text, openError);
         return false;
     };
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = NVerimast::OpenFile(path, "rb");
     if (!file) {
         const int cause = errno;
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
