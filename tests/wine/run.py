@@ -156,7 +156,10 @@ def main(build_dir, linux_build_dir):
             print("FAILED: %s (status %d)" % (exe, rc), flush=True)
         failed += rc != 0
         passed += rc == 0
-    for ok in (tool_round_trip(wine, build_dir, env),
+    print("== the package, unpacked into a host folder", flush=True)
+    package = subprocess.run([sys.executable, os.path.join(top, "tests", "plugin", "package_test.py"), build_dir,
+                              os.path.join(build_dir, "bin", "orhost.exe"), "--wine", wine], env=env).returncode == 0
+    for ok in (tool_round_trip(wine, build_dir, env), package,
                subprocess.run([sys.executable, os.path.join(HERE, "end_to_end.py"), wine, build_dir,
                                linux_build_dir], env=env).returncode == 0):
         failed += not ok
