@@ -243,7 +243,9 @@ def main(build_dir, linux_build_dir):
         passed += ok
     print("Left to Linux: pseudo-terminal serial lines, the POSIX port folder's port list, a file size limit "
           "as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender, and the orhost "
-          "cases driven by shell and Python scripts (end_to_end.py drives orhost.exe instead).")
+          "cases driven by shell and Python scripts (end_to_end.py drives orhost.exe instead), and the build "
+          "against an installed SDK folder (a build with CMake and Ninja on the build machine, not a program "
+          "run; its Windows form needs MSVC and the host's SDK).")
     print("wine: %d passed, %d failed" % (passed, failed))
     stop.set()
     thread.join()
