@@ -1,8 +1,6 @@
 // Takes: the transport watch's four events, the rebuild of the camera's
 // curves from the recorded packets, and the auto save of a take as an FBX
 // scene of the camera and a CGI take file of its packets.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
 #include "verimast/timecode.h"
 #include "verimast_solver.h"
 
@@ -37,9 +36,9 @@ constexpr double kCurrentSampleAge = 1.0;
 // Why saving into this folder cannot work, or empty when the folder is there.
 std::string FolderProblem(const std::string& folder) {
     if (folder.empty()) return "\"Storage Path\" is empty";
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) return "the folder " + folder + " does not exist";
-    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    const NVerimast::EPathKind kind = NVerimast::KindOf(folder);
+    if (kind == NVerimast::EPathKind::kMissing) return "the folder " + folder + " does not exist";
+    if (kind != NVerimast::EPathKind::kFolder) return folder + " is not a folder";
     return {};
 }
 

@@ -1,6 +1,5 @@
 #include "verimast_camera_import.h"
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "take_records.h"
 #include "take_times.h"
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
 #include "verimast/timecode.h"
 #include "verimast/wire_format.h"
 
@@ -28,9 +28,9 @@ void TraceNote(const std::string& text) { FBTrace("Verimast Importer: %s\n", tex
 // Why a file is not read as a take before any byte of it is: only a regular
 // file has a size that bounds its reading (a device or a pipe need not end).
 std::string NotAFileProblem(const char* fileName) {
-    struct stat st {};
-    if (stat(fileName, &st) != 0) return {};  // the reader says why it cannot open it
-    if (!S_ISREG(st.st_mode)) return std::string(fileName) + " is not a regular file";
+    const NVerimast::EPathKind kind = NVerimast::KindOf(fileName);
+    if (kind == NVerimast::EPathKind::kMissing) return {};  // the reader says why it cannot open it
+    if (kind != NVerimast::EPathKind::kRegular) return std::string(fileName) + " is not a regular file";
     return {};
 }
 
