@@ -130,7 +130,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             if (keys) {
                 // A take's live keys carry their packet's time; plotting walks the host's.
                 const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
-                KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
+                KeyCraneJoints(takeKey ? CraneTakeKeyTime() : info->GetLocalTime());
             }
         }
     } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {

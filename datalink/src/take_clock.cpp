@@ -34,7 +34,19 @@ void Number(const uint8_t* const* records, size_t count, STakeClock& clock, std:
         numbered = LoadWireWord(records[i] + kWirePacketNumber) != LoadWireWord(records[0] + kWirePacketNumber);
     placed.reserve(count);
     if (!numbered) {
-        for (size_t i = 0; i < count; ++i) placed.push_back({i, int64_t(i), 0, LoadWireWord(records[i] + kWireFrame)});
+        // No numbers to tell packets apart: a record the same as the one
+        // before it is that one again.
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0 && SameBytes(records[i - 1], records[i])) {
+                STakeKey& key = clock.keys[i];
+                key.state = ETakeKeyState::kDuplicate;
+                key.sameAs = clock.keys[i - 1].state == ETakeKeyState::kDuplicate ? clock.keys[i - 1].sameAs
+                                                                                 : uint32_t(i - 1);
+                ++clock.duplicates;
+                continue;
+            }
+            placed.push_back({i, int64_t(i), 0, LoadWireWord(records[i] + kWireFrame)});
+        }
         return;
     }
     constexpr int64_t kWindow = CPacketSequence::kReorderWindow;

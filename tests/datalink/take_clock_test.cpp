@@ -258,6 +258,12 @@ TEST(ClockOrder, RecordsWithoutNumbersKeepTheFilesOrder) {
     EXPECT_EQ(clock.duplicates, 0u);
     EXPECT_NEAR(Seconds(clock, clock.keys[1]), 36000.82, 1e-9);
     EXPECT_NEAR(Seconds(clock, clock.keys[59]), 36001.98, 1e-9);
+    // The same line twice is the same record twice.
+    const STakeClock repeated = ClockOf(Repeat(packets, 3), STakeClockSettings{50, true, 0});
+    EXPECT_EQ(repeated.duplicates, 1u);
+    EXPECT_EQ(repeated.keys[4].state, ETakeKeyState::kDuplicate);
+    EXPECT_EQ(repeated.keys[4].sameAs, 3u);
+    EXPECT_NEAR(Seconds(repeated, repeated.keys[5]), 36000.88, 1e-9);
 }
 
 // With "Use TimeCode Frame Rate" off the frames count at the camera's rate

@@ -9,7 +9,8 @@
 //   repeated (same number, same bytes) is left out; records swapped within
 //   the reorder window are placed in number order; a gap in the numbers is a
 //   loss and moves no neighbour. A take whose records all carry one number
-//   (a text take) is in file order.
+//   (a text take) is in file order, a record the same as the one before it
+//   left out.
 // - the time code, for placement. Its rate is the highest frame seen, or
 //   more where the packets' cadence across a second's turn says frames at
 //   its end were lost (a lost frame 24 leaves a 25 fps time code at 25).
