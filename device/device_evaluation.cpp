@@ -5,6 +5,7 @@
 
 #include "hud_message_queue.h"
 #include "pose_axes.h"
+#include "verimast/take_clock.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -87,11 +88,9 @@ const SVerimast_Packet* VerimastSolver::ShownSample() const {
     if (!m_state.haveSample) return nullptr;
     const int frames = TrackingDelay.GetData();
     if (frames <= 0) return &m_state.lastSample;
-    // Frames of the camera in packets of the crane, which may send faster.
+    // Frames of the camera, held back by the packets' own times.
     const double rate = CameraFrameRate.GetData();
-    const double perFrame = rate > 0.0 ? m_state.measuredRate / rate : 1.0;
-    const uint64_t packets = uint64_t(frames) * uint64_t(perFrame > 1.5 ? std::lround(std::fmin(perFrame, 10.0)) : 1);
-    return m_delay.Delayed(packets);
+    return m_delay.Delayed(rate > 0.0 ? double(frames) / rate : 0.0);
 }
 
 bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
@@ -120,7 +119,11 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             m_state.haveSample = true;
             m_state.lastSampleAt = now;
             m_state.streamTimeCodeRate.Add(FrameWordOf(s));
-            m_delay.Push(s, n);
+            const uint32_t fps = m_state.streamTimeCodeRate.Known() ? m_state.streamTimeCodeRate.FramesPerSecond() : 0;
+            const uint32_t ntscBase = NtscBaseRate(CameraFrameRate.GetData());
+            double timeCode = 0;
+            const bool timed = m_liveTimes.Next(s, n, fps, ntscBase != 0 && fps == ntscBase, timeCode);
+            m_delay.Push(s, now, timed, timeCode);
         }
         if (m_state.craneSelected && n >= 1) {
             // Keys are the take's: they follow the newest sample, as the take's camera keys do.

@@ -367,6 +367,7 @@ private:
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     SampleDelay m_delay;
+    LiveSampleTimes m_liveTimes;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;
