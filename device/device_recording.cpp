@@ -279,7 +279,13 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     };
     static const TakeFile kFiles[] = {{"FBX Camera", ".fbx", &VerimastSolver::SaveCameraScene},
                                       {"Doroza CGI", ".cgi", &VerimastSolver::SaveTakeCgi}};
-    const std::string base = TakeFileName(m_state.recordStart, mode, "");
+    // The start's own time code, also where it lies on the day before the take's first packet.
+    FBTime named = m_state.recordStart;
+    if (mode != kFBTimeModeDefault && (namedByTimeCode || !clock.timeCode)) {
+        const STimeCode& tc = clock.startTimeCode;
+        named.SetTime(int(tc.hours), int(tc.minutes), int(tc.seconds), int(tc.frames), 0, mode);
+    }
+    const std::string base = TakeFileName(named, mode, "");
     std::string paths[2];
     for (int i = 0; i < 2; ++i) {
         paths[i] = base + kFiles[i].extension;
