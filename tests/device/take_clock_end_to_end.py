@@ -171,6 +171,19 @@ def takes(rig, verimast, work):
             check(abs(float(recorded[0]) - 36000.04) < 1e-5, "%s: first key %s" % (name, recorded[0]))
         csv_agrees(rig, name, cgi, 50, imported)
 
+    # At 50 over 25 every 9th packet lost, the first of a pair every other time: each
+    # packet that came keeps its own time, 36000.04 + 0.02 k for the k-th sent.
+    name = "lost packets at 50 over 25"
+    hud, recorded, imported, files, cgi = rig.take(
+        "lost-50", "50", ["--rate", "50", "--tc-rate", "25", "--count", "1", "--start-tc", "10:00:00:00"],
+        ["--rate", "50", "--tc-rate", "25", "--count", "100", "--start-tc", "10:00:00:01", "--skip-every", "9"],
+        89, 50)
+    same_keys(name, recorded, imported, 89)
+    want = [36000.04 + 0.02 * k for k in range(100) if (k + 1) % 9]
+    check(len(recorded) == len(want) and all(abs(float(t) - w) < 1e-5 for t, w in zip(recorded, want)),
+          "%s: keys %s" % (name, recorded[6:12]))
+    csv_agrees(rig, name, cgi, 50, imported)
+
     # The one packet of frame 24 lost: the take still reads at 25 fps.
     name = "frame 24 lost"
     hud, recorded, imported, files, cgi = rig.take(
