@@ -117,6 +117,23 @@ struct Group {
     int run;
 };
 
+// The runs of records that share a frame word, among those `keep` says, in
+// numbering order; `frameOf(k)` is the frame of record k of `order`.
+template <typename Keep, typename FrameOf>
+std::vector<Group> GroupRuns(const std::vector<Placed>& order, Keep keep, FrameOf frameOf) {
+    std::vector<Group> groups;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (!keep(k)) continue;
+        const Group* back = groups.empty() ? nullptr : &groups.back();
+        if (back && order[back->last].word == order[k].word && back->run == order[k].run) {
+            groups.back().last = k;
+            continue;
+        }
+        groups.push_back({k, k, frameOf(k), order[k].ordinal, order[k].run});
+    }
+    return groups;
+}
+
 // The packets a frame holds, from successive frames of one second (or of one
 // stream of frame numbers): the median step between frame starts, then the
 // mean of the steps near it, so that a lost packet or a standing frame
@@ -184,20 +201,11 @@ bool NextSecond(uint32_t a, uint32_t b) { return b == a + 1 || (a == kSecondsPer
 // next's says how many frames the second held, lost ones included; otherwise
 // the highest frame seen.
 uint32_t DecideFramesPerSecond(const std::vector<Placed>& order, uint32_t seen) {
-    // Groups of one word, each with its lowest ordinal.
-    std::vector<Group> groups;
+    const std::vector<Group> groups = GroupRuns(
+        order, [&](size_t k) { return IsTimeCodeWord(order[k].word); },
+        [&](size_t k) { return int64_t(Split(order[k].word).frames); });
     std::vector<uint32_t> secondOf;
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (!IsTimeCodeWord(order[k].word)) continue;
-        const TimeCodeWord w = Split(order[k].word);
-        if (!groups.empty() && order[groups.back().last].word == order[k].word &&
-            groups.back().run == order[k].run) {
-            groups.back().last = k;
-            continue;
-        }
-        groups.push_back({k, k, int64_t(w.frames), order[k].ordinal, order[k].run});
-        secondOf.push_back(w.second);
-    }
+    for (const Group& g : groups) secondOf.push_back(Split(order[g.first].word).second);
     const uint32_t perFrame = WholeOf(PacketsPerFrame(groups, secondOf));
     uint32_t fps = SnapSeen(seen);
     if (perFrame == 0) return fps;
@@ -247,16 +255,8 @@ Length CameraFrame(double rate) {
 // frame's packets at the packet rate.
 void Spread(const std::vector<Placed>& order, const std::vector<int64_t>& frameOf, const std::vector<bool>& placedHere,
             double perFrame, double packetsPerSecond, const Length& frame, bool spread, STakeClock& clock) {
-    std::vector<Group> groups;
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (!placedHere[k]) continue;
-        if (!groups.empty() && groups.back().frame == frameOf[k] && groups.back().run == order[k].run &&
-            order[groups.back().last].word == order[k].word) {
-            groups.back().last = k;
-            continue;
-        }
-        groups.push_back({k, k, frameOf[k], order[k].ordinal, order[k].run});
-    }
+    const std::vector<Group> groups =
+        GroupRuns(order, [&](size_t k) { return bool(placedHere[k]); }, [&](size_t k) { return frameOf[k]; });
     const uint32_t whole = WholeOf(perFrame);
     // Per run: where a frame's first packet lies against the numbers.
     std::map<int, int64_t> phase;
@@ -304,6 +304,144 @@ uint32_t NtscBaseRate(double rate) {
     return 0;
 }
 
+namespace {
+
+// How frame words become whole frames of the take: a time code at its own
+// count (or at the camera's when asked), days at the time code's length.
+struct FrameCount {
+    bool timeCode = false;    // the take is placed by its time code
+    bool counted = true;      // a whole number of frames to the second
+    int64_t perSecond = 25;   // frames to a time-code second
+    double cameraRate = 25;
+    Length cameraFrame{1, 25};
+    int64_t dayFrames = 0;
+
+    // The frames of a word since midnight; `within` gets a part left over.
+    int64_t Of(uint32_t word, double& within) const {
+        within = 0;
+        if (!timeCode) return int64_t(word);
+        const TimeCodeWord w = Split(word);
+        if (counted) return int64_t(w.second) * perSecond + int64_t(w.frames);
+        // A time code's frames at an NTSC camera's rate, in that camera's frames.
+        const double frames = (double(w.second) + double(w.frames) / cameraRate) * double(cameraFrame.denominator) /
+                              double(cameraFrame.numerator);
+        const int64_t whole = int64_t(std::floor(frames + 1e-9));
+        within = std::max(0.0, frames - double(whole));
+        return whole;
+    }
+    // `f` moved by whole days to lie within half a day of `near`.
+    int64_t Nearest(int64_t f, int64_t near) const {
+        if (!timeCode || dayFrames <= 0) return f;
+        while (f < near - dayFrames / 2) f += dayFrames;
+        while (f > near + dayFrames / 2) f -= dayFrames;
+        return f;
+    }
+};
+
+// The time code's rate and the take's frame length, into `clock`.
+FrameCount DecideRate(const std::vector<Placed>& order, const STakeClockSettings& settings, STakeClock& clock) {
+    uint32_t seen = 0, firstSecond = 0;
+    bool turned = false, any = false;
+    for (const Placed& p : order) {
+        if (!IsTimeCodeWord(p.word)) continue;
+        const TimeCodeWord w = Split(p.word);
+        seen = std::max(seen, w.frames + 1);
+        if (any && w.second != firstSecond) turned = true;
+        if (!any) firstSecond = w.second;
+        any = true;
+    }
+    FrameCount count;
+    count.timeCode = clock.timeCode = any;
+    count.cameraRate = settings.cameraRate > 0 ? settings.cameraRate : 25.0;
+    count.cameraFrame = CameraFrame(settings.cameraRate);
+    const uint32_t ntscBase = NtscBaseRate(settings.cameraRate);
+    const uint32_t cameraCount = ntscBase ? ntscBase : uint32_t(std::max(1.0, std::round(count.cameraRate)));
+    Length frame = count.cameraFrame;
+    if (any) {
+        clock.rateFromTake = turned;
+        clock.timeCodeFps = turned ? DecideFramesPerSecond(order, seen)
+                                   : (settings.streamFramesPerSecond ? settings.streamFramesPerSecond : cameraCount);
+        if (settings.timeCodeRate) {
+            clock.ntsc = ntscBase != 0 && clock.timeCodeFps == ntscBase;
+            frame = clock.ntsc ? Length{1001, clock.timeCodeFps * 1000} : Length{1, clock.timeCodeFps};
+        }
+    }
+    clock.frameNumerator = frame.numerator;
+    clock.frameDenominator = frame.denominator;
+    count.counted = settings.timeCodeRate || std::fabs(count.cameraRate - std::round(count.cameraRate)) < 1e-9;
+    count.perSecond = settings.timeCodeRate ? int64_t(clock.timeCodeFps) : int64_t(std::round(count.cameraRate));
+    count.dayFrames = count.counted ? kSecondsPerDayWhole * std::max<int64_t>(count.perSecond, 1)
+                                    : int64_t(std::llround(double(kSecondsPerDayWhole) * count.cameraFrame.denominator /
+                                                           count.cameraFrame.numerator));
+    return count;
+}
+
+// Whole frames of each record of the take's kind, days added through midnight.
+void PlaceFrames(const std::vector<Placed>& order, const FrameCount& count, std::vector<int64_t>& frameOf,
+                 std::vector<double>& withinOf, std::vector<bool>& placedHere) {
+    frameOf.assign(order.size(), 0);
+    withinOf.assign(order.size(), 0.0);
+    placedHere.assign(order.size(), false);
+    bool started = false;
+    int64_t previous = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (count.timeCode != IsTimeCodeWord(order[k].word)) continue;  // keyed with the record before it
+        const int64_t f = count.Of(order[k].word, withinOf[k]);
+        frameOf[k] = started ? count.Nearest(f, previous) : f;
+        previous = frameOf[k];
+        started = true;
+        placedHere[k] = true;
+    }
+}
+
+// The take's start and its time code: the word given, on the day nearest
+// the first key, else the first key.
+void PlaceStart(const uint8_t* const* records, const FrameCount& count, bool hasStart, uint32_t startWord,
+                STakeClock& clock) {
+    const size_t n = clock.keys.size();
+    if (clock.firstKeyed < n) clock.start = clock.keys[clock.firstKeyed];
+    clock.start.state = ETakeKeyState::kKeyed;
+    clock.start.sameAs = 0;
+    uint32_t nameWord = clock.firstKeyed < n ? LoadWireWord(records[clock.firstKeyed] + kWireFrame) : 0;
+    if (hasStart && IsTimeCodeWord(startWord) == clock.timeCode) {
+        nameWord = startWord;
+        double within = 0;
+        const int64_t f = count.Of(startWord, within);
+        clock.start.frame = clock.firstKeyed < n ? count.Nearest(f, clock.start.frame) : f;
+        clock.start.within = within;
+    }
+    if (!DecodeTimeCode(nameWord, clock.startTimeCode)) {
+        const uint32_t base = NtscBaseRate(count.cameraRate);
+        // A frame number's time code at the camera's count.
+        clock.startTimeCode =
+            TimeCodeOfFrameCount(nameWord, base ? base : uint32_t(std::max(1.0, std::round(count.cameraRate))));
+    }
+}
+
+// Records of another kind than the take's keep the time before them; a
+// repeat the time of what it repeats.
+void KeyTheRest(const std::vector<Placed>& order, const std::vector<bool>& placedHere, STakeClock& clock) {
+    const STakeKey* before = nullptr;
+    for (size_t k = 0; k < order.size(); ++k) {
+        STakeKey& key = clock.keys[order[k].record];
+        if (placedHere[k]) {
+            before = &key;
+            if (clock.firstKeyed == clock.keys.size()) clock.firstKeyed = order[k].record;
+        } else if (before) {
+            key.frame = before->frame;
+            key.within = before->within;
+        }
+    }
+    if (clock.firstKeyed == clock.keys.size() && !order.empty()) clock.firstKeyed = order.front().record;
+    for (STakeKey& key : clock.keys)
+        if (key.state == ETakeKeyState::kDuplicate) {
+            key.frame = clock.keys[key.sameAs].frame;
+            key.within = clock.keys[key.sameAs].within;
+        }
+}
+
+}  // namespace
+
 STakeClock ClockTake(const uint8_t* const* records, size_t count, const STakeClockSettings& settings, bool hasStart,
                      uint32_t startWord) {
     STakeClock clock;
@@ -313,159 +451,25 @@ STakeClock ClockTake(const uint8_t* const* records, size_t count, const STakeClo
     Number(records, count, clock, order);
     std::stable_sort(order.begin(), order.end(),
                      [](const Placed& a, const Placed& b) { return a.ordinal < b.ordinal; });
-
-    // The time code's rate, from the take where it turned a second.
-    uint32_t seen = 0;
-    bool turned = false, any = false;
-    uint32_t firstSecond = 0;
-    for (const Placed& p : order) {
-        if (!IsTimeCodeWord(p.word)) continue;
-        const TimeCodeWord w = Split(p.word);
-        seen = std::max(seen, w.frames + 1);
-        if (any && w.second != firstSecond) turned = true;
-        if (!any) firstSecond = w.second;
-        any = true;
-    }
-    clock.timeCode = any;
-    const Length cameraFrame = CameraFrame(settings.cameraRate);
-    const uint32_t ntscBase = NtscBaseRate(settings.cameraRate);
-    const uint32_t cameraCount =
-        ntscBase ? ntscBase : uint32_t(std::max(1.0, std::round(settings.cameraRate > 0 ? settings.cameraRate : 25)));
-    Length frame = cameraFrame;
-    if (any) {
-        uint32_t fps = 0;
-        if (turned) {
-            fps = DecideFramesPerSecond(order, seen);
-            clock.rateFromTake = true;
-        } else {
-            fps = settings.streamFramesPerSecond ? settings.streamFramesPerSecond : cameraCount;
-        }
-        clock.timeCodeFps = fps;
-        if (settings.timeCodeRate) {
-            clock.ntsc = ntscBase != 0 && fps == ntscBase;
-            frame = clock.ntsc ? Length{1001, fps * 1000} : Length{1, fps};
-        }
-    }
-    clock.frameNumerator = frame.numerator;
-    clock.frameDenominator = frame.denominator;
-
-    // Whole frames of each record, through midnight.
-    std::vector<int64_t> frameOf(order.size(), 0);
-    std::vector<double> withinOf(order.size(), 0.0);
-    std::vector<bool> placedHere(order.size(), false);
-    const bool counted = settings.timeCodeRate || std::fabs(settings.cameraRate - std::round(settings.cameraRate)) < 1e-9;
-    const int64_t perSecond = settings.timeCodeRate ? int64_t(clock.timeCodeFps) : int64_t(std::round(settings.cameraRate));
-    int64_t days = 0, previous = 0;
-    bool started = false;
-    auto timeCodeFrame = [&](uint32_t word, double& within) -> int64_t {
-        const TimeCodeWord w = Split(word);
-        within = 0;
-        if (counted) return int64_t(w.second) * perSecond + int64_t(w.frames);
-        // A time code's frames at an NTSC camera's rate, in that camera's frames.
-        const double frames =
-            (double(w.second) + double(w.frames) / settings.cameraRate) * double(cameraFrame.denominator) /
-            double(cameraFrame.numerator);
-        const int64_t whole = int64_t(std::floor(frames + 1e-9));
-        within = std::max(0.0, frames - double(whole));
-        return whole;
-    };
-    const int64_t dayFrames =
-        counted ? kSecondsPerDayWhole * std::max<int64_t>(perSecond, 1)
-                : int64_t(std::llround(double(kSecondsPerDayWhole) * cameraFrame.denominator / cameraFrame.numerator));
-    for (size_t k = 0; k < order.size(); ++k) {
-        const uint32_t word = order[k].word;
-        if (clock.timeCode != IsTimeCodeWord(word)) continue;  // keyed with the record before it
-        if (!clock.timeCode) {
-            frameOf[k] = int64_t(word);
-            placedHere[k] = true;
-            continue;
-        }
-        int64_t f = timeCodeFrame(word, withinOf[k]) + days;
-        if (started) {
-            while (f < previous - dayFrames / 2) f += dayFrames, days += dayFrames;
-            while (f > previous + dayFrames / 2 && days > 0) f -= dayFrames, days -= dayFrames;
-        }
-        frameOf[k] = f;
-        previous = f;
-        started = true;
-        placedHere[k] = true;
-    }
+    const FrameCount frames = DecideRate(order, settings, clock);
+    std::vector<int64_t> frameOf;
+    std::vector<double> withinOf;
+    std::vector<bool> placedHere;
+    PlaceFrames(order, frames, frameOf, withinOf, placedHere);
 
     // Packets to a frame and to a second, from the frames that follow each other.
-    double perFrame = 0;
-    {
-        std::vector<Group> groups;
-        std::vector<uint32_t> secondOf;
-        for (size_t k = 0; k < order.size(); ++k) {
-            if (!placedHere[k]) continue;
-            if (!groups.empty() && order[groups.back().last].word == order[k].word && groups.back().run == order[k].run) {
-                groups.back().last = k;
-                continue;
-            }
-            groups.push_back({k, k, frameOf[k], order[k].ordinal, order[k].run});
-            secondOf.push_back(0);
-        }
-        perFrame = PacketsPerFrame(groups, secondOf);
-    }
-    const double framesPerSecond = double(frame.denominator) / double(frame.numerator);
+    const std::vector<Group> groups =
+        GroupRuns(order, [&](size_t k) { return bool(placedHere[k]); }, [&](size_t k) { return frameOf[k]; });
+    const double perFrame = PacketsPerFrame(groups, std::vector<uint32_t>(groups.size(), 0));
+    const Length frame{clock.frameNumerator, clock.frameDenominator};
     const double packetsPerSecond =
-        perFrame > 0 ? perFrame * framesPerSecond : (settings.cameraRate > 0 ? settings.cameraRate : 25.0);
+        perFrame > 0 ? perFrame * double(frame.denominator) / double(frame.numerator) : frames.cameraRate;
     const bool spread = clock.timeCode ? settings.timeCodeRate : true;
     Spread(order, frameOf, placedHere, perFrame, packetsPerSecond, frame, spread, clock);
     for (size_t k = 0; k < order.size(); ++k)
         if (placedHere[k] && withinOf[k] > 0) clock.keys[order[k].record].within += withinOf[k];
-
-    // Records of another kind than the take's keep the time before them.
-    STakeKey before;
-    bool haveBefore = false;
-    for (size_t k = 0; k < order.size(); ++k) {
-        STakeKey& key = clock.keys[order[k].record];
-        if (placedHere[k]) {
-            before = key;
-            haveBefore = true;
-            if (clock.firstKeyed == count) clock.firstKeyed = order[k].record;
-        } else if (haveBefore) {
-            key.frame = before.frame;
-            key.within = before.within;
-        }
-    }
-    if (clock.firstKeyed == count && !order.empty()) clock.firstKeyed = order.front().record;
-    for (STakeKey& key : clock.keys)
-        if (key.state == ETakeKeyState::kDuplicate) {
-            key.frame = clock.keys[key.sameAs].frame;
-            key.within = clock.keys[key.sameAs].within;
-        }
-
-    // The start: the word given, on the day nearest the first key; else the first key.
-    if (clock.firstKeyed < count) clock.start = clock.keys[clock.firstKeyed];
-    clock.start.state = ETakeKeyState::kKeyed;
-    clock.start.sameAs = 0;
-    uint32_t nameWord = clock.firstKeyed < count ? LoadWireWord(records[clock.firstKeyed] + kWireFrame) : 0;
-    if (hasStart && IsTimeCodeWord(startWord) == clock.timeCode) {
-        nameWord = startWord;
-        if (clock.timeCode) {
-            double within = 0;
-            int64_t f = timeCodeFrame(startWord, within);
-            const int64_t first = clock.firstKeyed < count ? clock.start.frame : f;
-            while (f < first - dayFrames / 2) f += dayFrames;
-            while (f > first + dayFrames / 2) f -= dayFrames;
-            clock.start.frame = f;
-            clock.start.within = within;
-        } else {
-            clock.start.frame = int64_t(startWord);
-            clock.start.within = 0;
-        }
-    }
-    if (!DecodeTimeCode(nameWord, clock.startTimeCode)) {
-        // A frame number's time code at the camera's count.
-        uint64_t f = nameWord;
-        clock.startTimeCode.frames = uint32_t(f % cameraCount);
-        f /= cameraCount;
-        clock.startTimeCode.seconds = uint32_t(f % 60);
-        f /= 60;
-        clock.startTimeCode.minutes = uint32_t(f % 60);
-        clock.startTimeCode.hours = uint32_t(f / 60 % 24);
-    }
+    KeyTheRest(order, placedHere, clock);
+    PlaceStart(records, frames, hasStart, startWord, clock);
     return clock;
 }
 

@@ -19,15 +19,7 @@ bool ParseTimeCode(const char* text, STimeCode& tc) {
 }
 
 STimeCode AddFrames(const STimeCode& start, uint64_t frames, unsigned fps) {
-    uint64_t total = TimeCodeFrameCount(start, fps) + frames;
-    STimeCode tc;
-    tc.frames = unsigned(total % fps);
-    total /= fps;
-    tc.seconds = unsigned(total % 60);
-    total /= 60;
-    tc.minutes = unsigned(total % 60);
-    tc.hours = unsigned(total / 60 % 24);
-    return tc;
+    return TimeCodeOfFrameCount(TimeCodeFrameCount(start, fps) + frames, fps);
 }
 
 std::string TimeCodeText(const STimeCode& tc) {
