@@ -192,6 +192,8 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+    void ConvertSample(NVerimast::SVerimast_Packet& sample) const;
+    void HoldForDelay(const NVerimast::SVerimast_Packet& newest, int packets, double now);
     // The sample the live camera and crane show: the newest, or with a
     // "Tracking Delay" the one that many frames older; null while none is.
     const NVerimast::SVerimast_Packet* ShownSample() const;

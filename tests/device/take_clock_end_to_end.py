@@ -6,7 +6,7 @@ packets, frame numbers, a take started half a second into its stream with
 its crane keys; every take recorded, saved and imported back with the same
 keys, and `verimast cgi csv` saying the same seconds. Then "Lost Packets"
 after a sender that started again early, and the tracking delay at 24 fps
-over 60 packets a second.
+over 60 packets a second and over bursts of packets.
 
 usage: take_clock_end_to_end.py ORHOST PLUGIN_DIR VERIMAST
 """
@@ -265,15 +265,21 @@ def early_restart(rig, verimast, work):
         host.sync()
 
 
-def tracking_delay(rig, verimast, work):
+def delayed_stream(rig, name, rate, fps, frames):
+    """A stream of 60 packets at `rate` a second made by the simulator, and the
+    device live again at `fps` with a delay of `frames`."""
+    path = os.path.join(rig.work, name)
+    subprocess.run([rig.verimast, "send", "--file", path, "--rate", str(rate), "--count", "60", "--quiet"], check=True)
+    rig.host.send('set dev "Active" false', "idle", 'set dev "Camera Frame Rate" %s' % fps,
+                  'set dev "Tracking Delay" %d' % frames, 'set dev "Active" true', "idle", "evaluate 1")
+    rig.host.sync()
+    return open(path, "rb").read()
+
+
+def tracking_delay(rig):
     """60 packets a second under a 24 fps camera, 2 frames behind: 5 packets."""
     host = rig.host
-    path = os.path.join(work, "sixty.bin")
-    subprocess.run([verimast, "send", "--file", path, "--rate", "60", "--count", "60", "--quiet"], check=True)
-    data = open(path, "rb").read()
-    host.send('set dev "Active" false', "idle", 'set dev "Camera Frame Rate" 24', 'set dev "Tracking Delay" 2',
-              'set dev "Active" true', "idle", "evaluate 1")
-    host.sync()
+    data = delayed_stream(rig, "sixty.bin", 60, 24, 2)
     crane = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     behind = []
     for n in range(60):
@@ -287,7 +293,19 @@ def tracking_delay(rig, verimast, work):
     host.send("evaluate 30 --rate 10 --realtime", 'get "Verimast:Camera" "Packet Number"')
     shown = value(host.sync(), 'Verimast:Camera "Packet Number"')
     check(shown and int(float(shown)) == 55, "after the stream stopped the camera shows packet %s, want 55" % shown)
-    host.send('set dev "Tracking Delay" 0', 'set dev "Camera Frame Rate" 25', "evaluate 1")
+
+    # Bursts of 5 packets an evaluation at 25 a second, 3 frames of 25 fps behind: 3 packets.
+    data = delayed_stream(rig, "bursts.bin", 25, 25, 3)
+    behind = []
+    for burst in range(12):
+        for n in range(5 * burst, 5 * burst + 5):
+            crane.sendto(data[64 * n:64 * (n + 1)], ("127.0.0.1", rig.port))
+        host.send("evaluate 1 --rate 5", 'get "Verimast:Camera" "Packet Number"')
+        shown = value(host.sync(), 'Verimast:Camera "Packet Number"')
+        if burst >= 6:
+            behind.append(5 * burst + 5 - int(float(shown)))
+    check(set(behind) == {3}, "packets behind the newest at 3 frames in bursts of 5: %s" % behind)
+    host.send('set dev "Tracking Delay" 0', "evaluate 1")
     host.sync()
 
 
@@ -300,7 +318,7 @@ def main():
                                     (29.97, 30, True)):
         crane_take(rig, rate, tc_rate, relative)
     early_restart(rig, verimast, work.name)
-    tracking_delay(rig, verimast, work.name)
+    tracking_delay(rig)
     status, rest = rig.host.close()
     check(status == 0, "orhost exit status %d: %s" % (status, rest))
     if FAILURES:
