@@ -366,6 +366,8 @@ private:
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     SampleDelay m_delay;
+    // "@VerimastTracker.txt", read once at creation, written key by key.
+    std::unique_ptr<ORSDK2015::FBConfigFile> m_settings;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;
