@@ -321,8 +321,8 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
     (void)replacing;
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy()), serial++ & 0xffffu);
+        char suffix[kCgiTemporarySuffixLength + 1];  // "." 8 + 4 hex digits ".tmp"
+        std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy() & 0xffffffffu), serial++ & 0xffffu);
         name = target.string() + suffix;
 #if defined(_WIN32)
         int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);

@@ -67,6 +67,11 @@ size_t FormatCgiTextLine(const uint8_t* record, char* out);
 
 enum class ECgiWriteError { kNone, kOpen, kWrite };
 
+// What WriteCgiTake adds to a path for the temporary file it writes first
+// (".XXXXXXXXXXXX.tmp"): a path within this much of the system's limit
+// cannot be written.
+constexpr size_t kCgiTemporarySuffixLength = 17;
+
 // Writes a take in the chosen form. A regular file is written under a fresh
 // temporary name in its folder and renamed into place when complete, so a
 // failed write never leaves a partial take, nor harms an earlier file, under
