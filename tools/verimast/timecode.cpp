@@ -17,6 +17,10 @@ bool ParseTimeCode(const char* text, STimeCode& tc) {
     return true;
 }
 
+bool IsPossibleTimeCode(const STimeCode& tc) {
+    return tc.hours < 24 && tc.minutes < 60 && tc.seconds < 60 && tc.frames < 30;
+}
+
 STimeCode AddFrames(const STimeCode& start, uint64_t frames, unsigned fps) {
     uint64_t total = TimeCodeFrameCount(start, fps) + frames;
     STimeCode tc;
@@ -44,7 +48,15 @@ std::string FrameText(uint32_t w) {
 TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
     TakeTiming timing;
     CTimeCodeRate rate;
-    for (const CgiRecord& r : records) rate.Add(LoadWireWord(r.data() + kWireFrame));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint32_t word = LoadWireWord(records[i].data() + kWireFrame);
+        STimeCode tc;
+        if (DecodeTimeCode(word, tc) && !IsPossibleTimeCode(tc)) {
+            if (timing.impossible++ == 0) timing.firstImpossible = i;
+            continue;
+        }
+        rate.Add(word);
+    }
     if (!rate.Known()) return timing;
     timing.fps = rate.FramesPerSecond();
     CDayUnwrap day;
@@ -53,7 +65,7 @@ TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
     for (size_t i = 0; i < records.size(); ++i) {
         STimeCode tc;
         // A record without a time code in a take that has one keeps the time before it.
-        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc))
+        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc) && IsPossibleTimeCode(tc))
             last = day.Next(TimeCodeSecondsOfDay(tc, timing.fps));
         if (i == 0) first = last;
         timing.seconds.push_back(last - first);
