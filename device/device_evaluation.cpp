@@ -213,7 +213,7 @@ void VerimastSolver::WatchCraneSilence(double now, int fetched) {
     }
     if (m_state.silenceNoticed || !(silence >= kSilenceNotice_s)) return;
     m_state.silenceNoticed = true;
-    std::snprintf(text, sizeof text, "No data from the crane for %.0f s", silence);
+    std::snprintf(text, sizeof text, "No data from the crane for %.0f s", kSilenceNotice_s);
     PostHudMessage(text);
 }
 

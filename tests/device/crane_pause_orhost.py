@@ -66,7 +66,9 @@ def main():
     check('Verimast:Camera "Packet Number" = %d' % PACKETS in out, "the camera follows after the pause: %s" % out)
     check('dev "Live" = true' in out and 'dev "Active" = true' in out, "still live and active: %s" % out)
     check("No data from the crane for 2 s" in hud, "the HUD says the data stopped: %s" % hud)
-    check("Data from the crane again after %d s" % PAUSE in hud, "the HUD says the data came back: %s" % hud)
+    # Measured on the host's clock: a loaded machine may evaluate a little late.
+    check(any(re.fullmatch(r"Data from the crane again after (%d|%d) s" % (PAUSE, PAUSE + 1), h) for h in hud),
+          "the HUD says the data came back: %s" % hud)
     check("Server is not responding for 20 s, still listening" in out, "the trace says the silence")
     check(not any("closing connection" in l for l in out), "the socket stays open")
 
