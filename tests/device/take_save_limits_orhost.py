@@ -47,8 +47,14 @@ def record_take(orhost, plugins, verimast, config, storage, file_limit):
                             text=True, preexec_fn=limit)
     script = ["fps 25"] + udp_device(port, 'set dev "Storage Path" "%s"' % storage,
                                      'set dev "Record Relative Time" false') + \
-             ["evaluate 1", "record on", "play", "evaluate 1", "evaluate %d --rate 25 --realtime" % (PACKETS + 25)]
+             ["evaluate 1", "record on", "play", "evaluate 1", 'get dev "Auto Connect"']
     host.stdin.write("\n".join(script) + "\n")
+    host.stdin.flush()
+    # The take is under way before the crane sends: every packet is the take's.
+    for line in host.stdout:
+        if line.startswith('dev "Auto Connect" = '):
+            break
+    host.stdin.write("evaluate %d --rate 25 --realtime\n" % (PACKETS + 25))
     host.stdin.flush()
     subprocess.run([verimast, "send", "--udp", "127.0.0.1:%d" % port, "--rate", "25", "--count", str(PACKETS),
                     "--quiet"], check=True, capture_output=True)
