@@ -227,8 +227,12 @@ for o in bpy.data.objects:
 
 
 def blender_check(blender, fbx, translation):
+    # Blender writes caches and settings into its home: one of its own.
+    home = os.path.join(os.path.dirname(fbx), "blender-home")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"))
     run = subprocess.run([blender, "-b", "--factory-startup", "--python-expr", BLENDER_SCRIPT, "--", fbx],
-                         capture_output=True, text=True, timeout=240)
+                         capture_output=True, text=True, timeout=240, env=env)
     lines = [l.split() for l in run.stdout.splitlines() if l.startswith("KEYS ")]
     check(run.returncode == 0 and lines, "Blender read no camera animation: %s %s" % (run.stdout[-800:],
                                                                                        run.stderr[-800:]))
