@@ -71,7 +71,7 @@ for case in "tail.bin|binary|5|3 bytes" "badline.txt|text|1|line 2"; do
   grep -q "$why" "$work/err" || fail "info $take: $(cat "$work/err")"
   run 1 send --file "$work/sent.bin" --from "$work/$take" --quiet
   grep -q "$why" "$work/err" || fail "send --from $take: $(cat "$work/err")"
-  grep -q "^sent $count packets" "$work/out" || fail "send --from $take: $(cat "$work/out")"
+  grep -qE "^sent $count packets? " "$work/out" || fail "send --from $take: $(cat "$work/out")"
 done
 run 0 cgi info "$work/good.bin"
 
@@ -83,6 +83,17 @@ device_port=$(printf 'create "Browsing/Templates/Devices" "Verimast Device" dev\
 # let monitor hear something or not, as long as it names the port.
 run 0 send --count 0 --quiet
 grep -q "^sent 0 packets to 127.0.0.1:$device_port," "$work/out" || fail "send's default: $(cat "$work/out")"
+
+# --- send tells the span of what it sent, in words that fit the count, and
+# off a terminal its progress comes as lines, never a carriage return.
+run 0 send --file "$work/skipped.bin" --count 10 --tc-rate 25 --start-tc 01:00:00:00 --skip-every 10 --quiet
+grep -q "^sent 9 packets to $work/skipped.bin, TC 01:00:00:00 to TC 01:00:00:08," "$work/out" ||
+  fail "send --skip-every: $(cat "$work/out")"
+run 0 send --file "$work/one.bin" --count 1 --quiet
+grep -q "^sent 1 packet to $work/one.bin, " "$work/out" || fail "send of one: $(cat "$work/out")"
+run 0 send --udp "127.0.0.1:$(free_port)" --count 30 --rate 20
+grep -qE "^sent [0-9]+ packets$" "$work/err" || fail "send's progress off a terminal: $(cat -A "$work/err")"
+! grep -q $'\r' "$work/err" || fail "send's progress off a terminal has a carriage return: $(cat -A "$work/err")"
 "$verimast" monitor --once --seconds 0.2 >"$work/out" 2>&1 || true
 # A parallel test may hold the port: then the refusal must name it.
 grep -qE "UDP port $device_port |cannot listen on UDP port $device_port " "$work/out" ||
