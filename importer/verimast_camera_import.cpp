@@ -149,7 +149,7 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
     for (size_t k = 0; k < records.size(); ++k) KeyRecord(*camera, records[k], times[k]);
     if (take.badLine != 0) {
         // The records before the bad line stay keyed; the playback range stays as it was.
-        TraceError("loadCGI ERROR: Parse error for line ...");
+        TraceError(("loadCGI ERROR: Parse error for line " + std::to_string(take.badLine)).c_str());
         TraceError(take.problem.c_str());
         return true;
     }

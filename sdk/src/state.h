@@ -66,6 +66,9 @@ struct HostState {
 
   std::vector<std::string> newTrace;
   std::string partialTrace;
+  // Error lines ("[ERROR..."): the last few kept, all counted.
+  std::deque<std::string> errorTrace;
+  std::size_t errorTraceCount = 0;
   std::string traceFile;
   bool traceFileSet = false;
   bool traceStderr = true;

@@ -47,6 +47,11 @@ FBSDK_DLL void ClearDialogQueues();
 
 // Trace lines written since the last call.
 FBSDK_DLL std::vector<std::string> TakeNewTraceLines();
+// Error lines ("[ERROR..." at the start) traced so far, and the ones traced
+// after the first `pCount` of them (the last few are kept), for telling
+// whether a call into a plug-in reported an error.
+FBSDK_DLL std::size_t ErrorTraceCount();
+FBSDK_DLL std::vector<std::string> ErrorTraceSince(std::size_t pCount);
 // Empty: no trace file. Default: "trace.txt" in the configuration folder.
 FBSDK_DLL void SetTraceFile(const std::string& pPath);
 FBSDK_DLL void SetTraceToStderr(bool pOn);
