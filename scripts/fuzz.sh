@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a few seconds. Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
-usage="usage: scripts/fuzz.sh [SECONDS]   build the fuzz targets with clang (build-fuzz/) and run each
-       for SECONDS (a whole number, default 5); what a target finds (crashes, leaks, timeouts)
-       is kept in fuzz/findings/NAME/, which the ordinary tests replay; exit status 2 for bad usage"
-case "${1:-}" in
-  -h|--help) echo "$usage"; exit 0 ;;
-esac
-secs=${1:-5}
-if [ $# -gt 1 ] || ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -eq 0 ]; then
-  echo "fuzz.sh: '$*' is not a number of seconds" >&2
+usage="usage: scripts/fuzz.sh [SECONDS] [--jobs N]   build the fuzz targets with clang (build-fuzz/,
+       N compilers at once) and run each for SECONDS (a whole number, default 5); what a target
+       finds (crashes, leaks, timeouts) is kept in fuzz/findings/NAME/, which the ordinary tests
+       replay; exit status 2 for bad usage"
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$top/scripts/jobs.sh"
+words=()
+while [ $# -gt 0 ]; do
+  jobs_option "$@"
+  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
+  case "$1" in
+    -h|--help) echo "$usage"; exit 0 ;;
+  esac
+  words+=("$1")
+  shift
+done
+secs=${words[0]:-5}
+if [ ${#words[@]} -gt 1 ] || ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -eq 0 ]; then
+  echo "fuzz.sh: '${words[*]}' is not a number of seconds" >&2
   echo "$usage" >&2
   exit 2
 fi
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" --fuzz
 

@@ -3,8 +3,16 @@
 # from scripts/windows-deps.sh) and runs its test programs and the end-to-end
 # case under Wine with a private prefix (build-win/wineprefix); the Linux
 # build's tools take the other side of the end-to-end case.
+# Usage: scripts/test-windows.sh [--jobs N]   (N compilers at once; default
+#        $CMAKE_BUILD_PARALLEL_LEVEL, else one a core)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$top/scripts/jobs.sh"
+while [ $# -gt 0 ]; do
+  jobs_option "$@"
+  [ "$jobs_used" -gt 0 ] || { echo "usage: scripts/test-windows.sh [--jobs N]" >&2; exit 2; }
+  shift "$jobs_used"
+done
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
 "$top/scripts/build.sh" --windows
