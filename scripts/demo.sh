@@ -3,11 +3,35 @@
 # "Verimast Device" in the headless host; its camera follows the crane live.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
-echo "== Building (the first build takes about half a minute; ninja shows its progress)"
-"$top/scripts/build.sh"
+. "$top/scripts/jobs.sh"
+usage="usage: scripts/demo.sh [--jobs N]
+
+  Installs the Debian packages the demo needs (scripts/setup.sh --demo: on a bare
+  Debian 12 about 230 MB to download), builds what it runs (scripts/build.sh --demo:
+  no tests), then runs it for about 20 seconds: a simulated crane on loopback UDP
+  feeds a \"Verimast Device\" in the headless host, whose camera follows it live; a
+  two-second take is recorded, then imported back as a camera.
+
+  --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)
+
+  Leaves in build/: demo-crane.png (the viewer with the HUD), demo-takes/ (the take
+  as CGI and FBX), demo-import.orhost (the import as a host script of its own),
+  demo-import.fbx and demo-import.png."
+while [ $# -gt 0 ]; do
+  jobs_option "$@"
+  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
+  case "$1" in
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "demo.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
+"$top/scripts/setup.sh" --demo
+echo "== Building what the demo runs ($jobs compilers at once; the first build takes a few minutes)"
+"$top/scripts/build.sh" --demo
 bin="$top/build/bin"
 . "$top/scripts/prelude.sh"
+# A word of a host script: in double quotes, with \ and " escaped.
+orq() { local s=${1//\\/\\\\}; s=${s//\"/\\\"}; printf '"%s"' "$s"; }
 port=$(free_port)
 seconds=8
 takes="$top/build/demo-takes"
@@ -38,7 +62,7 @@ mkdir -p "$takes"
     echo "get dev $p"
   done
   # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
-  echo "set dev \"Storage Path\" $takes"
+  echo "set dev \"Storage Path\" $(orq "$takes")"
   echo 'record on'
   echo 'play'
   echo 'evaluate 50 --rate 25 --realtime'
@@ -49,7 +73,7 @@ mkdir -p "$takes"
   # The HUD over the viewer: the link's state live, the oldest HUD message on its line.
   echo 'manipulator "Verimast Manip" on'
   echo 'evaluate 5 --rate 25 --realtime'
-  echo "screenshot $shot"
+  echo "screenshot $(orq "$shot")"
   echo 'set dev "Active" false'
   echo 'trace'
 } >"$work/demo.orhost"
@@ -99,11 +123,11 @@ if [ -n "$cgi" ]; then
   import="$top/build/demo-import.orhost"
   {
     echo '# Imports the demo'"'"'s take as a camera, prints its keys, saves the scene and draws it.'
-    echo "menu \"Verimast Importer\" \"$cgi\""
+    echo "menu \"Verimast Importer\" $(orq "$cgi")"
     echo 'keys "Verimast:Imported Camera" "Lcl Translation"'
-    echo "save \"$top/build/demo-import.fbx\""
+    echo "save $(orq "$top/build/demo-import.fbx")"
     echo 'viewer 800 600'
-    echo "screenshot \"$top/build/demo-import.png\""
+    echo "screenshot $(orq "$top/build/demo-import.png")"
   } >"$import"
   command="'$bin/orhost' --plugins '$top/build/lib/plugins' --quiet --script '$import'"
   echo

@@ -154,6 +154,18 @@ run_script 0 fuzz.sh --help
 grep -q "^usage: scripts/fuzz.sh" "$work/out" || fail "fuzz.sh --help: $(cat "$work/out")"
 run_script 2 fuzz.sh soon
 grep -q "usage" "$work/err" || fail "fuzz.sh soon: $(cat "$work/err")"
+# Every script says how it is used, and takes --jobs N (refusing what is no number).
+for script in build.sh demo.sh demo-tools.sh test.sh test-windows.sh fuzz.sh panel-pictures.sh take-plot.sh \
+              windows-deps.sh; do
+  if [ "$script" != test-windows.sh ] && [ "$script" != windows-deps.sh ]; then
+    run_script 0 "$script" --help
+    grep -qi "^usage: scripts/$script .*--jobs N" "$work/out" || fail "$script --help: $(cat "$work/out")"
+  fi
+  run_script 2 "$script" --jobs 0
+  grep -q -- "--jobs wants a whole number" "$work/err" || fail "$script --jobs 0: $(cat "$work/err")"
+done
+run_script 0 setup.sh --help
+grep -q -- "--demo" "$work/out" || fail "setup.sh --help: $(cat "$work/out")"
 # Commands in the README run from the top folder, as typed.
 ! grep -nE '^(verimast|orhost) ' "$top/README.md" || fail "the README calls a program without build/bin/"
 

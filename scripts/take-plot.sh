@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Draws the take picture the README shows: a 20-second take through midnight
+# at 25 fps, five packets lost and three swapped, as `verimast cgi plot` draws it.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$top/scripts/jobs.sh"
+usage="usage: scripts/take-plot.sh [FILE.png] [--jobs N]
+
+  Builds (scripts/build.sh --demo), sends the take into a file with the crane
+  simulator and draws it into FILE.png (default build/take-plot.png). The README's
+  picture is docs/take-plot.png: give that to draw it again.
+
+  --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)"
+png=""
+while [ $# -gt 0 ]; do
+  jobs_option "$@"
+  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
+  case "$1" in
+    -h|--help) echo "$usage"; exit 0 ;;
+    -*) echo "take-plot.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+    *) [ -z "$png" ] || { echo "$usage" >&2; exit 2; }; png=$1 ;;
+  esac
+  shift
+done
+png=${png:-$top/build/take-plot.png}
+"$top/scripts/build.sh" --demo
+. "$top/scripts/prelude.sh"
+verimast="$top/build/bin/verimast"
+# 500 packets made, every 97th lost (5 gaps) and every 150th sent after the
+# next (3 swaps, 9 time-code jumps, 14 jumps in all with the gaps').
+"$verimast" send --file "$work/take.cgi" --count 500 --tc-rate 25 --start-tc 23:59:55:00 \
+  --skip-every 97 --swap-every 150 --quiet
+"$verimast" cgi plot "$work/take.cgi" -o "$png"
