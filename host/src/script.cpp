@@ -342,8 +342,12 @@ bool Menu(const CommandCall& c) {
   const std::vector<std::string> errors = host::ErrorTraceSince(errorsBefore);
   if (ok && errors.empty()) return true;
   c.error = "menu item \"" + a[1] + "\" failed on \"" + a[2] + "\"";
-  for (const std::string& e : errors) c.error += "\n  " + e;
-  if (errors.empty()) c.error += " (it reported failure)";
+  if (errors.empty())
+    c.error += " (it reported failure)";
+  else if (host::ErrorTraceShownOnStderr())
+    c.error += " (what it traced is above)";
+  else
+    for (const std::string& e : errors) c.error += "\n  " + e;
   return false;
 }
 

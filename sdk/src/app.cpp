@@ -46,6 +46,7 @@ void WriteTrace(const std::string& text) {
   while ((nl = s.partialTrace.find('\n')) != std::string::npos) {
     s.newTrace.push_back(s.partialTrace.substr(0, nl));
     if (s.newTrace.back().rfind("[ERROR", 0) == 0) {
+      if (!s.traceStderr && s.errorTraceStderr) std::fprintf(stderr, "%s\n", s.newTrace.back().c_str());
       s.errorTrace.push_back(s.newTrace.back());
       ++s.errorTraceCount;
       if (s.errorTrace.size() > kKeptErrorLines) s.errorTrace.pop_front();

@@ -203,6 +203,10 @@ std::vector<std::string> ErrorTraceSince(std::size_t pCount) {
   return std::vector<std::string>(s.errorTrace.end() - static_cast<std::ptrdiff_t>(kept), s.errorTrace.end());
 }
 
+void SetErrorTraceToStderr(bool pOn) { detail::State().errorTraceStderr = pOn; }
+
+bool ErrorTraceShownOnStderr() { return detail::State().traceStderr || detail::State().errorTraceStderr; }
+
 void SetTraceFile(const std::string& pPath) {
   detail::State().traceFile = pPath;
   detail::State().traceFileSet = true;

@@ -72,6 +72,7 @@ struct HostState {
   std::string traceFile;
   bool traceFileSet = false;
   bool traceStderr = true;
+  bool errorTraceStderr = false;  // error lines on stderr even when the rest is not
   std::FILE* traceFp = nullptr;
   std::string traceFpPath;
 

@@ -55,6 +55,10 @@ FBSDK_DLL std::vector<std::string> ErrorTraceSince(std::size_t pCount);
 // Empty: no trace file. Default: "trace.txt" in the configuration folder.
 FBSDK_DLL void SetTraceFile(const std::string& pPath);
 FBSDK_DLL void SetTraceToStderr(bool pOn);
+// Error lines on standard error even while the rest of the trace is not
+// (a quiet host still says what failed). Off by default.
+FBSDK_DLL void SetErrorTraceToStderr(bool pOn);
+FBSDK_DLL bool ErrorTraceShownOnStderr();
 // The per-user configuration folder. Default: $ORHOST_CONFIG_DIR, else
 // $XDG_CONFIG_HOME/orhost, else $HOME/.config/orhost. Created on demand.
 FBSDK_DLL void SetConfigFolder(const std::string& pPath);
