@@ -105,3 +105,31 @@ TEST(HostileFilesInOrhost, AFailedImportFailsAQuietScriptAndSaysWhy) {
         }
     }
 }
+
+// Switched on with no serial port to open (none listed, UDP off): the HUD and
+// the trace say that no port is chosen, and a quiet host shows it too.
+TEST(HostileFilesInOrhost, ActiveWithoutAPortSaysNoPortIsChosen) {
+    TempFolder folder, ports;
+    SetEnvironmentValue("VERIMAST_COM_DIR", ports.Path().c_str());
+    folder.Write("script",
+                 "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+                 "set dev \"Auto Connect\" false\n"
+                 "idle\n"
+                 "panel dev 600 200\n"
+                 "edit dev \"Active\" on\n"
+                 "idle\n"
+                 "get dev \"Active\"\n"
+                 "trace\n");
+    ProgramRun run = RunProgram({ORHOST_PATH, "--quiet", "--config", folder.File("config"), "--plugins", PLUGIN_DIR,
+                                 "--script", folder.File("script")});
+    ClearEnvironmentValue("VERIMAST_COM_DIR");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("dev \"Active\" = false"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[HUD] FAILED to connect: no serial port is chosen"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("FAILED to connect on port"), std::string::npos) << run.output;
+    // Once from the quiet host's error output, once from the script's `trace`.
+    const std::string said = "[ERROR: Verimast Device] - dev: not connected, no serial port is chosen";
+    const size_t first = run.output.find(said);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(said, first + 1), std::string::npos) << run.output;
+}
