@@ -97,15 +97,17 @@ echo
       v[key] = value
       if (key ~ /Specific Distance/) {
         if (!header) {
-          printf "  %-4s %-6s %-12s %-30s %-24s %-7s %-7s %s\n", "t/s", "rate", "time code", "camera position (cm)", "rotation (deg)", "FOV", "zoom", "focus (cm)"
+          printf "  %-4s %-6s %-12s %-30s %-24s %-7s %-10s %s\n", "t/s", "rate", "time code", "camera position (cm)", "rotation (deg)", "FOV", "zoom (mm)", "focus (m)"
           header = 1
         }
         split(v["Verimast:Camera \"TimeCode\""], tc, " ")
         split(v["Verimast:Camera \"Lcl Translation\""], p, " ")
         split(v["Verimast:Camera \"Lcl Rotation\""], r, " ")
-        printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %6.1f  %7.1f\n", ++t,
+        # Focus in metres as the crane tools show it: the camera's "Specific
+        # Distance" is in centimetres (the device's "Focus Scale" of 100).
+        printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %9.1f  %9.2f\n", ++t,
           v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
-          v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""]
+          v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""] / 100
         fflush()
       }
       if (key ~ /Total Missed Syncs/) {
