@@ -84,6 +84,8 @@ echo "   checksum in every 100th (counted and dropped; the camera keeps the prev
 "$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
+# The table shows focus in metres, as the crane tools do: the camera's
+# "Specific Distance" is in centimetres (the device's "Focus Scale" of 100).
 # mawk reads a pipe in large blocks unless told the input is interactive.
 awk_live=()
 awk -W version 2>/dev/null | grep -qi mawk && awk_live=(-W interactive)
@@ -103,8 +105,6 @@ echo
         split(v["Verimast:Camera \"TimeCode\""], tc, " ")
         split(v["Verimast:Camera \"Lcl Translation\""], p, " ")
         split(v["Verimast:Camera \"Lcl Rotation\""], r, " ")
-        # Focus in metres as the crane tools show it: the camera's "Specific
-        # Distance" is in centimetres (the device's "Focus Scale" of 100).
         printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %9.1f  %9.2f\n", ++t,
           v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
           v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""] / 100

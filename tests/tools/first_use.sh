@@ -154,6 +154,10 @@ run_script 0 fuzz.sh --help
 grep -q "^usage: scripts/fuzz.sh" "$work/out" || fail "fuzz.sh --help: $(cat "$work/out")"
 run_script 2 fuzz.sh soon
 grep -q "usage" "$work/err" || fail "fuzz.sh soon: $(cat "$work/err")"
+# Every script parses (the demo's is not run here: it installs and builds).
+for script in "$top"/scripts/*.sh; do
+  bash -n "$script" 2>"$work/err" || fail "$script does not parse: $(cat "$work/err")"
+done
 # Every script says how it is used, and takes --jobs N (refusing what is no number).
 for script in build.sh demo.sh demo-tools.sh test.sh test-windows.sh fuzz.sh panel-pictures.sh take-plot.sh \
               windows-deps.sh; do
