@@ -14,9 +14,9 @@ usage="usage: scripts/demo.sh [--jobs N]
 
   --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)
 
-  Leaves in build/: demo-crane.png (the viewer with the HUD), demo-takes/ (the take
-  as CGI and FBX), demo-import.orhost (the import as a host script of its own),
-  demo-import.fbx and demo-import.png."
+  Leaves in build/: demo.orhost (the host script it ran), demo-crane.png (the viewer
+  with the HUD), demo-takes/ (the take as CGI and FBX), demo-import.orhost (the import
+  as a host script of its own), demo-import.fbx and demo-import.png."
 while [ $# -gt 0 ]; do
   jobs_option "$@"
   if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
@@ -39,6 +39,8 @@ shot="$top/build/demo-crane.png"
 mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
+# Kept beside the build, so what orhost says of a line names a file that is there.
+script="$top/build/demo.orhost"
 {
   echo 'create "Browsing/Templates/Devices" "Verimast Device" dev'
   echo 'set dev "Auto Connect" false'
@@ -76,7 +78,7 @@ mkdir -p "$takes"
   echo "screenshot $(orq "$shot")"
   echo 'set dev "Active" false'
   echo 'trace'
-} >"$work/demo.orhost"
+} >"$script"
 
 echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
 echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
@@ -91,7 +93,7 @@ awk_live=()
 awk -W version 2>/dev/null | grep -qi mawk && awk_live=(-W interactive)
 echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
 echo
-"$bin/orhost" --plugins "$top/build/lib/plugins" --script "$work/demo.orhost" --config "$work/config" --quiet |
+"$bin/orhost" --plugins "$top/build/lib/plugins" --script "$script" --config "$work/config" --quiet |
   awk "${awk_live[@]}" -v seconds="$seconds" '
     /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; fflush(); next }
     / = / {

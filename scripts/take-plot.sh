@@ -29,5 +29,7 @@ verimast="$top/build/bin/verimast"
 # 500 packets made, every 97th lost (5 gaps) and every 150th sent after the
 # next (3 swaps, 9 time-code jumps, 14 jumps in all with the gaps').
 "$verimast" send --file "$work/take.cgi" --count 500 --tc-rate 25 --start-tc 23:59:55:00 \
-  --skip-every 97 --swap-every 150 --quiet
-"$verimast" cgi plot "$work/take.cgi" -o "$png"
+  --skip-every 97 --swap-every 150 --quiet >/dev/null
+# The take is a file of the moment: only the picture is named.
+"$verimast" cgi plot "$work/take.cgi" -o "$png" >/dev/null
+echo "the take picture: $png"
