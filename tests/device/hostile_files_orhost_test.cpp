@@ -109,6 +109,9 @@ TEST(HostileFilesInOrhost, AFailedImportFailsAQuietScriptAndSaysWhy) {
 // Switched on with no serial port to open (none listed, UDP off): the HUD and
 // the trace say that no port is chosen, and a quiet host shows it too.
 TEST(HostileFilesInOrhost, ActiveWithoutAPortSaysNoPortIsChosen) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "it expects the empty port list of a POSIX port folder; Windows lists its own COM ports";
+#endif
     TempFolder folder, ports;
     SetEnvironmentValue("VERIMAST_COM_DIR", ports.Path().c_str());
     folder.Write("script",
