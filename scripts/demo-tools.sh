@@ -13,14 +13,8 @@ usage="usage: scripts/demo-tools.sh [--jobs N]
   build/demo-tools-take.cgi, and 'verimast cgi info' telling what the take holds.
 
   --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)"
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
-  case "$1" in
-    -h|--help) echo "$usage"; exit 0 ;;
-    *) echo "demo-tools.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
-  esac
-done
+script_options "$usage" "$@"
+no_words "$usage"
 "$top/scripts/setup.sh" --demo
 echo "== Building what the demo runs ($jobs compilers at once; the first build takes a few minutes)"
 "$top/scripts/build.sh" --demo

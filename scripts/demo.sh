@@ -17,14 +17,8 @@ usage="usage: scripts/demo.sh [--jobs N]
   Leaves in build/: demo.orhost (the host script it ran), demo-crane.png (the viewer
   with the HUD), demo-takes/ (the take as CGI and FBX), demo-import.orhost (the import
   as a host script of its own), demo-import.fbx and demo-import.png."
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
-  case "$1" in
-    -h|--help) echo "$usage"; exit 0 ;;
-    *) echo "demo.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
-  esac
-done
+script_options "$usage" "$@"
+no_words "$usage"
 "$top/scripts/setup.sh" --demo
 echo "== Building what the demo runs ($jobs compilers at once; the first build takes a few minutes)"
 "$top/scripts/build.sh" --demo

@@ -7,16 +7,7 @@ usage="usage: scripts/fuzz.sh [SECONDS] [--jobs N]   build the fuzz targets with
        replay; exit status 2 for bad usage"
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$top/scripts/jobs.sh"
-words=()
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
-  case "$1" in
-    -h|--help) echo "$usage"; exit 0 ;;
-  esac
-  words+=("$1")
-  shift
-done
+script_options "$usage" "$@"
 secs=${words[0]:-5}
 if [ ${#words[@]} -gt 1 ] || ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -eq 0 ]; then
   echo "fuzz.sh: '${words[*]}' is not a number of seconds" >&2

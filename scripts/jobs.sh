@@ -22,3 +22,25 @@ jobs_option() {
   esac
 }
 jobs_set "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# script_options USAGE ARGS...: takes the jobs options, prints USAGE and
+# exits for -h or --help, and leaves every other word in `words`.
+script_options() {
+  local usage=$1; shift
+  words=()
+  while [ $# -gt 0 ]; do
+    jobs_option "$@"
+    if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
+    case "$1" in
+      -h|--help) echo "$usage"; exit 0 ;;
+    esac
+    words+=("$1")
+    shift
+  done
+}
+# no_words USAGE: stops with status 2 when script_options left any word.
+no_words() {
+  [ ${#words[@]} -eq 0 ] && return
+  echo "${0##*/}: unknown option ${words[0]}" >&2
+  echo "$1" >&2
+  exit 2
+}

@@ -12,17 +12,10 @@ usage="usage: scripts/panel-pictures.sh [FOLDER] [--jobs N]
   them again (git then shows what changed).
 
   --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)"
-folder=""
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
-  case "$1" in
-    -h|--help) echo "$usage"; exit 0 ;;
-    -*) echo "panel-pictures.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
-    *) [ -z "$folder" ] || { echo "$usage" >&2; exit 2; }; folder=$1 ;;
-  esac
-  shift
-done
+script_options "$usage" "$@"
+case "${words[0]:-}" in -*) no_words "$usage" ;; esac
+[ ${#words[@]} -le 1 ] || { echo "$usage" >&2; exit 2; }
+folder=${words[0]:-}
 folder=${folder:-$top/build/panel-pictures}
 out=$(mkdir -p "$folder" && cd "$folder" && pwd)
 "$top/scripts/build.sh" --demo

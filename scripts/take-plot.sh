@@ -11,17 +11,10 @@ usage="usage: scripts/take-plot.sh [FILE.png] [--jobs N]
   picture is docs/take-plot.png: give that to draw it again.
 
   --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)"
-png=""
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  if [ "$jobs_used" -gt 0 ]; then shift "$jobs_used"; continue; fi
-  case "$1" in
-    -h|--help) echo "$usage"; exit 0 ;;
-    -*) echo "take-plot.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
-    *) [ -z "$png" ] || { echo "$usage" >&2; exit 2; }; png=$1 ;;
-  esac
-  shift
-done
+script_options "$usage" "$@"
+case "${words[0]:-}" in -*) no_words "$usage" ;; esac
+[ ${#words[@]} -le 1 ] || { echo "$usage" >&2; exit 2; }
+png=${words[0]:-}
 png=${png:-$top/build/take-plot.png}
 "$top/scripts/build.sh" --demo
 . "$top/scripts/prelude.sh"

@@ -8,11 +8,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$top/scripts/jobs.sh"
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  [ "$jobs_used" -gt 0 ] || { echo "usage: scripts/test-windows.sh [--jobs N]" >&2; exit 2; }
-  shift "$jobs_used"
-done
+script_options "usage: scripts/test-windows.sh [--jobs N]" "$@"
+no_words "usage: scripts/test-windows.sh [--jobs N]"
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
 "$top/scripts/build.sh" --windows

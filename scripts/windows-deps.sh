@@ -14,11 +14,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$top/scripts/jobs.sh"
-while [ $# -gt 0 ]; do
-  jobs_option "$@"
-  [ "$jobs_used" -gt 0 ] || { echo "usage: scripts/windows-deps.sh [--jobs N]" >&2; exit 2; }
-  shift "$jobs_used"
-done
+script_options "usage: scripts/windows-deps.sh [--jobs N]" "$@"
+no_words "usage: scripts/windows-deps.sh [--jobs N]"
 triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 cxx=$triple-g++-posix
