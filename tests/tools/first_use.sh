@@ -50,9 +50,14 @@ head -c 6400 /dev/zero | tr '\0' '\1' >"$work/ones"  # 100 records of 0x01 bytes
 head -c 6400 /dev/zero >"$work/zeros.bin"
 printf '\x80' | dd of="$work/zeros.bin" bs=1 seek=6399 conv=notrunc 2>/dev/null  # binary, no valid record
 for take in passwd empty program zeros.bin ones; do
-  for cmd in "cgi info" "cgi text" "send --file $work/sent.bin --from"; do
-    # shellcheck disable=SC2086
-    run 1 $cmd "$work/$take"
+  for cmd in "cgi info" "cgi text" "send --from"; do
+    # The command's words as an array: a path stays one word whatever it holds.
+    case "$cmd" in
+      "cgi info") words=(cgi info) ;;
+      "cgi text") words=(cgi text) ;;
+      *) words=(send --file "$work/sent.bin" --from) ;;
+    esac
+    run 1 "${words[@]}" "$work/$take"
     grep -q "^verimast [a-z]*: '$work/$take' is not a CGI take: " "$work/err" || fail "$cmd $take: $(cat "$work/err")"
     [ "$(wc -l <"$work/err")" = 1 ] || fail "$cmd $take said more than one line: $(cat "$work/err")"
   done
