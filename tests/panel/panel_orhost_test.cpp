@@ -17,6 +17,7 @@
 #include "loopback.h"
 #include "run_orhost.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 namespace {
 
@@ -320,13 +321,13 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
     Output out = RunOrhost(folder, std::string(kOpen) +
                                        "click dev \"Camera Setup >\"\n"
                                        "panel dev --png " +
-                                       camera +
+                                       ScriptWord(camera) +
                                        "\n"
                                        "panel dev\n"
                                        "click dev \"Close Setup <\"\n"
                                        "click dev \"Crane Setup >\"\n"
                                        "panel dev --png " +
-                                       crane +
+                                       ScriptWord(crane) +
                                        "\n"
                                        "panel dev\n");
     ASSERT_EQ(out.status, 0) << out.text;
@@ -422,10 +423,10 @@ TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
                                  {"LogPackets", "Log Packets Enable"}};
     TempFolder folder;
     std::string script = std::string(kOpen) + "click dev \"Settings\"\nidle\npanel dev\npanel dev --png " +
-                         folder.File("off.png") + "\n";
+                         ScriptWord(folder.File("off.png")) + "\n";
     for (auto& s : switches)
         script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " +
-                  folder.File(std::string(s[0]) + ".png") + "\nset dev \"" + s[1] + "\" false\n";
+                  ScriptWord(folder.File(std::string(s[0]) + ".png")) + "\nset dev \"" + s[1] + "\" false\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     ASSERT_EQ(out.panels.size(), 2u) << out.text;
