@@ -80,9 +80,10 @@ void VerimastSolver::OnLiveChanged() {
         if (port.empty()) {
             // "on port " and nothing after it would leave the user guessing.
             PostHudMessage("FAILED to connect: no serial port is chosen");
-            FBTrace("[ERROR: Verimast Device] - %s: not connected, no serial port is chosen (\"Avaliable Ports\" "
-                    "lists none: connect the crane and press \"Refresh\", or turn \"Use UDP Communication\" on)\n",
-                    Name.GetData().c_str());
+            FBTrace(
+                "[ERROR: Verimast Device] - %s: not connected, no serial port is chosen (\"Avaliable Ports\" "
+                "lists none: connect the crane and press \"Refresh\", or turn \"Use UDP Communication\" on)\n",
+                Name.GetData().c_str());
         } else {
             PostHudMessage(("FAILED to connect on port " + port).c_str());
         }

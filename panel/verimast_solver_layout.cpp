@@ -63,8 +63,8 @@ constexpr RegionRow kSettingsRegions[] = {
 };
 
 void AddRow(FBLayout& layout, const RegionRow& r) {
-    layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type, r.y.reference,
-                     1.0f, r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type, r.h.reference, 1.0f);
+    layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type, r.y.reference, 1.0f,
+                     r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type, r.h.reference, 1.0f);
 }
 
 template <size_t N>

@@ -25,8 +25,13 @@ namespace {
 // Blender run headless on its words, no shell between (a path may hold
 // spaces), with a home of its own: it writes caches and settings there.
 std::string RunBlender(const TempFolder& home, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {"/usr/bin/env", "HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home.File(".config"),
-                                    "XDG_CACHE_HOME=" + home.File(".cache"), "blender", "-b", "--factory-startup"};
+  std::vector<std::string> words = {"/usr/bin/env",
+                                    "HOME=" + home.Path(),
+                                    "XDG_CONFIG_HOME=" + home.File(".config"),
+                                    "XDG_CACHE_HOME=" + home.File(".cache"),
+                                    "blender",
+                                    "-b",
+                                    "--factory-startup"};
   words.insert(words.end(), args.begin(), args.end());
   return RunProgram(words).output;
 }

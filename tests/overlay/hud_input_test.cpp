@@ -16,7 +16,9 @@ using namespace hudtest;
 
 namespace {
 
-std::string Shot(const TempFolder& f, const std::string& name) { return "screenshot " + ScriptWord(f.File(name)) + "\n"; }
+std::string Shot(const TempFolder& f, const std::string& name) {
+    return "screenshot " + ScriptWord(f.File(name)) + "\n";
+}
 
 // The extent of the message line's text, below the panel's fields.
 Box MessageLine(const Picture& p) {

@@ -12,7 +12,9 @@ using namespace hudtest;
 
 namespace {
 
-std::string Shot(const TempFolder& f, const std::string& name) { return "screenshot " + ScriptWord(f.File(name)) + "\n"; }
+std::string Shot(const TempFolder& f, const std::string& name) {
+    return "screenshot " + ScriptWord(f.File(name)) + "\n";
+}
 
 // Which frame colours each of the four live columns shows.
 int Frames(const Picture& p, int column, Hue h) {

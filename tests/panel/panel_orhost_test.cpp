@@ -410,7 +410,8 @@ TEST(PanelInOrhost, ANarrowCameraSetupWrapsItsRowAndNothingOverlaps) {
     EXPECT_EQ(out.panels[2].at("MainLayout/Main"), out.panels[0].at("MainLayout/Main"));
     EXPECT_EQ(out.panels[4].at("MainLayout/SensorWidth"),
               "503,27 135x24  edit  \"Sensor Width\"  -> dev \"Sensor Width\" = 23.7744");
-    EXPECT_EQ(out.panels[4].at("MainLayout/Units"), "881,27 205x24  edit  \"Units:\"  -> dev \"Units\" = Metric System");
+    EXPECT_EQ(out.panels[4].at("MainLayout/Units"),
+              "881,27 205x24  edit  \"Units:\"  -> dev \"Units\" = Metric System");
     // Made narrow while in the camera setup: wrapped at the next idle event, as at first.
     EXPECT_EQ(out.panels[6], narrow);
 }

@@ -207,8 +207,8 @@ bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& ti
             if (wire[c] < 0) std::snprintf(lens[c], sizeof lens[c], "%.9g", ShownLens(c, wire[c]));
         }
         if (std::fprintf(out, "%zu,%s,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%s,%s,%s,%.9g,%.9g,%.9g,%.9g\n", i, seconds,
-                         f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, lens[0], lens[1], lens[2],
-                         f.track, f.zoom, f.focus, f.iris) < 0)
+                         f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, lens[0], lens[1], lens[2], f.track,
+                         f.zoom, f.focus, f.iris) < 0)
             return false;
     }
     return true;

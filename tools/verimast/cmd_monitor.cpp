@@ -67,10 +67,10 @@ ScreenLine ArrivalLine(const ArrivalFigures& f, bool once) {
                       f.intervals);
         return {{"", "arrivals"}, {"   ", text}};
     }
-    ScreenLine line = {{"", "arrivals   every " + Milliseconds(f.median) + " (median)"},
-                       {", ", "p99 " + Milliseconds(f.p99)},
-                       {", ", "max " + Milliseconds(f.max) + " over the last " +
-                                  std::to_string(int(ArrivalMeter::kWindow)) + " s"}};
+    ScreenLine line = {
+        {"", "arrivals   every " + Milliseconds(f.median) + " (median)"},
+        {", ", "p99 " + Milliseconds(f.p99)},
+        {", ", "max " + Milliseconds(f.max) + " over the last " + std::to_string(int(ArrivalMeter::kWindow)) + " s"}};
     if (f.fps > 0 && !std::isnan(f.implied)) {
         char text[96];
         std::snprintf(text, sizeof text, "time code %s a packet at %g fps", Milliseconds(f.implied).c_str(), f.fps);
@@ -127,13 +127,14 @@ std::vector<ScreenLine> Lines(CVerimast_Hardware& link, const SVerimast_Packet& 
     bool zc = link.GetZoom(zoom, float(r.zoom[0]), float(r.zoom[1]));
     bool fc = link.GetFocus(focus, float(r.focus[0]), float(r.focus[1]));
     bool ic = link.GetIris(iris, float(r.iris[0]), float(r.iris[1]));
-    lines.push_back({{"", Lens("zoom", zc, zoom, "mm")}, {"   ", Lens("focus", fc, focus, "m")},
+    lines.push_back({{"", Lens("zoom", zc, zoom, "mm")},
+                     {"   ", Lens("focus", fc, focus, "m")},
                      {"   ", Lens("iris", ic, iris, "f")}});
     // The sample holds the wire's (y, z, x), or host X, Y, Z when converted.
     ScreenLine place;
     if (choice.convert)
-        place.push_back({"", Format("position  X %9.3f  Y %9.3f  Z %9.3f cm (host)", s.position[0], s.position[1],
-                                    s.position[2])});
+        place.push_back(
+            {"", Format("position  X %9.3f  Y %9.3f  Z %9.3f cm (host)", s.position[0], s.position[1], s.position[2])});
     else
         place.push_back(
             {"", Format("position  x %9.3f  y %9.3f  z %9.3f m", s.position[2], s.position[0], s.position[1])});

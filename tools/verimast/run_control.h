@@ -11,4 +11,4 @@ void SleepSeconds(double seconds);
 bool IsTerminal(FILE* stream);  // for refreshing a line in place
 // The width of the terminal `stream` writes to; 0 when it is none or does not say.
 int TerminalColumns(FILE* stream);
-double NowSeconds();            // monotonic
+double NowSeconds();  // monotonic
