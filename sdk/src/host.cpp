@@ -194,6 +194,19 @@ std::vector<std::string> TakeNewTraceLines() {
   return out;
 }
 
+std::size_t ErrorTraceCount() { return detail::State().errorTraceCount; }
+
+std::vector<std::string> ErrorTraceSince(std::size_t pCount) {
+  const detail::HostState& s = detail::State();
+  const std::size_t newer = s.errorTraceCount > pCount ? s.errorTraceCount - pCount : 0;
+  const std::size_t kept = newer < s.errorTrace.size() ? newer : s.errorTrace.size();
+  return std::vector<std::string>(s.errorTrace.end() - static_cast<std::ptrdiff_t>(kept), s.errorTrace.end());
+}
+
+void SetErrorTraceToStderr(bool pOn) { detail::State().errorTraceStderr = pOn; }
+
+bool ErrorTraceShownOnStderr() { return detail::State().traceStderr || detail::State().errorTraceStderr; }
+
 void SetTraceFile(const std::string& pPath) {
   detail::State().traceFile = pPath;
   detail::State().traceFileSet = true;
@@ -307,6 +320,8 @@ void ResetState() {
   s.merge = false;
   s.current.Clear();
   s.newTrace.clear();
+  s.errorTrace.clear();
+  s.errorTraceCount = 0;
 }
 
 }  // namespace host

@@ -66,9 +66,13 @@ struct HostState {
 
   std::vector<std::string> newTrace;
   std::string partialTrace;
+  // Error lines ("[ERROR..."): the last few kept, all counted.
+  std::deque<std::string> errorTrace;
+  std::size_t errorTraceCount = 0;
   std::string traceFile;
   bool traceFileSet = false;
   bool traceStderr = true;
+  bool errorTraceStderr = false;  // error lines on stderr even when the rest is not
   std::FILE* traceFp = nullptr;
   std::string traceFpPath;
 

@@ -20,6 +20,7 @@
 #include "run_orhost.h"
 #include "printed_values.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
         Chain(compact, "jointHead") +
         "viewer 640 480\n"
         "screenshot " +
-        folder.File("crane.png") +
+        ScriptWord(folder.File("crane.png")) +
         "\n"
         // A take keys the joints while the crane moves.
         "record on\n"
@@ -194,10 +195,10 @@ TEST(CraneInOrhost, TheDemosCraneDrawsWithoutSpeckles) {
         "set dev \"Auto Connect\" false\nidle\n"
         "set dev \"Camera Crane Presets\" \"Verimast VX-8 Compact\"\nidle\n"
         "viewer 800 600\nscreenshot " +
-        folder.File("framed.png") +
+        ScriptWord(folder.File("framed.png")) +
         "\n"
         "viewer 1280 960\nscreenshot " +
-        folder.File("large.png") + "\n";
+        ScriptWord(folder.File("large.png")) + "\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     for (const char* name : {"framed.png", "large.png"}) {
