@@ -20,10 +20,12 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r take why <<<"$entry"
-  for cmd in "cgi info" "cgi text" "send --file $work/sent.bin --from"; do
+  for cmd in "cgi info" "cgi text" "send --from"; do
+    # Each command as its words; send's output file a word of its own, whatever its path holds.
+    read -r -a words <<<"$cmd"
+    [ "${words[0]}" = send ] && words=(send --file "$work/sent.bin" --from)
     set +e
-    # shellcheck disable=SC2086
-    timeout 20 "$verimast" $cmd "$take" >"$work/out" 2>"$work/err"
+    timeout 20 "$verimast" "${words[@]}" "$take" >"$work/out" 2>"$work/err"
     status=$?
     set -e
     [ "$status" = 1 ] || fail "$cmd $take exited $status, not 1: $(head -c 300 "$work/err")"
