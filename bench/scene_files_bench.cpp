@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "file_bytes.h"
+#include "bench_folder.h"
 #include "ratio.h"
 
 using namespace ORSDK2015;
@@ -30,20 +31,9 @@ namespace {
 
 constexpr int kKeys = 90000;
 
-// A private folder for the run, removed at exit.
-struct BenchFolder {
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("verimast-scene-bench-" + std::to_string(long(getpid())))).string();
-    BenchFolder() { std::filesystem::create_directories(path); }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 const std::string& Folder() {
-    static BenchFolder folder;
-    return folder.path;
+    static bench::BenchFolder folder("verimast-scene-bench");
+    return folder.Path();
 }
 
 // Translation, rotation, field of view, seven numbers and the time code: 18 channels.
