@@ -5,6 +5,7 @@
 // the same file.
 #include <benchmark/benchmark.h>
 
+#include <host_threads.h>
 #include <scene_files.h>
 
 #include <assimp/Importer.hpp>
@@ -138,6 +139,17 @@ void BM_OpenHourScene(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
 }
 
+// The same open on one thread: what the helpers' threads buy.
+void BM_OpenHourSceneOneThread(benchmark::State& state) {
+    const std::string& path = ScenePath();
+    std::string error;
+    orhost::fbx::LimitThreads(1);
+    for (auto _ : state)
+        if (!orhost::files::OpenScene(path, false, error)) state.SkipWithError(error.c_str());
+    orhost::fbx::LimitThreads(0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SceneBytes()));
+}
+
 // The nearest peer: Assimp reading the same file, no post-processing asked.
 void BM_AssimpReadHourScene(benchmark::State& state) {
     const std::string& path = ScenePath();
@@ -157,6 +169,7 @@ BENCHMARK(BM_SaveHourSceneZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSceneBytesFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSceneBytesReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHourScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHourSceneOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssimpReadHourScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -171,3 +184,6 @@ VERIMAST_RATIO("BM_OpenHourScene", "BM_ReadSceneBytesReused",
                "hour scene open / its bytes read into a reused buffer (limit)");
 VERIMAST_RATIO_AIM("BM_OpenHourScene", "BM_AssimpReadHourScene", "hour scene open / Assimp ReadFile of the same file",
                    "at most 0.6");
+VERIMAST_RATIO("BM_OpenHourSceneOneThread", "BM_OpenHourScene", "hour scene open on one thread / on the allowed cores");
+VERIMAST_RATIO("BM_OpenHourSceneOneThread", "BM_AssimpReadHourScene",
+               "hour scene open on one thread / Assimp ReadFile of the same file");
