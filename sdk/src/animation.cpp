@@ -1,5 +1,7 @@
 #include "state.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -85,6 +87,8 @@ constexpr std::size_t kCopiedPerKey = 3;
 // curves of a take fill up in the same evaluation, and freeing all their
 // old buffers at once would stall it as the copy did.
 constexpr std::size_t kKeysPerRelease = 64;
+// Key memory from this size on is asked for in large pages.
+constexpr std::size_t kLargePagesFrom = std::size_t(2) << 20;
 
 struct Retired {
   std::vector<std::vector<FBFCurveKey>> buffers;
@@ -160,7 +164,11 @@ void FBFCurve::KeyClear() {
 
 void FBFCurve::EditBegin(int pKeyCount) {
   DropNext();
-  if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
+  if (pKeyCount > 0 && mKeys.capacity() < mKeys.size() + static_cast<std::size_t>(pKeyCount)) {
+    mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
+    if (mKeys.capacity() * sizeof(FBFCurveKey) >= kLargePagesFrom)
+      platform::AskLargePages(mKeys.data(), mKeys.capacity() * sizeof(FBFCurveKey));
+  }
   if (mEditDepth++ == 0) mInOrder = true;
 }
 
