@@ -25,6 +25,7 @@
 #include "file_bytes.h"
 #include "bench_folder.h"
 #include "ratio.h"
+#include "scene_builders.h"
 
 using namespace ORSDK2015;
 
@@ -37,33 +38,7 @@ const std::string& Folder() {
     return folder.Path();
 }
 
-// Translation, rotation, field of view, seven numbers and the time code: 18 channels.
-void BuildScene() {
-    host::SetTraceToStderr(false);
-    host::SetTraceFile("");
-    host::ResetState();
-    orhost::files::Install();
-    FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
-    auto* cam = new FBCamera("Verimast:Camera");
-    std::vector<FBProperty*> props = {&cam->Translation, &cam->Rotation, &cam->FieldOfView};
-    for (const char* n : {"Zoom", "Focus", "Iris", "TrackPos", "Packet Number", "Specific Distance", "Frame"})
-        props.push_back(cam->PropertyCreate(n, kFBPT_double, "Number", true, false));
-    props.push_back(cam->PropertyCreate("TimeCode", kFBPT_Vector4D, "Vector4D", true, false));
-    for (FBProperty* p : props) {
-        p->SetAnimated(true);
-        FBAnimationNode* node = p->GetAnimationNode();
-        for (int c = 0; c < (node->FCurve ? 1 : node->Nodes.GetCount()); ++c) {
-            FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[c]->FCurve;
-            curve->EditBegin(kKeys);
-            for (int k = 0; k < kKeys; ++k) {
-                FBTime t;
-                t.SetFrame(k, kFBTimeMode25Frames);
-                curve->KeyAdd(t, 30 + 20 * std::sin(0.001 * k + c));
-            }
-            curve->EditEnd();
-        }
-    }
-}
+void BuildScene() { bench::BuildTakeScene(kKeys); }
 
 const std::string& ScenePath() {
     static std::string path = [] {

@@ -19,52 +19,21 @@
 
 #include "bench_folder.h"
 #include "ratio.h"
+#include "scene_builders.h"
 
 using namespace ORSDK2015;
 
 namespace {
-
-constexpr int kMeshesPerGroup = 9;
 
 const std::string& Folder() {
     static bench::BenchFolder folder("verimast-scale-bench");
     return folder.Path();
 }
 
-void Reset() {
-    host::SetTraceToStderr(false);
-    host::SetTraceFile("");
-    host::ResetState();
-    orhost::files::Install();
-}
+void Reset() { bench::ResetScene(); }
 
-// A unit cube, shared by every mesh model.
-std::shared_ptr<const FBModelMesh> Cube() {
-    static const std::shared_ptr<const FBModelMesh> cube = [] {
-        auto m = std::make_shared<FBModelMesh>();
-        for (int i = 0; i < 8; ++i) m->vertices.emplace_back(i & 1, (i >> 1) & 1, (i >> 2) & 1);
-        m->triangles = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                        2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-        m->color = FBColor(0.6, 0.6, 0.6);
-        return m;
-    }();
-    return cube;
-}
-
-// `groups` groups of a null and its meshes: ten models each.
-void AddGroups(int groups) {
-    for (int g = 0; g < groups; ++g) {
-        std::string name = "Crane " + std::to_string(g);
-        auto* root = new FBModelNull((name + ":Base").c_str());
-        root->Translation = FBVector3d(g % 100 * 10.0, 0, g / 100 * 10.0);
-        for (int k = 0; k < kMeshesPerGroup; ++k) {
-            auto* part = new FBModel((name + ":Part " + std::to_string(k)).c_str());
-            part->Parent = root;
-            part->Translation = FBVector3d(0, k, 0);
-            part->SetMesh(Cube());
-        }
-    }
-}
+using bench::AddGroups;
+using bench::kMeshesPerGroup;
 
 void BM_BuildAndSaveModels(benchmark::State& state) {
     const std::string path = Folder() + "/models.fbx";
@@ -102,43 +71,10 @@ BENCHMARK(BM_OpenModels)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 // saves it: the user's selection put aside, the two selected, a selected-only
 // save, the selection put back.
 void BM_TakeSaveInScene(benchmark::State& state) {
-    Reset();
-    FBPlayerControl::TheOne().SetTransportFps(kFBTimeMode25Frames);
-    AddGroups(int(state.range(0)) / (kMeshesPerGroup + 1));
-    auto* root = new FBModelNull("Root");
-    auto* camera = new FBCamera("Verimast:Camera");
-    camera->Parent = root;
-    for (FBProperty* p : {static_cast<FBProperty*>(&camera->Translation), static_cast<FBProperty*>(&camera->Rotation),
-                          static_cast<FBProperty*>(&camera->FieldOfView)}) {
-        p->SetAnimated(true);
-        FBAnimationNode* node = p->GetAnimationNode();
-        for (int c = 0; c < (node->FCurve ? 1 : node->Nodes.GetCount()); ++c) {
-            FBFCurve* curve = node->FCurve ? node->FCurve : node->Nodes[c]->FCurve;
-            curve->EditBegin(1500);
-            for (int k = 0; k < 1500; ++k) {
-                FBTime t;
-                t.SetFrame(k, kFBTimeMode25Frames);
-                curve->KeyAdd(t, 30 + 20 * std::sin(0.01 * k + c));
-            }
-            curve->EditEnd();
-        }
-    }
+    FBCamera* camera = bench::BuildTakeAmong(int(state.range(0)));
     const std::string path = Folder() + "/take.fbx";
-    for (auto _ : state) {
-        FBModelList* selection = FBCreateModelList();
-        FBGetSelectedModels(*selection);
-        camera->Selected = true;
-        root->Selected = true;
-        FBFbxOptions options(false);
-        options.SaveSelectedModelsOnly = true;
-        options.Models = kFBElementActionSave;
-        options.Cameras = kFBElementActionSave;
-        options.Takes = kFBElementActionSave;
-        if (!FBApplication::TheOne().FileSave(path.c_str(), &options)) state.SkipWithError("save");
-        camera->Selected = false;
-        root->Selected = false;
-        FBDestroyModelList(selection);
-    }
+    for (auto _ : state)
+        if (!bench::SaveTakeAsTheDeviceDoes(camera, path)) state.SkipWithError("save");
     Reset();
 }
 BENCHMARK(BM_TakeSaveInScene)->Arg(0)->Arg(18500)->Unit(benchmark::kMillisecond);
