@@ -61,5 +61,5 @@ BENCHMARK(BM_LiveKeysMeanStep)->UseManualTime()->Iterations(1)->Unit(benchmark::
 
 }  // namespace
 
-VERIMAST_RATIO("BM_LiveKeysWorstStep", "BM_LiveKeysMeanStep",
+VERIMAST_RATIO("BM_LiveKeysWorstStep/iterations:1/manual_time", "BM_LiveKeysMeanStep/iterations:1/manual_time",
                "worst / mean step of an 8-hour live take, 18 curves (worst_ms: aim at most 5)");

@@ -81,9 +81,10 @@ BENCHMARK(BM_TakeSaveInScene)->Arg(0)->Arg(18500)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-VERIMAST_RATIO_AIM("BM_BuildAndSaveModels/2000", "BM_BuildAndSaveModels/500",
-                   "building and saving 20 000 models / 5 000 (linear: 4)", "at most 5");
-VERIMAST_RATIO_AIM("BM_OpenModels/2000", "BM_OpenModels/500", "opening 20 000 models / 5 000 (linear: 4)",
-                   "at most 5");
+// In one process the sizes meet each other's freed memory; the aims are held
+// in fresh processes (scripts/bench-first-call.py).
+VERIMAST_RATIO("BM_BuildAndSaveModels/2000", "BM_BuildAndSaveModels/500",
+               "building and saving 20 000 models / 5 000 (linear: 4; warm loop)");
+VERIMAST_RATIO("BM_OpenModels/2000", "BM_OpenModels/500", "opening 20 000 models / 5 000 (linear: 4; warm loop)");
 VERIMAST_RATIO_AIM("BM_TakeSaveInScene/18500", "BM_TakeSaveInScene/0",
                    "a take's auto-save among 18 500 models / in an empty scene", "at most 2");
