@@ -202,11 +202,11 @@ bool Writer::Node(std::string& o, const fbx::Node& n, std::string& err) {
 
 class Reader {
  public:
-  Reader(const std::string& b, bool wide)
-      : mB(reinterpret_cast<const unsigned char*>(b.data())),
-        mSize(b.size()),
+  Reader(const char* pData, std::size_t pSize, bool wide)
+      : mB(reinterpret_cast<const unsigned char*>(pData)),
+        mSize(pSize),
         mWide(wide),
-        mArrayBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * b.size()) {}
+        mArrayBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * pSize) {}
 
   bool Ready() const { return mInflate != nullptr; }
 
@@ -476,16 +476,21 @@ bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& 
 }
 
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError) {
-  if (pBytes.size() < kHeaderSize || std::memcmp(pBytes.data(), kMagic, 18) != 0) {
+  return ReadBinary(pBytes.data(), pBytes.size(), pTop, pVersion, pError);
+}
+
+bool ReadBinary(const char* pData, std::size_t pSize, std::vector<Node>& pTop, std::uint32_t& pVersion,
+                std::string& pError) {
+  if (pSize < kHeaderSize || std::memcmp(pData, kMagic, 18) != 0) {
     pError = "not a binary scene file (no \"Kaydara FBX Binary\" header)";
     return false;
   }
-  std::memcpy(&pVersion, pBytes.data() + 23, 4);
+  std::memcpy(&pVersion, pData + 23, 4);
   if (pVersion < 7000 || pVersion >= 8000) {
     pError = "unsupported file version " + std::to_string(pVersion) + " (7000 to 7999 are read)";
     return false;
   }
-  Reader r(pBytes, pVersion >= 7500);
+  Reader r(pData, pSize, pVersion >= 7500);
   if (!r.Ready()) {
     pError = "out of memory for the decompressor";
     return false;
@@ -493,12 +498,12 @@ bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_
   std::vector<Node> top;
   std::size_t at = kHeaderSize;
   bool closed;
-  if (!r.Inflate(r.Nodes(at, pBytes.size(), top, 0, "", closed))) {
+  if (!r.Inflate(r.Nodes(at, pSize, top, 0, "", closed))) {
     pError = r.error;
     return false;
   }
   if (!closed) {
-    pError = "the file ends at " + std::to_string(pBytes.size()) + " bytes without its closing record (truncated?)";
+    pError = "the file ends at " + std::to_string(pSize) + " bytes without its closing record (truncated?)";
     return false;
   }
   pTop.swap(top);
