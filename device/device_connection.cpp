@@ -39,6 +39,7 @@ void VerimastSolver::OnActiveChanged() {
         m_state.streamTimeCodeRate = NVerimast::CTimeCodeRate();
         m_state.offForLostLink = false;
         m_delay.Clear();
+        m_liveTimes.Clear();
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();

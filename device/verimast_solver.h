@@ -19,10 +19,13 @@
 #include "verimast/datalink.h"
 #include "verimast/timecode.h"
 
-enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
-enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
-enum ECraneEnum { kCraneNone = 0 };
-enum EPortsEnum { kPortsNone = 0 };
+// Enumerations whose items the device fills at run time (rate presets,
+// cranes, ports) hold any index: a fixed underlying type makes every int a
+// value of theirs, where an enumeration of one item would hold only 0 and 1.
+enum EUnitsEnum : int { kUnitsMetric = 0, kUnitsImperial = 1 };
+enum ECameraFrameRate : int { kCameraFrameRateCustom = 0 };
+enum ECraneEnum : int { kCraneNone = 0 };
+enum EPortsEnum : int { kPortsNone = 0 };
 
 // Channel indices of DeviceState::nodes, in user-id order from 565.
 enum ECameraNode {
@@ -62,18 +65,22 @@ struct DeviceState {
     ORSDK2015::FBTime recordOffset;
     // The take's start as the crane's frame word: the sample held when playing
     // started, or, with no sample of the current stream then, the take's first
-    // packet (takeStartFromFirstPacket). Its time is worked out at the take's
-    // end, once the take tells its time code's rate.
+    // packet (takeStartFromFirstPacket). Its time is the take clock's, worked
+    // out at the take's end from all of the take's packets.
     uint32_t takeStartWord = 0;
     bool takeStartFromFirstPacket = false;
-    bool takeStartKnown = false;
-    TakeTiming takeTiming;
-    LiveTakeClock liveTakeClock;
+    NVerimast::STakeClock takeClock;
     // The host keys a recording device's outputs at its own time; the take's
     // crane keys lie at their packets' times, made between these host times.
     ORSDK2015::FBTime takeHostStart;
     ORSDK2015::FBTime takeHostEnd;
-    std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
+    // The crane keys of the take, made live at a placeholder time each and
+    // moved to their packet's key (the record index) once the take is clocked.
+    struct CraneTakeKey {
+        ORSDK2015::FBTime placeholder;
+        int record;
+    };
+    std::vector<CraneTakeKey> craneTakeKeys;
     ORSDK2015::FBAnimationNode* nodes[kCameraNodeCount] = {};
     ORSDK2015::FBAnimationNode* craneNodes[kCraneJointCount] = {};
     int unitsCache = 0;
@@ -188,6 +195,8 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+    void ConvertSample(NVerimast::SVerimast_Packet& sample) const;
+    void HoldForDelay(const NVerimast::SVerimast_Packet& newest, int packets, double now);
     // The sample the live camera and crane show: the newest, or with a
     // "Tracking Delay" the one that many frames older; null while none is.
     const NVerimast::SVerimast_Packet* ShownSample() const;
@@ -199,11 +208,10 @@ public:
     int TakePacketCount() const;
     // The take's own packets tell the time code's rate only at its end
     // (`fromTake`); as it starts, the stream does.
-    TakeTiming CurrentTakeTiming(bool fromTake) const;
     uint32_t RecordedFrameWord(int k) const;
-    void ResolveTakeStart();
+    void ClockTakeRecords();
     void SettleCraneTakeKeys();
-    ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);
+    ORSDK2015::FBTime CraneTakeKeyTime();
     void BeginTake();
     void EndTake();
     // Each returns why the file was not written, or empty when it was.
@@ -364,6 +372,7 @@ private:
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     SampleDelay m_delay;
+    LiveSampleTimes m_liveTimes;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;

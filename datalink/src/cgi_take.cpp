@@ -1,4 +1,5 @@
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
 
 #include "cgi_scan.h"
 
@@ -257,7 +258,7 @@ bool Finish(FILE* file, int& systemError) {
 // The path a chain of symbolic links ends at (the path itself when it is no
 // link); a dangling link ends at the file it names, which the save creates.
 fs::path FollowLinks(const char* path, int& systemError) {
-    fs::path p(path);
+    fs::path p = PathOf(path);
     std::error_code ec;
     for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
         if (hops == 40) {
@@ -290,12 +291,8 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy()), serial++ & 0xffffu);
-        name = target.string() + suffix;
-#if defined(_WIN32)
-        int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-#endif
+        name = Utf8Of(target) + suffix;
+        int fd = CreateNewFile(name);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             systemError = errno;
@@ -314,8 +311,7 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
 #else
             ::close(fd);
 #endif
-            std::error_code ec;
-            fs::remove(name, ec);
+            RemoveFile(name);
         }
         return file;
     }
@@ -378,14 +374,14 @@ void ParseCgiTake(const uint8_t* data, size_t size, SCgiTake& take) {
 
 bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     take = SCgiTake();
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenFile(path, "rb");
     if (!file) {
         error = std::string("cannot open '") + path + "': " + std::strerror(errno);
         return false;
     }
     std::error_code ec;
-    bool regular = fs::is_regular_file(path, ec);
-    uintmax_t size = regular ? fs::file_size(path, ec) : 0;
+    bool regular = fs::is_regular_file(PathOf(path), ec);
+    uintmax_t size = regular ? fs::file_size(PathOf(path), ec) : 0;
     if (ec) size = 0, regular = false;
     // A regular file can be read again from its start when it turns out binary.
     if (regular) {
@@ -474,11 +470,11 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanC
     fs::file_status status = fs::status(target, ec);
     // Renaming onto a device or pipe would replace the node itself.
     bool inPlace = fs::exists(status) && !fs::is_regular_file(status);
-    std::string written = inPlace ? target.string() : std::string();
+    std::string written = inPlace ? Utf8Of(target) : std::string();
 
     FILE* file = nullptr;
     if (inPlace) {
-        file = std::fopen(written.c_str(), "wb+");
+        file = OpenFile(written, "wb+");
         if (!file) systemError = errno;
     } else {
         file = CreateBeside(target, fs::exists(status), written, systemError);
@@ -501,14 +497,14 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanC
     if (!ok) systemError = errno;
     ok = Finish(file, systemError) && ok;
     if (ok && !inPlace) {
-        fs::rename(written, target, ec);
+        fs::rename(PathOf(written), target, ec);
         if (ec) {
             systemError = ec.value();
             ok = false;
         }
     }
     if (!ok) {
-        if (!inPlace) fs::remove(written, ec);
+        if (!inPlace) RemoveFile(written);
         return ECgiWriteError::kWrite;
     }
     return ECgiWriteError::kNone;

@@ -1,6 +1,7 @@
 #include "fbx_scene.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace ORSDK2015;
 
@@ -17,15 +18,15 @@ constexpr std::int64_t kFileDen = 117600;
 // pDen * pNum (< 2^40), is divided; by constants, which compile to multiplies.
 template <std::int64_t pNum, std::int64_t pDen>
 std::int64_t Rescale(std::int64_t pValue) {
+  static_assert(pNum > 0 && pDen > 0, "a positive ratio");
   const std::int64_t whole = pValue / pDen, rest = pValue % pDen;
-  std::int64_t scaled;
-  if (__builtin_mul_overflow(whole, pNum, &scaled)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  if (whole > INT64_MAX / pNum || whole < INT64_MIN / pNum) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  const std::int64_t scaled = whole * pNum;
   const std::int64_t part = rest * pNum;
   std::int64_t q = part / pDen, r = part % pDen;
   if (2 * (r < 0 ? -r : r) >= pDen) q += part < 0 ? -1 : 1;
-  std::int64_t sum;
-  if (__builtin_add_overflow(scaled, q, &sum)) return pValue < 0 ? INT64_MIN : INT64_MAX;
-  return sum;
+  if ((q > 0 && scaled > INT64_MAX - q) || (q < 0 && scaled < INT64_MIN - q)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  return scaled + q;
 }
 
 struct ModePair {
@@ -52,6 +53,13 @@ double FocalLength(double pFieldOfView, double pFilmWidthInches) {
 
 double FieldOfViewOf(double pFocalLength, double pFilmWidthInches) {
   return 2.0 * std::atan(pFilmWidthInches * kMillimetresPerInch / 2.0 / pFocalLength) * 180.0 / kPi;
+}
+
+int WholeOr(double pValue, int pFallback) {
+  // The range test is on doubles, where every int is exact.
+  if (!(pValue > double(std::numeric_limits<int>::min()) - 1.0 && pValue < double(std::numeric_limits<int>::max()) + 1.0))
+    return pFallback;
+  return static_cast<int>(pValue);
 }
 
 std::int64_t ToFileTime(const FBTime& pTime) { return Rescale<kFileNum, kFileDen>(pTime.Get()); }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +34,7 @@ void WriteTrace(const std::string& text) {
   std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + platform::kSeparator + "trace.txt";
   if (path != s.traceFpPath) {
     if (s.traceFp) std::fclose(s.traceFp);
-    s.traceFp = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    s.traceFp = path.empty() ? nullptr : platform::OpenFile(path, "a");
     s.traceFpPath = path;
   }
   if (s.traceFp) {
@@ -119,6 +120,10 @@ bool host::MoveFileOver(const std::string& pFrom, const std::string& pTo, std::s
   return platform::MoveOver(pFrom, pTo, pError);
 }
 
+std::FILE* host::OpenFile(const std::string& pPath, const char* pMode) { return platform::OpenFile(pPath, pMode); }
+
+bool host::RemoveFile(const std::string& pPath) { return platform::RemoveFile(pPath); }
+
 bool host::IsAbsolutePath(const std::string& pPath) { return platform::IsAbsolute(pPath); }
 
 std::string host::SystemFontFolder() { return platform::SystemFontFolder(); }
@@ -144,7 +149,7 @@ FBConfigFile::FBConfigFile(const char* pFileName, bool pShared, bool pReadOnly) 
 bool FBConfigFile::Load() {
   mSections.clear();
   if (mPath.empty()) return false;
-  std::ifstream in(mPath);
+  std::ifstream in(std::filesystem::u8path(mPath));
   if (!in) return false;
   std::string line, comment;
   Section* current = nullptr;
@@ -179,7 +184,7 @@ bool FBConfigFile::Save(std::string& pError) const {
   if (!folder.empty()) host::MakeFolders(folder);
   std::string tmp = mPath + ".tmp";
   {
-    std::ofstream out(tmp, std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(tmp), std::ios::trunc);
     if (!out) {
       pError = std::strerror(errno);
       return false;
@@ -196,12 +201,12 @@ bool FBConfigFile::Save(std::string& pError) const {
       // A full disk: the half-written copy must not stay beside the file it was to replace.
       pError = std::strerror(errno);
       out.close();
-      std::remove(tmp.c_str());
+      platform::RemoveFile(tmp);
       return false;
     }
   }
   if (host::MoveFileOver(tmp, mPath, pError)) return true;
-  std::remove(tmp.c_str());
+  platform::RemoveFile(tmp);
   return false;
 }
 

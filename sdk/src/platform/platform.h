@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& p
 bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, std::string& pError);
 // One folder level; true when it exists afterwards.
 bool MakeFolder(const std::string& pPath);
+// std::fopen and std::remove of a UTF-8 name (the wide calls on Windows).
+std::FILE* OpenFile(const std::string& pPath, const char* pMode);
+bool RemoveFile(const std::string& pPath);
 // pFrom takes pTo's place in one step, replacing an existing pTo.
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
 

@@ -98,6 +98,10 @@ bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, st
 
 bool MakeFolder(const std::string& pPath) { return mkdir(pPath.c_str(), 0755) == 0 || errno == EEXIST; }
 
+std::FILE* OpenFile(const std::string& pPath, const char* pMode) { return std::fopen(pPath.c_str(), pMode); }
+
+bool RemoveFile(const std::string& pPath) { return std::remove(pPath.c_str()) == 0; }
+
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
   if (std::rename(pFrom.c_str(), pTo.c_str()) == 0) return true;
   pError = std::strerror(errno);

@@ -164,6 +164,12 @@ bool MakeFolder(const std::string& pPath) {
   return CreateDirectoryW(Wide(pPath).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+std::FILE* OpenFile(const std::string& pPath, const char* pMode) {
+  return _wfopen(Wide(pPath).c_str(), Wide(pMode).c_str());
+}
+
+bool RemoveFile(const std::string& pPath) { return DeleteFileW(Wide(pPath).c_str()) != 0; }
+
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
   // rename() refuses an existing target on Windows; this replaces it in one
   // step and waits until the move is on the disk.
