@@ -36,6 +36,7 @@ void VerimastSolver::OnActiveChanged() {
         RefreshPortList();
         m_state.cableQuestionAsked = false;
         m_state.haveSample = false;
+        m_state.silenceNoticed = false;
         m_state.streamTimeCodeRate = NVerimast::CTimeCodeRate();
         m_state.offForLostLink = false;
         m_delay.Clear();

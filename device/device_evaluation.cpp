@@ -1,6 +1,7 @@
 // The device as a constraint: its animation nodes and the evaluation that
 // turns the newest crane sample into camera channels.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "hud_message_queue.h"
@@ -23,6 +24,9 @@ const NamedChannel kNamedChannels[] = {
     {kNodeIris, "Iris", false},        {kNodeTrackPosition, "TrackPos", false},
     {kNodeTimeCode, "TimeCode", true}, {kNodePacketNumber, "Packet Number", false},
 };
+
+// A crane silent this long (a break on set, a cable out) is said on the HUD.
+constexpr double kSilenceNotice_s = 2.0;
 
 // Crane joints are keyed while plotting, or while a take records live.
 bool KeysCraneNow(FBPlayerControl& player, bool recordMode, const FBEvaluateInfo* info) {
@@ -143,6 +147,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
+        WatchCraneSilence(now, n);
         if (n > 0) {
             for (int k = 0; k < n; ++k)
                 m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
@@ -220,6 +225,26 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     }
     WatchSerialCable(now);
     return true;
+}
+
+// The live camera holds still while the crane sends nothing: the HUD says so
+// once the silence lasts, and says again when the packets come back.
+void VerimastSolver::WatchCraneSilence(double now, int fetched) {
+    // Data must have come before it can stop; off line, none is expected.
+    if (!m_state.haveSample || !Live.GetData()) return;
+    const double silence = now - m_state.lastSampleAt;
+    char text[96];
+    if (fetched > 0) {
+        if (!m_state.silenceNoticed) return;
+        m_state.silenceNoticed = false;
+        std::snprintf(text, sizeof text, "Data from the crane again after %.0f s", silence);
+        PostHudMessage(text);
+        return;
+    }
+    if (m_state.silenceNoticed || !(silence >= kSilenceNotice_s)) return;
+    m_state.silenceNoticed = true;
+    std::snprintf(text, sizeof text, "No data from the crane for %.0f s", kSilenceNotice_s);
+    PostHudMessage(text);
 }
 
 // A serial line that stays silent after going live, or hangs up, most often

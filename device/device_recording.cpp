@@ -297,6 +297,13 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     if (problem.empty() &&
         !ReserveTakeFiles(folder, base, kFiles[0].extension, kFiles[1].extension, paths, reserveProblem))
         problem = reserveProblem;
+    // Both files or neither: a path the longer temporary name does not fit
+    // (the CGI writer's; the scene's is shorter) fails both before either is written.
+    for (int i = 0; i < 2 && problem.empty(); ++i) {
+        problem = LongPathProblem(paths[i], kCgiTemporarySuffixLength);
+        if (!problem.empty())
+            for (const std::string& reserved : paths) ReleaseTakeFile(reserved);
+    }
     for (int i = 0; i < 2; ++i) {
         const TakeFile& file = kFiles[i];
         if (!problem.empty()) {

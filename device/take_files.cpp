@@ -102,6 +102,28 @@ bool ReserveTakeFiles(const std::string& folder, const std::string& base, const 
     return false;
 }
 
+std::string LongPathProblem(const std::string& path, size_t temporarySuffix) {
+    const size_t cut = path.find_last_of(kSeparator == '/' ? "/" : "/\\");
+    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut ? cut : 1);
+    const size_t name = path.size() - (cut == std::string::npos ? 0 : cut + 1);
+#if defined(_WIN32)
+    (void)folder;
+    const size_t longestPath = 259, longestName = 255;  // MAX_PATH less its NUL
+#else
+    // The limits the folder's file system gives, else the usual ones.
+    const long pathMax = pathconf(folder.c_str(), _PC_PATH_MAX), nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t longestPath = pathMax > 0 ? size_t(pathMax) - 1 : 4095,
+                 longestName = nameMax > 0 ? size_t(nameMax) : 255;
+#endif
+    if (path.size() + temporarySuffix > longestPath)
+        return "the path is too long: " + std::to_string(path.size() + temporarySuffix) +
+               " characters with the temporary file it is written through, " + std::to_string(longestPath) + " at most";
+    if (name + temporarySuffix > longestName)
+        return "the file name is too long: " + std::to_string(name + temporarySuffix) +
+               " characters with the temporary file it is written through, " + std::to_string(longestName) + " at most";
+    return {};
+}
+
 void ReleaseTakeFile(const std::string& path) {
     uint64_t size = 0;
     if (NVerimast::KindOf(path, &size) == NVerimast::EPathKind::kRegular && size == 0) NVerimast::RemoveFile(path);

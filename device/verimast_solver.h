@@ -120,6 +120,7 @@ struct DeviceState {
     NVerimast::CTimeCodeRate streamTimeCodeRate;
     double lastSampleAt = 0.0;    // the evaluation's system time when it arrived
     double evaluationTime = 0.0;  // the system time of the evaluation under way
+    bool silenceNoticed = false;  // the HUD said the crane went silent; it says when it is back
     bool rateCheckArmed = true;
     ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
@@ -245,6 +246,7 @@ public:
     // A reception counter as the statistics show it: counted since the last "Clear Stats".
     static uint32_t ShownCount(uint32_t current, uint32_t base);
 
+    void WatchCraneSilence(double now, int fetched);
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     // "Active" off because the link is gone; a take under way ends and is saved.
@@ -373,6 +375,8 @@ private:
     DeviceState m_state;
     SampleDelay m_delay;
     LiveSampleTimes m_liveTimes;
+    // "@VerimastTracker.txt", read once at creation, written key by key.
+    std::unique_ptr<ORSDK2015::FBConfigFile> m_settings;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;

@@ -7,6 +7,7 @@
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,11 @@ void RunAtTerminal(orhost::ScriptRunner& pRunner) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = orhost::Utf8Arguments(argc, argv);
   argc = static_cast<int>(args.size());
+#if defined(SIGXFSZ)
+  // A file-size limit fails the write that reaches it, which every saver
+  // reports and cleans up after, instead of ending the host mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::vector<std::string> pluginDirs;
   std::string script;
   for (int i = 1; i < argc; ++i) {

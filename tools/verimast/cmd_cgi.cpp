@@ -105,10 +105,16 @@ void PrintJumps(const TakeFacts& facts, bool timeCode) {
     if (facts.jumps.size() > kListed) std::printf("jump       … and %zu more\n", facts.jumps.size() - kListed);
 }
 
-void Info(const char* path, const SCgiTake& take, double rate, double fps) {
+// "2 records hold a time code that cannot be, the first record 7 (TC 31:63:63:31); ...".
+std::string ImpossibleTimeCodes(const SCgiTake& take, const TakeTiming& timing) {
+    return std::to_string(timing.impossible) + (timing.impossible == 1 ? " record holds" : " records hold") +
+           " a time code that cannot be, the first record " + std::to_string(timing.firstImpossible) + " (" +
+           At(take, timing.firstImpossible) + "); left out of the take's timing";
+}
+
+void Info(const char* path, const SCgiTake& take, double rate, double fps, const TakeTiming& timing) {
     const auto& recs = take.records;
     bool binary = take.form == ECgiForm::kBinary;
-    const TakeTiming timing = TimeTake(recs, fps);
     std::printf("file       %s\n", path);
     std::printf("form       %s, %zu records\n", binary ? "binary" : "text", recs.size());
     bool timeCode = false;
@@ -168,6 +174,7 @@ void Info(const char* path, const SCgiTake& take, double rate, double fps) {
         for (const Lens& l : lens) PrintLens(l);
         std::printf("%-10s %12.4f %12.4f\n", kChannels[6], lo[6], hi[6]);
     }
+    if (timing.impossible) std::printf("bad tc     %s\n", ImpossibleTimeCodes(take, timing).c_str());
     if (take.lastLineUnterminated)
         std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
     if (!take.problem.empty()) std::printf("not read   %s\n", take.problem.c_str());
@@ -224,12 +231,14 @@ int RunCgi(const CgiOptions& o) {
     SCgiTake take;
     if (!ReadTakeArgument("cgi", path, take)) return kExitFailure;
     const double rate = o.rate;
-    if (info) {
-        Info(path, take, rate, o.fps);
-        std::fflush(stdout);
-        return take.problem.empty() ? 0 : Fail("cgi", "%s: %s", path, take.problem.c_str());
-    }
     const TakeTiming timing = TimeTake(take.records, o.fps);
+    if (info) {
+        Info(path, take, rate, o.fps, timing);
+        std::fflush(stdout);
+        if (!take.problem.empty()) Fail("cgi", "%s: %s", path, take.problem.c_str());
+        if (timing.impossible) Fail("cgi", "%s: %s", path, ImpossibleTimeCodes(take, timing).c_str());
+        return take.problem.empty() && !timing.impossible ? 0 : kExitFailure;
+    }
     if (plot) {
         std::string error;
         if (!PlotTake(take, timing, rate, path, outPath, error)) return Fail("cgi", "%s", error.c_str());

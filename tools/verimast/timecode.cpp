@@ -18,6 +18,10 @@ bool ParseTimeCode(const char* text, STimeCode& tc) {
     return true;
 }
 
+bool IsPossibleTimeCode(const STimeCode& tc) {
+    return tc.hours < 24 && tc.minutes < 60 && tc.seconds < 60 && tc.frames < 30;
+}
+
 STimeCode AddFrames(const STimeCode& start, uint64_t frames, unsigned fps) {
     return TimeCodeOfFrameCount(TimeCodeFrameCount(start, fps) + frames, fps);
 }
@@ -36,21 +40,40 @@ std::string FrameText(uint32_t w) {
 
 TakeTiming TimeTake(const std::vector<CgiRecord>& records, double cameraRate) {
     TakeTiming timing;
-    std::vector<const uint8_t*> pointers(records.size());
-    for (size_t i = 0; i < records.size(); ++i) pointers[i] = records[i].data();
+    // A time code that cannot be (31:63:63:31) is no evidence of the take's
+    // rate or time: the clock sees the other records only.
+    std::vector<const uint8_t*> pointers;
+    std::vector<size_t> kept;
+    pointers.reserve(records.size());
+    kept.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        STimeCode tc;
+        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc) && !IsPossibleTimeCode(tc)) {
+            if (timing.impossible++ == 0) timing.firstImpossible = i;
+            continue;
+        }
+        pointers.push_back(records[i].data());
+        kept.push_back(i);
+    }
     STakeClockSettings settings;
     settings.cameraRate = cameraRate > 0 ? cameraRate : 25.0;
     const STakeClock clock = ClockTake(pointers.data(), pointers.size(), settings);
-    if (records.empty() || (clock.timeCode ? !clock.rateFromTake : cameraRate <= 0)) return timing;
+    if (pointers.empty() || (clock.timeCode ? !clock.rateFromTake : cameraRate <= 0)) return timing;
     timing.fps = clock.timeCode ? clock.timeCodeFps : 0;
     timing.ntsc = clock.ntsc;
     timing.standsStill = clock.standsStill;
     const STakeKey& first = clock.keys[clock.firstKeyed < clock.keys.size() ? clock.firstKeyed : 0];
     timing.seconds.reserve(records.size());
     timing.frames.reserve(records.size());
-    for (const STakeKey& key : clock.keys) {
-        timing.seconds.push_back(KeySecondsBetween(clock, first, key));
-        timing.frames.push_back(double(key.frame - first.frame) + (key.within - first.within));
+    double seconds = 0, inFrames = 0;
+    for (size_t i = 0, k = 0; i < records.size(); ++i) {
+        if (k < kept.size() && kept[k] == i) {
+            const STakeKey& key = clock.keys[k++];
+            seconds = KeySecondsBetween(clock, first, key);
+            inFrames = double(key.frame - first.frame) + (key.within - first.within);
+        }
+        timing.seconds.push_back(seconds);
+        timing.frames.push_back(inFrames);
     }
     // From the earliest record's frame to the end of the latest's, also where
     // a time code steps back (a sender's clock set again).

@@ -10,6 +10,10 @@
 #include "verimast/timecode.h"
 
 bool ParseTimeCode(const char* text, NVerimast::STimeCode& tc);  // HH:MM:SS:FF
+// A time code a clock can show: below 24 hours, 60 minutes and seconds, and
+// 30 frames (the fastest time code counts 30 to the second). The frame word's
+// fields hold more (31:63:63:31), which no sender means.
+bool IsPossibleTimeCode(const NVerimast::STimeCode& tc);
 // Wraps at 24 h.
 NVerimast::STimeCode AddFrames(const NVerimast::STimeCode& start, uint64_t frames, unsigned fps);
 
@@ -31,6 +35,10 @@ struct TakeTiming {
     std::vector<double> seconds;  // per record: its key since the first, increasing through midnight
     std::vector<double> frames;   // per record: its key in frames since the first
     bool standsStill = false;     // some records were placed at the packet rate
+    // Records whose time code cannot be: left out of the rate, each keeping
+    // the time before it (the first record's, for those before any other).
+    size_t impossible = 0;
+    size_t firstImpossible = 0;
 };
 // `cameraRate`: the camera's (the scene's) frames per second the take was
 // recorded at, 0 when not known: 23.976 and 29.97 run a 24 or 30 fps time

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ std::FILE* OpenFile(const std::string& pPath, const char* pMode);
 bool RemoveFile(const std::string& pPath);
 // pFrom takes pTo's place in one step, replacing an existing pTo.
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
+
+// Reading a small file whole. A pipe is opened without waiting for a writer,
+// and anything that is not a regular file is refused unread.
+enum class FileRead { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
+// pStamp tells this version of the file from any later one (its identity,
+// size and modification time); pError says why on kFailed.
+FileRead ReadRegularFile(const std::string& pPath, std::size_t pLimit, std::string& pBytes, std::string& pStamp,
+                         std::string& pError);
+// The stamp the file at pPath has now; empty when there is none.
+std::string FileStamp(const std::string& pPath);
 
 bool IsSeparator(char pChar);
 // What joins a folder and a name.
