@@ -150,9 +150,15 @@ struct ViewerHooks {
   void (*modelRenderEnd)(FBManipulator* pManipulator) = nullptr;
 };
 FBSDK_DLL void SetViewerHooks(const ViewerHooks& pHooks);
-// Runs every component's FbxStore / FbxRetrieve hook with one phase.
+// Runs the FbxStore / FbxRetrieve hook of every object made from a
+// registered class (CreateObject) with one phase, in creation order.
 FBSDK_DLL void RunFbxStoreHooks(int pPhase);
 FBSDK_DLL void RunFbxRetrieveHooks(int pPhase);
+// The components whose "Selected" is on, in creation order: a walk that
+// costs what the selection holds.
+FBSDK_DLL std::vector<FBComponent*> GetSelectedComponents();
+// Puts components in creation order (the order of FBScene's views).
+FBSDK_DLL void SortInCreationOrder(std::vector<FBComponent*>& pComponents);
 
 // Back to a fresh host: no components, transport stopped at 0, empty
 // queues, idle event cleared, default time mode. Libraries stay loaded.
