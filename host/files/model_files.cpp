@@ -1,7 +1,5 @@
 #include "model_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,10 +20,39 @@ std::string Canonical(const std::string& pPath) {
   return ec ? std::string() : p.generic_string();
 }
 
-std::string SizeFault(const struct stat& st, std::uint64_t pRoom) {
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (static_cast<std::uint64_t>(st.st_size) > pRoom)
-    return "its " + std::to_string(static_cast<unsigned long long>(st.st_size)) +
+// What a name is, following links, and a regular file's size; the wide
+// calls on Windows through the UTF-8 path.
+struct FileKind {
+  bool found = false;
+  bool regular = false;
+  bool folder = false;
+  std::uint64_t size = 0;
+  std::error_code error;
+};
+
+FileKind KindOf(const std::string& pPath) {
+  FileKind kind;
+  const fs::path path = fs::u8path(pPath);
+  const fs::file_status status = fs::status(path, kind.error);
+  if (kind.error || !fs::exists(status)) {
+    if (!kind.error) kind.error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return kind;
+  }
+  kind.found = true;
+  kind.regular = fs::is_regular_file(status);
+  kind.folder = fs::is_directory(status);
+  if (kind.regular) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    kind.size = ec ? 0 : static_cast<std::uint64_t>(size);
+  }
+  return kind;
+}
+
+std::string SizeFault(const FileKind& pKind, std::uint64_t pRoom) {
+  if (!pKind.regular) return "not a regular file";
+  if (pKind.size > pRoom)
+    return "its " + std::to_string(static_cast<unsigned long long>(pKind.size)) +
            " bytes pass what a model may read (" + std::to_string(kMaxModelBytes) + " bytes in all)";
   return "";
 }
@@ -33,11 +60,11 @@ std::string SizeFault(const struct stat& st, std::uint64_t pRoom) {
 }  // namespace
 
 std::string ModelFileFault(const std::string& pPath, std::uint64_t& pBytes) {
-  struct stat st;
-  if (stat(pPath.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "not a file";
-  pBytes = static_cast<std::uint64_t>(st.st_size);
-  return SizeFault(st, kMaxModelBytes);
+  const FileKind kind = KindOf(pPath);
+  if (!kind.found) return kind.error.message();
+  if (kind.folder) return "not a file";
+  pBytes = kind.size;
+  return SizeFault(kind, kMaxModelBytes);
 }
 
 ModelFolderIO::ModelFolderIO(const std::string& pModel) : mModel(pModel), mModelCanonical(Canonical(pModel)) {
@@ -58,14 +85,14 @@ void ModelFolderIO::Refuse(const std::string& pFile, const std::string& pWhy) co
 std::string ModelFolderIO::Fault(const std::string& pFile, std::uint64_t& pSize) const {
   const std::string path = Canonical(pFile);
   if (mFolder.empty() || path.compare(0, mFolder.size(), mFolder) != 0) return "lies outside the model's folder";
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "";  // missing: the importer says so itself
+  const FileKind kind = KindOf(path);
+  if (!kind.found) return "";  // missing: the importer says so itself
   // The importer opens the model itself more than once (to tell its format,
   // then to read it): it counts once. Every other file counts each time it
   // is opened, as each opening is read into memory of its own.
   const bool counted = path == mModelCanonical && mModelCounted;
-  std::string why = SizeFault(st, counted ? kMaxModelBytes : kMaxModelBytes - mBytes);
-  pSize = counted ? 0 : static_cast<std::uint64_t>(st.st_size);
+  std::string why = SizeFault(kind, counted ? kMaxModelBytes : kMaxModelBytes - mBytes);
+  pSize = counted ? 0 : kind.size;
   return why;
 }
 

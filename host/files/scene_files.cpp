@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-
-#include <sys/stat.h>
+#include <system_error>
 
 using namespace ORSDK2015;
 
@@ -74,8 +74,9 @@ struct FileBytes {
 bool ReadFile(const std::string& pPath, FileBytes& pBytes, std::string& pError) {
   // A pipe would hold the host until someone writes, a device such as
   // /dev/zero never ends: only regular files are scenes.
-  struct stat regular {};
-  if (stat(pPath.c_str(), &regular) == 0 && !S_ISREG(regular.st_mode)) {
+  std::error_code kindError;
+  const std::filesystem::file_status kind = std::filesystem::status(std::filesystem::u8path(pPath), kindError);
+  if (!kindError && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
     pError = "cannot open \"" + pPath + "\": not a regular file";
     return false;
   }
@@ -84,8 +85,13 @@ bool ReadFile(const std::string& pPath, FileBytes& pBytes, std::string& pError) 
     pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  std::size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  // The size from the open file itself, so a file replaced since the check is still read whole.
+  std::size_t size = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    if (end > 0) size = static_cast<std::size_t>(end);
+  }
+  std::rewind(f);
   std::size_t room = size + 1 > 65536 ? size + 1 : 65536;
   std::unique_ptr<char[]> all(new char[room]);
   AskLargePages(all.get(), room);
