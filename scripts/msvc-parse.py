@@ -14,6 +14,7 @@ SDK lacks, and <GL/gl.h> without <windows.h> before it, stop the parse.
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -86,7 +87,8 @@ def project_flags(build):
         rel = os.path.relpath(c["file"], TOP)
         if rel.startswith("tests") or rel.startswith(".."):
             continue
-        args = c.get("arguments") or c["command"].split()
+        # The shell's words: a clone whose path holds a space has its -I folders quoted.
+        args = c.get("arguments") or shlex.split(c["command"])
         keep, i = [], 0
         while i < len(args):
             a = args[i]
