@@ -458,3 +458,15 @@ TEST_F(ViewerTest, TheDefaultViewFramesWhatIsShownBelowTheOverlayBand) {
   double across = std::max((right - left + 1) / 400.0, (bottom - top + 1) / (300.0 - 72.0));
   EXPECT_GT(across, 0.8) << left << ".." << right << " x " << top << ".." << bottom;
 }
+
+// Nothing shown: the default view still looks at the ground about the origin.
+TEST_F(ViewerTest, AnEmptySceneShowsTheGround) {
+  std::string error;
+  ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
+  Picture p = Shot("empty");
+  int grid = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) grid += p.At(x, y) == Of(palette::kGrid) || p.At(x, y) == Of(palette::kGridAxis);
+  EXPECT_GT(grid, 1000);
+  EXPECT_EQ(p.At(200, 5), Of(palette::kBackground)) << "the sky above the grid";
+}

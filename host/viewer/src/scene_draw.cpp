@@ -26,8 +26,8 @@ constexpr double kDefaultVerticalFov = 40.0;
 constexpr double kFramingMargin = 0.08;
 constexpr double kOverlayBand = 0.24;
 constexpr double kNearestFraming = 150.0;
-// A camera's frustum is drawn this share of the scene's size deep (at least
-// kCameraFrustumDepth), so it reads beside what it looks at.
+// A camera's frustum is drawn this share of half the shown scene's diagonal
+// deep (at least kCameraFrustumDepth), so it reads beside what it looks at.
 constexpr double kFrustumShare = 0.3;
 // The light on a face turned away from it: enough that a mesh in a mid or
 // light colour still stands out from the dark background everywhere.
@@ -328,6 +328,9 @@ SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
       FrustumCorners(static_cast<FBCamera&>(m), g, v.frustumDepth, corners);
       points.insert(points.end(), std::begin(corners), std::end(corners));
     });
+    // Nothing shown: the ground about the origin, as a 2 m cube there would be framed.
+    if (points.empty())
+      for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? 100.0 : -100.0, i & 2 ? 200.0 : 0.0, i & 4 ? 100.0 : -100.0});
     double tanUp = std::tan(kDefaultVerticalFov * kPi / 360.0);
     double tanSide = tanUp * aspect;
     Vec3 forward = Normalized(Vec3{-1.0, -0.9, -1.35});
