@@ -44,20 +44,19 @@ namespace {
 
 const char* const kElements[4] = {"CameraPivot", "RollPivot", "TiltPivot", "PanPivot"};
 
-// An attribute's leading decimal number, 0 when it begins with none. False
-// for a non-finite or hexadecimal number (nan, inf, 1e999, -0x10): such a
-// pivot would carry the rig's solve off into NaN or a value nobody typed.
+// An attribute's value as a finite decimal number, the whole of it (spaces
+// around it aside). False for text that is no number or only begins with one
+// ("abc", "", "12abc"), and for a non-finite or hexadecimal number (nan, inf,
+// 1e999, -0x10): such a pivot would carry the rig's solve off into NaN or a
+// value nobody typed.
 bool ReadOffsetValue(const char* text, double& value) {
     char* end = nullptr;
     value = std::strtod(text, &end);
-    if (end == text) {
-        value = 0.0;
-        return true;
-    }
-    if (!std::isfinite(value)) return false;
+    if (end == text || !std::isfinite(value)) return false;
     for (const char* c = text; c < end; ++c)
         if (*c == 'x' || *c == 'X') return false;
-    return true;
+    while (*end == ' ' || *end == '\t' || *end == '\n') ++end;
+    return *end == '\0';
 }
 
 void SetVector(TiXmlElement& e, const Vec3& v) {
@@ -109,15 +108,13 @@ EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets, st
     for (int i = 0; i < 4; ++i) {
         const TiXmlElement* e = root->FirstChildElement(kElements[i]);
         if (!e) continue;
-        Vec3 v;
-        for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
-            double value = 0.0;
-            if (!ReadOffsetValue(a->Value(), value)) return EOffsetsLoad::kWrongFormat;
-            if (std::strcmp(a->Name(), "X") == 0) v.x = value;
-            if (std::strcmp(a->Name(), "Y") == 0) v.y = value;
-            if (std::strcmp(a->Name(), "Z") == 0) v.z = value;
+        // Each offset is its three values: one missing is a file of another kind.
+        double* axes[3] = {&read[i].x, &read[i].y, &read[i].z};
+        const char* const names[3] = {"X", "Y", "Z"};
+        for (int k = 0; k < 3; ++k) {
+            const char* text = e->Attribute(names[k]);
+            if (!text || !ReadOffsetValue(text, *axes[k])) return EOffsetsLoad::kWrongFormat;
         }
-        read[i] = v;
         ++count;
     }
     if (count < 4) return EOffsetsLoad::kWrongFormat;

@@ -22,8 +22,10 @@ struct CraneOffsets {
 bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std::string& error);
 
 enum class EOffsetsLoad { kLoaded, kUnreadable, kWrongFormat };
-// Changes `offsets` only when the result is kLoaded. A value that is not a
-// finite decimal number (nan, inf, hexadecimal) makes the file kWrongFormat;
+// Changes `offsets` only when the result is kLoaded. Each of the four
+// elements needs its X, Y and Z, each the whole of its value a finite decimal
+// number; anything else (a value missing, empty, "abc", "12abc", nan, inf,
+// hexadecimal) makes the file kWrongFormat; other attributes are ignored;
 // for kUnreadable, `why` (when given) says what is wrong and where, naming
 // the file.
 EOffsetsLoad LoadCraneOffsets(const std::string& path, CraneOffsets& offsets, std::string* why = nullptr);

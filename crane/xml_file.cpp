@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <tinyxml.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,11 +42,20 @@ std::string Describe(const TiXmlDocument& doc, const std::string& path, const st
 
 }  // namespace
 
+namespace {
+
+struct XmlShape {
+    int deepLine = 0;  // where an element opens deeper than the limit
+    int wideLine = 0;  // where an element carries more attributes than the limit
+};
+
 // Counts as TinyXML nests: every "<name" opens a level unless it ends in
 // "/>", every "</" closes one; comments, CDATA, declarations and quoted
 // attribute values hold no elements. A close without an open only happens in
-// a document TinyXML refuses anyway, so the count never goes below zero.
-int LineNestedDeeperThan(const char* p, int limit) {
+// a document TinyXML refuses anyway, so the count never goes below zero. An
+// element's attributes are the "=" outside its quoted values.
+XmlShape ShapeOf(const char* p, int depthLimit, int attributeLimit) {
+    XmlShape shape;
     int depth = 0, line = 1;
     auto advance = [&](const char* to) {
         for (; p < to; ++p) line += *p == '\n';
@@ -63,6 +75,7 @@ int LineNestedDeeperThan(const char* p, int limit) {
         } else {
             const int at = line;
             char quote = 0, last = 0;
+            int attributes = 0;
             for (++p; *p && (quote || *p != '>'); ++p) {
                 line += *p == '\n';
                 if (quote) {
@@ -71,14 +84,23 @@ int LineNestedDeeperThan(const char* p, int limit) {
                     quote = *p;
                 } else if (*p != ' ' && *p != '\t' && *p != '\n') {
                     last = *p;
+                    attributes += *p == '=';
                 }
             }
             if (*p) ++p;
-            if (last != '/' && ++depth > limit) return at;
+            if (attributes > attributeLimit && !shape.wideLine) shape.wideLine = at;
+            if (last != '/' && ++depth > depthLimit && !shape.deepLine) {
+                shape.deepLine = at;
+                return shape;
+            }
         }
     }
-    return 0;
+    return shape;
 }
+
+}  // namespace
+
+int LineNestedDeeperThan(const char* p, int limit) { return ShapeOf(p, limit, kMaxXmlAttributes).deepLine; }
 
 bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
     doc.Clear();
@@ -89,6 +111,21 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) 
         if (why) *why = Describe(doc, path, text, openError);
         return false;
     };
+    auto refuse = [&](const std::string& what) {
+        doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        if (why) *why = what + " (" + path + "), not read";
+        return false;
+    };
+    // A pipe would hold the reader until someone writes, a device such as
+    // /dev/zero never ends: only regular files, and none larger than any
+    // document this reads could be.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+        if (static_cast<unsigned long long>(st.st_size) > kMaxXmlBytes)
+            return refuse("a file of " + std::to_string(static_cast<unsigned long long>(st.st_size)) +
+                          " bytes, more than the " + std::to_string(kMaxXmlBytes) + " an XML file here may hold");
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         const int cause = errno;
@@ -96,7 +133,12 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) 
         return fail(cause);
     }
     char piece[4096];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) text.insert(text.end(), piece, piece + n);
+    for (size_t n; text.size() <= kMaxXmlBytes && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        text.insert(text.end(), piece, piece + n);
+    if (text.size() > kMaxXmlBytes) {
+        std::fclose(file);
+        return refuse("a file of more than " + std::to_string(kMaxXmlBytes) + " bytes");
+    }
     const bool failed = std::ferror(file) != 0;
     const int cause = errno;
     std::fclose(file);
@@ -122,11 +164,15 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) 
         }
     }
     *q = '\0';
-    if (int line = LineNestedDeeperThan(text.data(), kMaxXmlDepth)) {
+    const XmlShape shape = ShapeOf(text.data(), kMaxXmlDepth, kMaxXmlAttributes);
+    if (shape.deepLine || shape.wideLine) {
         doc.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         if (why)
-            *why = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels (line " +
-                   std::to_string(line) + " of " + path + "), not read";
+            *why = (shape.deepLine ? "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels (line " +
+                                         std::to_string(shape.deepLine)
+                                   : "an element of more than " + std::to_string(kMaxXmlAttributes) +
+                                         " attributes (line " + std::to_string(shape.wideLine)) +
+                   " of " + path + "), not read";
         return false;
     }
     doc.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);

@@ -5,7 +5,8 @@
 // byte makes its own loader read past its buffer. TinyXML parses and frees
 // elements by recursion, one level of the machine's stack per level of
 // nesting, so a document nested deeper than kMaxXmlDepth is refused before
-// it is parsed.
+// it is parsed, as is one with an element of more than kMaxXmlAttributes
+// attributes; only regular files of at most kMaxXmlBytes are read.
 #pragma once
 
 #include <string>
@@ -15,6 +16,12 @@ class TiXmlDocument;
 // Deeper than any presets or offsets file is (theirs are four levels deep),
 // far shallower than the stack TinyXML would need.
 constexpr int kMaxXmlDepth = 32;
+// TinyXML looks each new attribute up among the element's others, so an
+// element of n attributes costs n² (80 000 take seconds); presets and offsets
+// elements have a handful.
+constexpr int kMaxXmlAttributes = 64;
+// Presets and offsets files are a few kilobytes.
+constexpr unsigned long long kMaxXmlBytes = 16ull << 20;
 
 // True when the file was read and parsed; otherwise doc.Error() and
 // doc.ErrorDesc() say why, as LoadFile would, and `why` (when given) says it

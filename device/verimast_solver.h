@@ -19,10 +19,13 @@
 #include "verimast/datalink.h"
 #include "verimast/timecode.h"
 
-enum EUnitsEnum { kUnitsMetric = 0, kUnitsImperial = 1 };
-enum ECameraFrameRate { kCameraFrameRateCustom = 0 };
-enum ECraneEnum { kCraneNone = 0 };
-enum EPortsEnum { kPortsNone = 0 };
+// Enumerations whose items the device fills at run time (rate presets,
+// cranes, ports) hold any index: a fixed underlying type makes every int a
+// value of theirs, where an enumeration of one item would hold only 0 and 1.
+enum EUnitsEnum : int { kUnitsMetric = 0, kUnitsImperial = 1 };
+enum ECameraFrameRate : int { kCameraFrameRateCustom = 0 };
+enum ECraneEnum : int { kCraneNone = 0 };
+enum EPortsEnum : int { kPortsNone = 0 };
 
 // Channel indices of DeviceState::nodes, in user-id order from 565.
 enum ECameraNode {

@@ -12,6 +12,13 @@ float RecordFloat(const uint8_t* record, int offset) {
     return f;
 }
 
+RecordPose PoseOf(const uint8_t* record) {
+    const float x = RecordFloat(record, kWireX), y = RecordFloat(record, kWireY), z = RecordFloat(record, kWireZ);
+    return {{y * -100.0f, z * 100.0f, x * -100.0f},
+            {RecordFloat(record, kWireTilt), RecordFloat(record, kWirePan) * -1.0f,
+             RecordFloat(record, kWireRoll) * -1.0f}};
+}
+
 namespace {
 
 // The values a record keys, all of which must be numbers.
@@ -21,6 +28,9 @@ constexpr int kKeyedWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan,  kWir
 bool HoldsFiniteValues(const uint8_t* record) {
     for (int offset : kKeyedWords)
         if (!std::isfinite(RecordFloat(record, offset))) return false;
+    const RecordPose pose = PoseOf(record);
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(pose.translation[k]) || !std::isfinite(pose.rotation[k])) return false;
     return true;
 }
 

@@ -21,8 +21,18 @@ struct TakeRecords {
 // The float at `offset` of a record.
 float RecordFloat(const uint8_t* record, int offset);
 
+// A record's pose as the camera is keyed with it: the link's conversion to
+// host space (translation y × −100, z × 100, x × −100 in cm; rotation tilt,
+// −pan, −roll), in single precision like it.
+struct RecordPose {
+    double translation[3];
+    double rotation[3];
+};
+RecordPose PoseOf(const uint8_t* record);
+
 // A binary record whose checksum fails, or any record holding a value that
-// is not a finite number, is left out and counted; zeros after the last
+// is not a finite number, as it is or once converted to host space (3.4e38 m
+// is no number of centimetres), is left out whole and counted; zeros after the last
 // record are what a writer that stopped short leaves, not packets.
 TakeRecords SelectCraneRecords(const NVerimast::SCgiTake& take);
 

@@ -79,13 +79,9 @@ bool VerimastCameraImport::FBCreate() {
 }
 
 double VerimastCameraImport::KeyRecord(FBCamera& camera, const uint8_t* record, const FBTime& t) {
-    // The link's conversion to host space, in single precision like it.
-    const float x = RecordFloat(record, kWireX), y = RecordFloat(record, kWireY), z = RecordFloat(record, kWireZ);
-    const double translation[3] = {y * -100.0f, z * 100.0f, x * -100.0f};
-    const double rotation[3] = {RecordFloat(record, kWireTilt), RecordFloat(record, kWirePan) * -1.0f,
-                                RecordFloat(record, kWireRoll) * -1.0f};
-    KeyNode(camera.Translation.GetAnimationNode(), t, translation);
-    KeyNode(camera.Rotation.GetAnimationNode(), t, rotation);
+    const RecordPose pose = PoseOf(record);
+    KeyNode(camera.Translation.GetAnimationNode(), t, pose.translation);
+    KeyNode(camera.Rotation.GetAnimationNode(), t, pose.rotation);
 
     // Lens values as the record holds them: no lens conversion.
     struct Channel {

@@ -27,10 +27,13 @@ constexpr std::size_t kCompressFrom = 128;
 // Deflate never shrinks by more than about 1032:1; a claim beyond is a lie.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
-// What all arrays of one file may declare together: scenes compress their
-// arrays a few times over (key times and values barely), so 64 times the file
-// and a floor for small files hold any real scene, while arrays that each
-// inflate at the format's limit, as a compression bomb's do, are refused
+// What the tree of one file may take in memory: its arrays as they declare,
+// and every element and property at what it costs here (a one-byte property
+// of the file is some 180 bytes of tree). Scenes compress their arrays a few
+// times over (key times and values barely) and their properties take a few
+// tens of times their bytes, so 64 times the file and a floor for small files
+// hold any real scene, while arrays that each inflate at the format's limit,
+// as a compression bomb's do, or millions of tiny properties are refused
 // before their memory is asked for.
 constexpr std::uint64_t kMaxArrayBytesPerFileByte = 64;
 constexpr std::uint64_t kArrayBytesFloor = std::uint64_t(64) << 20;
@@ -187,7 +190,7 @@ class Reader {
       : mB(reinterpret_cast<const unsigned char*>(b.data())),
         mSize(b.size()),
         mWide(wide),
-        mArrayBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * b.size()) {}
+        mBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * b.size()) {}
 
   bool Ready() const { return mInflate != nullptr; }
 
@@ -254,6 +257,10 @@ class Reader {
     }
     at += HeadSize();
     if (nameLen > end - at) return Fail(start, parent, "the node name runs past the end");
+    if (!Take(sizeof(Node) + nameLen))
+      return Fail(start, parent, "the file's elements would take more than " + std::to_string(mBudget) +
+                                     " bytes of memory, more than a file of " + std::to_string(mSize) +
+                                     " bytes can mean");
     n.name.assign(reinterpret_cast<const char*>(mB + at), nameLen);
     at += nameLen;
     if (endOffset < at || endOffset > end)
@@ -267,6 +274,11 @@ class Reader {
                   std::to_string(count) + " properties cannot fit " + std::to_string(propBytes) + " bytes");
     if (depth >= kMaxDepth) return Fail(start, n.name, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::size_t propsEnd = at + propBytes;
+    if (!Take(count * sizeof(Prop)))
+      return Fail(start, n.name,
+                  std::to_string(count) + " properties would take the file's elements past " +
+                      std::to_string(mBudget) + " bytes of memory, more than a file of " + std::to_string(mSize) +
+                      " bytes can mean");
     n.props.reserve(count);
     for (std::uint64_t k = 0; k < count; ++k) {
       Prop p;
@@ -305,12 +317,11 @@ class Reader {
           "array of " + std::to_string(count) + " items stored in " + std::to_string(stored) + " bytes past the end");
     if (raw > kMaxArrayBytes)
       return Fail(start, where, "array length " + std::to_string(count) + " beyond the 1 GiB limit");
-    if (raw > mArrayBudget - mArrayBytes)
+    if (!Take(raw))
       return Fail(start, where,
                   "array of " + std::to_string(count) + " items would take the file's arrays past " +
-                      std::to_string(mArrayBudget) + " bytes, more than a file of " + std::to_string(mSize) +
+                      std::to_string(mBudget) + " bytes, more than a file of " + std::to_string(mSize) +
                       " bytes can hold (a compression bomb?)");
-    mArrayBytes += raw;
     if (encoding == 0) {
       if (stored != raw)
         return Fail(start, where,
@@ -381,6 +392,10 @@ class Reader {
         std::uint64_t len = Get<std::uint32_t>(at);
         at += 4;
         if (len > end - at) return Fail(start, where, "string of " + std::to_string(len) + " bytes past the end");
+        if (!Take(len))
+          return Fail(start, where,
+                      "a string of " + std::to_string(len) + " bytes would take the file's elements past " +
+                          std::to_string(mBudget) + " bytes of memory");
         p.s.assign(reinterpret_cast<const char*>(mB + at), len);
         at += len;
         return true;
@@ -422,9 +437,17 @@ class Reader {
   bool mWide;
   Inflated mRecent[4];
   std::size_t mNextRecent = 0;
-  // Raw bytes of every array so far, against what the file may declare.
-  std::uint64_t mArrayBudget;
-  std::uint64_t mArrayBytes = 0;
+  // Counts pBytes more of the tree against the budget; false when they pass it.
+  bool Take(std::uint64_t pBytes) {
+    if (pBytes > mBudget - mMade) return false;
+    mMade += pBytes;
+    return true;
+  }
+
+  // Bytes of the tree so far (arrays, elements, properties, names and
+  // strings), against what the file may make.
+  std::uint64_t mBudget;
+  std::uint64_t mMade = 0;
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> mInflate{libdeflate_alloc_decompressor()};
   InflateBatch mBatch;
 };

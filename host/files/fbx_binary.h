@@ -24,9 +24,10 @@ bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& 
 
 // Parses a whole file. Every length and offset is checked against the bytes
 // that remain; the first problem is reported with where it happened
-// ("node 'Objects' at 0x1a2c: ..."). Arrays declaring more bytes in all than
-// the file's size can mean (64 times it, and 64 MiB for any file) are
-// refused before they are inflated. pTop is only filled on success.
+// ("node 'Objects' at 0x1a2c: ..."). A file whose tree would take more memory
+// than its size can mean (64 times it, and 64 MiB for any file), counting the
+// arrays as they declare and every element and property at what it costs, is
+// refused before that memory is asked for. pTop is only filled on success.
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::string& pError);
 // The file's version number, read during ReadBinary.
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError);

@@ -1,6 +1,7 @@
 #include "fbx_scene.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace ORSDK2015;
 
@@ -52,6 +53,13 @@ double FocalLength(double pFieldOfView, double pFilmWidthInches) {
 
 double FieldOfViewOf(double pFocalLength, double pFilmWidthInches) {
   return 2.0 * std::atan(pFilmWidthInches * kMillimetresPerInch / 2.0 / pFocalLength) * 180.0 / kPi;
+}
+
+int WholeOr(double pValue, int pFallback) {
+  // The range test is on doubles, where every int is exact.
+  if (!(pValue > double(std::numeric_limits<int>::min()) - 1.0 && pValue < double(std::numeric_limits<int>::max()) + 1.0))
+    return pFallback;
+  return static_cast<int>(pValue);
 }
 
 std::int64_t ToFileTime(const FBTime& pTime) { return Rescale<kFileNum, kFileDen>(pTime.Get()); }

@@ -27,6 +27,10 @@ constexpr std::int32_t kKeyTangentUser = 0x00000400;
 std::int32_t KeyFlags(const ORSDK2015::FBFCurveKey& pKey);
 void KeyFromFlags(std::int32_t pFlags, ORSDK2015::FBFCurveKey& pKey);
 
+// A file's number as an int: its whole part when it is finite and within
+// int, else pFallback.
+int WholeOr(double pValue, int pFallback);
+
 // The file's time mode numbers; -1 for none.
 int FileTimeMode(ORSDK2015::FBTimeMode pMode);
 // kFBTimeModeDefault when the file's mode has no match (pRate then decides).

@@ -38,6 +38,10 @@ void ScenePlanDeleter::operator()(ScenePlan* p) const { delete p; }
 
 namespace {
 
+// Keys a scene may make in all, over every use of its curves: an hour of a
+// 60 fps take on a hundred channels.
+constexpr std::uint64_t kMaxKeysMade = std::uint64_t(24) << 20;
+
 // Below this many keys in all, starting threads costs more than it saves.
 constexpr std::size_t kKeysForThreads = 100000;
 
@@ -69,13 +73,6 @@ bool CheckObject(const Node& o, std::string& error) {
               " values";
       return false;
     }
-    auto finite = [](const auto& values) {
-      return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
-    };
-    if (!(v->props[0].type == 'f' ? finite(v->props[0].af) : finite(v->props[0].ad))) {
-      error = Where(o) + ": a key value is not a finite number";
-      return false;
-    }
   }
   if (o.name == "Geometry") {
     const Node* v = o.Find("Vertices");
@@ -95,6 +92,60 @@ bool CheckObject(const Node& o, std::string& error) {
           return false;
         }
       }
+    }
+  }
+  return true;
+}
+
+// What a curve animates, for a person: "\"Camera\" \"Lcl Translation\" (d|X)",
+// through the curve node it keys; the curve itself has no name of its own.
+std::string CurveOwner(const ScenePlan& plan, const Node& curve) {
+  for (const ScenePlan::Link& toNode : plan.links) {
+    if (toNode.kind != "OP" || toNode.src != curve.props[0].i) continue;
+    for (const ScenePlan::Link& toObject : plan.links) {
+      if (toObject.kind != "OP" || toObject.src != toNode.dst) continue;
+      auto object = plan.objects.find(toObject.dst);
+      if (object == plan.objects.end()) continue;
+      return "the curve of \"" + NameOf(object->second->props[1].s) + "\" \"" + toObject.prop + "\"" +
+             (toNode.prop.empty() ? "" : " (" + toNode.prop + ")");
+    }
+  }
+  return "a curve of no object (id " + std::to_string(curve.props[0].i) + ")";
+}
+
+// Values the file holds that no curve takes refuse the file, naming what they animate.
+bool CheckKeyValues(const ScenePlan& plan, std::string& error) {
+  auto finite = [](const auto& values) {
+    return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
+  };
+  for (const Node* o : plan.order) {
+    if (o->name != "AnimationCurve") continue;
+    const Prop& v = o->Find("KeyValueFloat")->props[0];
+    if (!(v.type == 'f' ? finite(v.af) : finite(v.ad))) {
+      error = CurveOwner(plan, *o) + ": a key value is not a finite number";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Each curve node a curve is connected to gets keys of its own: a curve of
+// the file shared by many curve nodes makes its keys many times over, which
+// the size of the file does not bound. Counted per use before anything is made.
+bool CheckKeyUses(const ScenePlan& plan, std::string& error) {
+  std::uint64_t keys = 0;
+  for (const ScenePlan::Link& l : plan.links) {
+    if (l.kind != "OP") continue;
+    auto curve = plan.objects.find(l.src);
+    auto node = plan.objects.find(l.dst);
+    if (curve == plan.objects.end() || node == plan.objects.end() || curve->second->name != "AnimationCurve" ||
+        node->second->name != "AnimationCurveNode")
+      continue;
+    keys += curve->second->Find("KeyTime")->props[0].al.size();
+    if (keys > kMaxKeysMade) {
+      error = Where(*curve->second) + ": the file's curves would make more than " + std::to_string(kMaxKeysMade) +
+              " keys where they are used";
+      return false;
     }
   }
   return true;
@@ -152,7 +203,7 @@ class Applier {
   void AdoptTime() {
     if (!mPlan.settings) return;
     PropertyTable g(mPlan.settings, nullptr);
-    FBTimeMode mode = HostTimeMode(static_cast<int>(g.Number("TimeMode", -1)), g.Number("CustomFrameRate", 0));
+    FBTimeMode mode = HostTimeMode(WholeOr(g.Number("TimeMode", -1), -1), g.Number("CustomFrameRate", 0));
     if (mode != kFBTimeModeDefault) FBPlayerControl::TheOne().SetTransportFps(mode);
     const Node* start = g.Get("TimeSpanStart");
     const Node* stop = g.Get("TimeSpanStop");
@@ -239,7 +290,7 @@ class Applier {
     PropertyTable t(&o, Template("Model"));
     double v[3];
     m->RotationActive = t.Number("RotationActive", 0) != 0;
-    int order = static_cast<int>(t.Number("RotationOrder", 0));
+    int order = WholeOr(t.Number("RotationOrder", 0), 0);
     if (order >= 0 && order < 6) m->RotationOrder = static_cast<FBModelRotationOrder>(order);
     if (t.Vector("PreRotation", v, 3)) m->PreRotation = FBVector3d(v[0], v[1], v[2]);
     if (t.Vector("Lcl Translation", v, 3)) m->Translation = FBVector3d(v[0], v[1], v[2]);
@@ -262,9 +313,18 @@ class Applier {
     }
     for (const Node* g : Attached(o.props[0].i, "Geometry")) {
       std::vector<const Node*> materials = Attached(o.props[0].i, "Material");
-      m->SetMesh(MeshOf(*g, materials.empty() ? nullptr : materials.front()));
+      m->SetMesh(SharedMesh(*g, materials.empty() ? nullptr : materials.front()));
       break;
     }
+  }
+
+  // Models of one geometry and material share one mesh, as they share it in
+  // the file: a geometry on a thousand models is made once.
+  std::shared_ptr<const FBModelMesh> SharedMesh(const Node& g, const Node* material) {
+    auto key = std::make_pair(&g, material);
+    auto it = mMeshes.find(key);
+    if (it == mMeshes.end()) it = mMeshes.emplace(key, MeshOf(g, material)).first;
+    return it->second;
   }
 
   std::shared_ptr<const FBModelMesh> MeshOf(const Node& g, const Node* material) {
@@ -546,6 +606,7 @@ class Applier {
   std::map<std::int64_t, FBModel*> mModels;
   std::map<std::int64_t, FBComponent*> mOthers;
   std::map<std::int64_t, FBCamera*> mAttributes;
+  std::map<std::pair<const Node*, const Node*>, std::shared_ptr<const FBModelMesh>> mMeshes;
   std::vector<Deferred> mDeferred;
   const std::vector<std::int64_t>* mLastTimes = nullptr;  // the file times of the last time set
   std::deque<std::vector<FBTime>> mTimeSets;
@@ -582,6 +643,7 @@ bool PlanScene(std::vector<Node>&& pTop, ScenePlanPtr& pPlan, std::string& pErro
       plan->links.push_back({l.props[0].s, l.props[1].i, l.props[2].i, l.props.size() > 3 ? l.props[3].s : ""});
     }
   }
+  if (!CheckKeyValues(*plan, pError) || !CheckKeyUses(*plan, pError)) return false;
   if (const Node* d = FindTop(plan->top, "Definitions"))
     for (const Node& t : d->children)
       if (t.name == "ObjectType" && !t.props.empty() && t.props[0].IsString())

@@ -3,7 +3,9 @@
 // byte format (fbx_binary.h) serialises it once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,17 @@ struct Prop {
   bool IsInteger() const { return type == 'C' || type == 'Y' || type == 'I' || type == 'L'; }
   bool IsNumber() const { return IsInteger() || type == 'F' || type == 'D'; }
   bool IsString() const { return type == 'S' || type == 'R'; }
-  // Numbers of any scalar kind as double / int64 (0 for others).
+  // Numbers of any scalar kind as double / int64 (0 for others). A floating
+  // value beyond int64 gives its nearest end, NaN 0: a file's number never
+  // leaves the range a conversion is defined on.
   double AsDouble() const { return IsInteger() ? static_cast<double>(i) : (type == 'F' || type == 'D') ? d : 0.0; }
   std::int64_t AsInt() const {
-    return IsInteger() ? i : (type == 'F' || type == 'D') ? static_cast<std::int64_t>(d) : 0;
+    if (IsInteger()) return i;
+    if ((type != 'F' && type != 'D') || std::isnan(d)) return 0;
+    constexpr double kEnd = 9223372036854775808.0;  // 2^63
+    if (d >= kEnd) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -kEnd) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
   }
 };
 

@@ -3,6 +3,7 @@
 #include "fbx_binary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,22 @@ std::string HierarchyFault(const Children& children) {
 
 // ---- glTF: the top-level "nodes" array and each node's "children" -------------
 
-Children GltfChildren(const char* p, const char* end) {
+// The glTF's node count and each node's children, as (node, child) pairs in
+// file order. A child index is only a number until it has been checked
+// against the count: nothing is sized by it.
+struct GltfNodes {
+  long count = 0;
+  std::vector<std::pair<long, long>> edges;
+};
+
+// Characters that end a bare JSON value (a number, true, false, null). A NUL
+// byte is none of them: it is taken into the value, never a place to stop.
+bool EndsValue(char c) {
+  static const char kEnds[] = {',', '}', ']', ' ', '\t', '\r', '\n'};
+  return std::memchr(kEnds, c, sizeof kEnds) != nullptr;
+}
+
+GltfNodes GltfChildren(const char* p, const char* end) {
   enum Role { kOther, kTop, kNodes, kNode, kChildren };
   struct Frame {
     bool object;
@@ -80,7 +96,7 @@ Children GltfChildren(const char* p, const char* end) {
     std::string key;
   };
   std::vector<Frame> frames;
-  Children children;
+  GltfNodes nodes;
   auto opened = [&](bool object) {
     Role role = kOther;
     long index = 0;
@@ -92,6 +108,7 @@ Children GltfChildren(const char* p, const char* end) {
       if (f.role == kNodes && object) {
         role = kNode;
         index = f.index;
+        nodes.count = std::max(nodes.count, index + 1);
       }
       if (f.role == kNode && !object && f.key == "children") {
         role = kChildren;
@@ -129,21 +146,30 @@ Children GltfChildren(const char* p, const char* end) {
     } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       ++p;
     } else {
-      const char* start = p;
-      while (p < end && !std::strchr(",}] \t\r\n", *p)) ++p;
+      const char* start = p++;
+      while (p < end && !EndsValue(*p)) ++p;
       if (!frames.empty() && frames.back().role == kChildren) {
         const std::string text(start, size_t(p - start));
         char* rest = nullptr;
+        errno = 0;
         const long child = std::strtol(text.c_str(), &rest, 10);
-        const long node = frames.back().index;
-        if (*rest == '\0' && child >= 0 && child < (1L << 30) && node >= 0 && node < (1L << 30)) {
-          if (children.size() <= size_t(std::max(child, node))) children.resize(size_t(std::max(child, node)) + 1);
-          children[size_t(node)].push_back(int(child));
-        }
+        if (rest == text.c_str() + text.size() && errno == 0) nodes.edges.push_back({frames.back().index, child});
       }
     }
   }
-  return children;
+  return nodes;
+}
+
+// Every child index names one of the file's nodes.
+std::string GltfHierarchyFault(const GltfNodes& nodes) {
+  Children children(size_t(nodes.count));
+  for (const auto& [node, child] : nodes.edges) {
+    if (child < 0 || child >= nodes.count)
+      return "node " + std::to_string(node) + " has child " + std::to_string(child) + ", but the file has " +
+             std::to_string(nodes.count) + " nodes";
+    children[size_t(node)].push_back(int(child));
+  }
+  return HierarchyFault(children);
 }
 
 // The JSON chunk of a binary glTF, or the whole text of a .gltf.
@@ -157,7 +183,7 @@ std::string GltfFault(const std::string& bytes, bool binary) {
     p += 20;
     if (length < size_t(end - p)) end = p + length;
   }
-  return HierarchyFault(GltfChildren(p, end));
+  return GltfHierarchyFault(GltfChildren(p, end));
 }
 
 // ---- Collada: nested <node>s and the nodes an <instance_node> brings in ---------

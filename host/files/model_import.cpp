@@ -3,6 +3,7 @@
 #include "scene_files.h"
 
 #include "model_depth.h"
+#include "model_files.h"
 #include "sized_stack.h"
 
 #include <fbsdk/fbhost.h>
@@ -10,8 +11,6 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -185,13 +184,9 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     pError = "cannot import \"" + path + "\": no namespace given";
     return false;
   }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    pError = "cannot import \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    pError = "cannot import \"" + path + "\": not a file";
+  std::uint64_t fileBytes = 0;
+  if (std::string why = ModelFileFault(path, fileBytes); !why.empty()) {
+    pError = "cannot import \"" + path + "\": " + why;
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -216,6 +211,8 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
   }
   bytes.clear();
   Assimp::Importer importer;
+  auto* io = new ModelFolderIO(path);
+  importer.SetIOHandler(io);  // the importer owns it
   // Keep one node per model: no helper nodes for pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // Collada ids cannot hold spaces ("Track 1"); the names can.
@@ -232,6 +229,10 @@ bool ImportModel(const std::string& pNamespace, const std::string& pPath, std::s
     scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                                          aiProcess_SortByPType | aiProcess_GenNormals);
   });
+  if (!io->Refused().empty()) {
+    pError = "cannot import \"" + path + "\": its file " + io->Refused();
+    return false;
+  }
   if (!scene || !scene->mRootNode) {
     pError = "cannot import \"" + path + "\": " + importer.GetErrorString();
     return false;

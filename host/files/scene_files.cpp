@@ -61,6 +61,13 @@ bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string&
 }
 
 bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError) {
+  // A pipe would hold the host until someone writes, a device such as
+  // /dev/zero never ends: only regular files are scenes.
+  struct stat regular {};
+  if (stat(pPath.c_str(), &regular) == 0 && !S_ISREG(regular.st_mode)) {
+    pError = "cannot open \"" + pPath + "\": not a regular file";
+    return false;
+  }
   std::FILE* f = std::fopen(pPath.c_str(), "rb");
   if (!f) {
     pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);

@@ -48,7 +48,7 @@ bool Key(const CommandCall& c) {
     return false;
   }
   if (!p->SetAnimated(true) || !p->GetAnimationNode()->KeyAdd(t, v)) {
-    pError = "\"" + a[2] + "\" refused the key";
+    pError = "\"" + a[1] + "\" \"" + a[2] + "\" refused the key (a time or value a curve does not hold)";
     return false;
   }
   return true;

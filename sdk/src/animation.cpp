@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 
 namespace ORSDK2015 {
@@ -126,8 +127,14 @@ void FBFCurve::Sort() {
   Recount();
 }
 
+namespace {
+// A curve keeps its values as the scene file does, in single precision: a
+// value beyond it would come back from the file as infinity.
+bool Holdable(double pValue) { return std::isfinite(pValue) && std::fabs(pValue) <= FLT_MAX; }
+}  // namespace
+
 int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterpolation, FBTangentMode pTangentMode) {
-  if (pTime.IsInfinite() || !std::isfinite(pValue)) {
+  if (pTime.IsInfinite() || !Holdable(pValue)) {
     host::Log("FBFCurve::KeyAdd: refused a key at %s with value %g", pTime.GetTimeString().c_str(), pValue);
     return -1;
   }
@@ -260,6 +267,14 @@ bool FBAnimationNode::KeyAdd(const FBTime& pTime, const double* pData, FBInterpo
   if (!pData) return false;
   if (FCurve) return FCurve->KeyAdd(pTime, pData[0], pInterpolation, pTangentMode) >= 0 || FCurve->IsEditing();
   if (Nodes.GetCount() == 0) return false;
+  // Every channel or none: a key on some axes only would leave the others
+  // at whatever they held.
+  for (int i = 0; i < Nodes.GetCount(); ++i)
+    if (!pTime.IsInfinite() && !Holdable(pData[i])) {
+      host::Log("node \"%s\": refused a key at %s: %g is not a value a curve holds", GetName(),
+                pTime.GetTimeString().c_str(), pData[i]);
+      return false;
+    }
   bool ok = true;
   for (int i = 0; i < Nodes.GetCount(); ++i)
     ok = Nodes[i]->KeyAdd(pTime, pData + i, pInterpolation, pTangentMode) && ok;

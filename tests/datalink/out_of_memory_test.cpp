@@ -15,7 +15,11 @@
 #include "pty_port.h"
 #include "temp_folder.h"
 #include "verimast/datalink.h"
+#include "verimast/freed.h"
+#include "verimast/opentrackio.h"
+#include "verimast/stage_sample.h"
 #include "verimast/stream.h"
+#include "verimast/udp_sender.h"
 
 using NVerimast::SOptions;
 using NVerimast::SVerimast_Packet;
@@ -175,6 +179,34 @@ TEST_F(OutOfMemory, TheFlatStreamStartsNothingAndLaterStarts) {
     EXPECT_EQ(StartStream(true, udpPort), 1);
     EXPECT_NE(MapPacket(), nullptr);
     EXPECT_EQ(StopStream(), 1);
+}
+
+// Forwarding a sample on (the bridge's path) allocates nothing once the
+// stream and the sender are made: with no memory at all, every step works.
+TEST_F(OutOfMemory, ForwardingASampleNeedsNoMemory) {
+    const int port = FreeUdpPort();
+    NVerimast::CUdpSender sender;
+    ASSERT_TRUE(sender.Open(htonl(INADDR_LOOPBACK), port));
+    NVerimast::COpenTrackIOStream stream(1);
+    NVerimast::SOpenTrackIOFrame frame;
+    frame.withStatic = true;
+    frame.trackerModel = "VX-15";
+    const Bytes wire = WirePacket(7, VerimastWire::TimeCodeWord(10, 0, 0, 1));
+    const NVerimast::SLensRanges ranges;
+    auto send = [](void* context, const uint8_t* d, size_t n) {
+        static_cast<NVerimast::CUdpSender*>(context)->Send(d, n);
+        return true;
+    };
+    NoMemory none;
+    const NVerimast::SStageSample s = NVerimast::ToStageSample(wire.data(), ranges);
+    uint8_t message[NVerimast::kFreeDD1Size];
+    NVerimast::EncodeFreeDD1(s, 1, message);
+    EXPECT_TRUE(sender.Send(message, sizeof message));
+    for (auto encoding : {NVerimast::EOpenTrackIOEncoding::kJson, NVerimast::EOpenTrackIOEncoding::kCbor}) {
+        const auto r = stream.Send(s, frame, encoding, NVerimast::kOpenTrackIODefaultSegment, send, &sender);
+        EXPECT_TRUE(r.written);
+        EXPECT_EQ(r.datagrams, 1);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include <cmath>
 #include <sstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "crane_fixture.h"
 #include "temp_folder.h"
 
@@ -159,3 +164,50 @@ TEST_F(Calibration, SaveAndLoadTheOffsetsFile) {
     Trigger(device, "Crane Calibration Load");
     EXPECT_TRUE(Boxes().empty());
 }
+
+#if !defined(_WIN32)
+// Offsets files a user may be handed: values that are not numbers, a value
+// missing, an element of countless attributes, a link to an endless device,
+// a pipe. Each is refused at once with its message and changes no offset.
+TEST_F(Calibration, OffsetsFilesThatAreNotOffsetsChangeNothing) {
+    TempFolder folder;
+    const std::string before[4] = {Get(device, "Camera Pivot Offset"), Get(device, "Roll Pivot Offset"),
+                                   Get(device, "Tilt Pivot Offset"), Get(device, "Pan Pivot Offset")};
+    auto offsets = [](const std::string& roll) {
+        return "<CraneOffsets><CameraPivot X=\"1\" Y=\"2\" Z=\"3\"/><RollPivot " + roll +
+               "/><TiltPivot X=\"4\" Y=\"5\" Z=\"6\"/><PanPivot X=\"7\" Y=\"8\" Z=\"9\"/></CraneOffsets>";
+    };
+    std::string wide;
+    for (int i = 0; i < 80000; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+    ASSERT_EQ(symlink("/dev/zero", folder.File("zero.xml").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.File("pipe.xml").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string content;  // empty: made above
+        const char* box;
+    };
+    const Case cases[] = {
+        {"text, nothing and a number with text after it", "values.xml", offsets("X=\"abc\" Y=\"\" Z=\"12abc\""),
+         "wrong file format"},
+        {"X missing", "no-x.xml", offsets("Y=\"1\" Z=\"2\""), "wrong file format"},
+        {"Y missing", "no-y.xml", offsets("X=\"1\" Z=\"2\""), "wrong file format"},
+        {"Z missing", "no-z.xml", offsets("X=\"1\" Y=\"2\""), "wrong file format"},
+        {"80 000 attributes on one element", "wide.xml", offsets("X=\"1\" Y=\"2\" Z=\"3\"" + wide),
+         "failed to load a file"},
+        {"a link to /dev/zero", "zero.xml", "", "failed to load a file"},
+        {"a pipe", "pipe.xml", "", "failed to load a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.content.empty()) folder.Write(c.file, c.content);
+        host::QueueFilePopupAnswer(folder.File(c.file));
+        Trigger(device, "Crane Calibration Load");
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(Get(device, "Camera Pivot Offset"), before[0]);
+        EXPECT_EQ(Get(device, "Roll Pivot Offset"), before[1]);
+        EXPECT_EQ(Get(device, "Tilt Pivot Offset"), before[2]);
+        EXPECT_EQ(Get(device, "Pan Pivot Offset"), before[3]);
+    }
+}
+#endif

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 using orhost::fbx::Node;
 using orhost::fbx::Prop;
@@ -241,5 +242,33 @@ TEST(FbxBinary, LargeScenesReadBackAndReportTheirFirstDamagedArray) {
     EXPECT_NE(error.find("node 'Curve3' at 0x"), std::string::npos) << error;
     EXPECT_NE(error.find("does not inflate"), std::string::npos) << error;
     EXPECT_TRUE(none.empty());
+  }
+}
+
+// A floating value read as an integer: its whole part within int64, the
+// nearest end beyond it, 0 for NaN and for kinds that hold no number.
+TEST(FbxBinary, FloatingValuesReadAsIntegersStayWithinInt64) {
+  struct Case {
+    char type;
+    double d;
+    std::int64_t expected;
+  } cases[] = {
+      {'D', -2.75, -2},
+      {'F', 1e6, 1000000},
+      {'D', -5.5e303, std::numeric_limits<std::int64_t>::min()},
+      {'D', 5.5e303, std::numeric_limits<std::int64_t>::max()},
+      {'D', 9223372036854775808.0, std::numeric_limits<std::int64_t>::max()},
+      {'D', -9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
+      {'F', -1e34, std::numeric_limits<std::int64_t>::min()},
+      {'D', std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()},
+      {'D', std::nan(""), 0},
+      {'S', 12.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    Prop p;
+    p.type = c.type;
+    p.d = c.d;
+    EXPECT_EQ(p.AsInt(), c.expected);
   }
 }

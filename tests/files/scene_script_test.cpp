@@ -2,10 +2,12 @@
 // the host program, its output and its failures.
 #include "bomb_file.h"
 #include "model_fixtures.h"
+#include "scene_builder.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,10 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
       {"save " + tmp.File("x.fbx") + " --all", "script.txt:2: usage: save FILE [--selected]"},
       {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
       {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
+      {"open " + tmp.Path(), "script.txt:2: cannot open \"" + WithSlashes(tmp.Path()) + "\": not a regular file"},
+#if !defined(_WIN32)
+      {"open /dev/zero", "script.txt:2: cannot open \"/dev/zero\": not a regular file"},
+#endif
       {"merge " + tmp.File("junk.fbx"),
        "script.txt:2: \"" + WithSlashes(tmp.File("junk.fbx")) + "\" refused: not a binary scene file"},
       {"open " + tmp.File("bomb.fbx"),
@@ -138,4 +144,62 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
   EXPECT_TRUE(Has(opened.output, "dev \"Network Port\" = 15299\n")) << opened.output;
   EXPECT_TRUE(Has(opened.output, "dev \"Space Scale\" = 2.5\n")) << opened.output;
   EXPECT_TRUE(Has(opened.output, "dev \"Camera\" = Studio Camera\n")) << opened.output;
+}
+
+// A key a curve cannot hold (the file keeps values in single precision) is
+// refused when it is keyed, naming its object, so that a save never writes
+// what the next open refuses; the largest value it holds comes back; and a
+// file holding a value no curve takes is refused naming what it animates.
+TEST(SceneScript, KeysTheFileCannotHoldAreRefusedNamingTheirObject) {
+  TempFolder tmp;
+  const std::string prelude = "create \"Browsing/Templates/Elements\" \"Null\" n\n";
+  for (const char* value : {"1e39 0 0", "0 -1e39 0", "0 0 3.5e38"}) {
+    SCOPED_TRACE(value);
+    Result r = RunScript(tmp, prelude + "key n \"Lcl Translation\" 0 " + value + "\nkeys n \"Lcl Translation\"\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.output, "script.txt:2: \"n\" \"Lcl Translation\" refused the key")) << r.output;
+  }
+
+  const std::string scene = tmp.File("largest.fbx");
+  Result saved = RunScript(tmp, prelude + "key n \"Lcl Translation\" 0 3.4e38 -3.4e38 0\nsave \"" + scene +
+                                    "\"\nopen \"" + scene + "\"\nkeys n \"Lcl Translation\"\n");
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_TRUE(Has(saved.output, "n \"Lcl Translation\" X: 0 3.399999952e+38\n")) << saved.output;
+
+  SceneBuilder b;
+  b.Models(1);
+  Node& curve = b.objects->Child("AnimationCurve").Int64(7).String(Stored("", "AnimCurve")).String("");
+  curve.Child("KeyTime").Int64Array({0, 1924423250});
+  curve.Child("KeyValueFloat").FloatArray({1.0f, std::numeric_limits<float>::infinity()});
+  b.objects->Child("AnimationCurveNode").Int64(5).String(Stored("T", "AnimCurveNode")).String("");
+  b.Link("OP", 7, 5, "d|Y");
+  b.Link("OP", 5, 1000, "Lcl Translation");
+  tmp.Write("infinite.fbx", b.Bytes());
+  Result opened = RunScript(tmp, "open \"" + tmp.File("infinite.fbx") + "\"\n");
+  EXPECT_EQ(opened.status, 1);
+  EXPECT_TRUE(Has(opened.output, "refused: the curve of \"m0\" \"Lcl Translation\" (d|Y): a key value is not a "
+                                 "finite number"))
+      << opened.output;
+}
+
+// Numbers a file gives where an integer belongs (a time, a time mode, a
+// rotation order) far beyond any integer open as the nearest time or as the
+// default, never as whatever an out-of-range conversion would make.
+TEST(SceneScript, NumbersBeyondAnIntegerOpenAsTheNearestOrTheDefault) {
+  TempFolder tmp;
+  SceneBuilder b;
+  auto record = [](Node& p70, const char* name, const char* type, double value) {
+    p70.Child("P").String(name).String(type).String("").String("").Double(value);
+  };
+  Node& settings = b.top.emplace_back("GlobalSettings").Child("Properties70");
+  record(settings, "TimeMode", "enum", -1e34);
+  record(settings, "TimeSpanStart", "KTime", -5.5e303);
+  record(settings, "TimeSpanStop", "KTime", 5.5e303);
+  b.Models(1);
+  record(b.objects->children.back().Child("Properties70"), "RotationOrder", "enum", -1e34);
+  tmp.Write("beyond.fbx", b.Bytes());
+  Result r = RunScript(tmp, "fps 25\nopen \"" + tmp.File("beyond.fbx") + "\"\nget m0 \"RotationOrder\"\nlist\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "model \"m0\" (FBModelNull)")) << r.output;
+  EXPECT_TRUE(Has(r.output, "m0 \"RotationOrder\" = Euler XYZ")) << r.output;
 }

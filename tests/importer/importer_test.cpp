@@ -199,6 +199,11 @@ TEST_F(Importer, OnlyCranePacketsAreKeyed) {
         {"a line of nan", good + "R101.00,nan,2,3,4,5,6,7,8,9,0,1\n" + good, 1,
          "1 line skipped for values that are not finite numbers (the first is line 2)"},
         {"a value beyond a float", good + "R101.00,1,2,3,4,5,6,7,8,1e39,0,1\n", 1, "(the first is line 2)"},
+        // Finite in metres, beyond a float in centimetres: no axis keyed, none half.
+        {"x of 3.4e38 m", good + "R101.00,3.4e38,2,3,4,5,6,7,8,9,0,1\n", 1,
+         "1 line skipped for values that are not finite numbers (the first is line 2)"},
+        {"z of -3.4e38 m", "R99.00,1,2,-3.4e38,4,5,6,7,8,9,0,1\n" + good, 1,
+         "1 line skipped for values that are not finite numbers (the first is line 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,3 +11,4 @@ void AddRecord(CLI::App& tool);
 void AddCgi(CLI::App& tool);
 void AddPorts(CLI::App& tool);
 void AddDecode(CLI::App& tool);
+void AddBridge(CLI::App& tool);

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     AddCgi(tool);
     AddPorts(tool);
     AddDecode(tool);
+    AddBridge(tool);
     return RunTool(tool, argc, argv);
 }
