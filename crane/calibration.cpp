@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 #include <tinyxml.h>
 
+#include "verimast/file_names.h"
 #include "xml_file.h"
 
 using rig::Vec3;
@@ -83,7 +84,7 @@ bool SaveCraneOffsets(const std::string& path, const CraneOffsets& offsets, std:
         root->LinkEndChild(e);
     }
     // TinyXML's file save neither reports a failed close nor says why: open and close here.
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = NVerimast::OpenFile(path, "w");
     if (!f) {
         error = std::strerror(errno);
         return false;

@@ -8,10 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include <tinyxml.h>
 
+#include "verimast/file_names.h"
 #include "xml_file.h"
 
 CranePreset::CranePreset()
@@ -56,7 +56,9 @@ bool CopyBounded(char* field, size_t size, const char* text) {
 
 namespace {
 
+#if defined(__GNUC__)
 void Trace(PresetTrace trace, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 void Trace(PresetTrace trace, const char* format, ...) {
     if (!trace) return;
     char line[512];
@@ -187,8 +189,7 @@ void LoadPresets(PresetLibrary& library, const std::string& path, PresetTrace tr
     library.defaultRateIndex = -1;
 
     const char* file = path.c_str();
-    struct stat st;
-    if (stat(file, &st) != 0) {
+    if (NVerimast::KindOf(path) == NVerimast::EPathKind::kMissing) {
         Trace(trace, "[ERROR] while loading presets file - %s (%s)\n", "Verimast presets file is not found!", file);
         return;
     }

@@ -8,7 +8,7 @@
 
 #include <tinyxml.h>
 
-#include <sys/stat.h>
+#include "verimast/file_names.h"
 
 namespace {
 
@@ -119,14 +119,14 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, std::string* why) 
     // A pipe would hold the reader until someone writes, a device such as
     // /dev/zero never ends: only regular files, and none larger than any
     // document this reads could be.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-        if (static_cast<unsigned long long>(st.st_size) > kMaxXmlBytes)
-            return refuse("a file of " + std::to_string(static_cast<unsigned long long>(st.st_size)) +
-                          " bytes, more than the " + std::to_string(kMaxXmlBytes) + " an XML file here may hold");
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    uint64_t fileSize = 0;
+    const NVerimast::EPathKind kind = NVerimast::KindOf(path, &fileSize);
+    if (kind == NVerimast::EPathKind::kFolder || kind == NVerimast::EPathKind::kOther)
+        return refuse("not a regular file");
+    if (kind == NVerimast::EPathKind::kRegular && fileSize > kMaxXmlBytes)
+        return refuse("a file of " + std::to_string(fileSize) + " bytes, more than the " +
+                      std::to_string(kMaxXmlBytes) + " an XML file here may hold");
+    FILE* file = NVerimast::OpenFile(path, "rb");
     if (!file) {
         const int cause = errno;
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);

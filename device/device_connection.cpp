@@ -36,9 +36,11 @@ void VerimastSolver::OnActiveChanged() {
         RefreshPortList();
         m_state.cableQuestionAsked = false;
         m_state.haveSample = false;
+        m_state.silenceNoticed = false;
         m_state.streamTimeCodeRate = NVerimast::CTimeCodeRate();
         m_state.offForLostLink = false;
         m_delay.Clear();
+        m_liveTimes.Clear();
         if (m_state.streamCamera && m_link.GetLastError() != 0) return;
         Live = true;
         if (Active.GetData() && !Live.GetData() && !FBMergeTransactionIsOn()) QueueReconnect();

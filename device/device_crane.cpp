@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "hud_message_queue.h"
+#include "verimast/file_names.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -62,8 +62,7 @@ std::string ModelFilePath(const CranePreset& preset) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return NVerimast::KindOf(path) != NVerimast::EPathKind::kMissing;
 }
 
 // Camera matrix of a sample: Ry(ry) * Rx(rx) * Rz(rz) * Ry(-90), translation p.

@@ -1,10 +1,12 @@
 // The device as a constraint: its animation nodes and the evaluation that
 // turns the newest crane sample into camera channels.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "hud_message_queue.h"
 #include "pose_axes.h"
+#include "verimast/take_clock.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -22,6 +24,9 @@ const NamedChannel kNamedChannels[] = {
     {kNodeIris, "Iris", false},        {kNodeTrackPosition, "TrackPos", false},
     {kNodeTimeCode, "TimeCode", true}, {kNodePacketNumber, "Packet Number", false},
 };
+
+// A crane silent this long (a break on set, a cable out) is said on the HUD.
+constexpr double kSilenceNotice_s = 2.0;
 
 // Crane joints are keyed while plotting, or while a take records live.
 bool KeysCraneNow(FBPlayerControl& player, bool recordMode, const FBEvaluateInfo* info) {
@@ -64,34 +69,63 @@ int VerimastSolver::FetchSample(SVerimast_Packet& s) {
     uint64_t count = 0;
     int n = m_link.FetchDataPacket(s, 0, count, UsePackedRawData.GetData());
     if (n <= 0) return n;
-    m_link.GetPosition(s.position, m_state.spaceScale, m_state.rightHanded);
-    const float multipliers[3] = {float(m_state.multRotation[0]), float(m_state.multRotation[1]),
-                                  float(m_state.multRotation[2])};
-    m_link.GetRotation(s.rotation, ERotationOrder(m_state.rotationOrder), multipliers);
+    ConvertSample(s);
+    LogPackets();
+    return n;
+}
+
+// A decoded sample into the camera's channels, as the link's readers give
+// the newest one: scaled and swapped position, lens values in their ranges,
+// the field of view, the raw angles with the pan negated.
+void VerimastSolver::ConvertSample(SVerimast_Packet& s) const {
+    const float scale = m_state.spaceScale;
+    const float p[3] = {s.position[0], s.position[1], s.position[2]};
+    s.position[0] = p[0] * scale;
+    s.position[1] = (m_state.rightHanded ? p[2] : p[1]) * scale;
+    s.position[2] = m_state.rightHanded ? -(p[1] * scale) : p[2] * scale;
     MultiplyRotation(s.rotation, m_state.multRotation);
     float f = 0, z = 0, i = 0;
-    m_link.GetFocus(f, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
-    m_link.GetZoom(z, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));
-    m_link.GetIris(i, float(m_state.irisRange[0]), float(m_state.irisRange[1]));
+    ComputeFocusf(f, s.focus, float(m_state.focusRange[0]), float(m_state.focusRange[1]));
+    ComputeZoomf(z, s.zoom, float(m_state.zoomRange[0]), float(m_state.zoomRange[1]));
+    ComputeIrisf(i, s.iris, float(m_state.irisRange[0]), float(m_state.irisRange[1]));
     s.trackPosition *= m_state.spaceScale;
     s.zoom = z;
     s.iris = i;
     s.focus = float(m_state.focusScale * f);
     s.fieldOfView = float(ComputeHorizontalFOVd(m_state.sensorWidthInches, m_state.sensorAspect, z));
-    m_link.GetRawRotation(s.rawPan, s.rawTilt, s.rawRoll);
-    LogPackets();
-    return n;
+    s.rawPan = -s.rawPan;
+}
+
+// Every packet of the fetch is held for the delay, at its own time: a burst
+// of packets in one evaluation leaves each of them to be shown.
+void VerimastSolver::HoldForDelay(const SVerimast_Packet& newest, int packets, double now) {
+    const uint32_t fps = m_state.streamTimeCodeRate.Known() ? m_state.streamTimeCodeRate.FramesPerSecond() : 0;
+    const uint32_t ntscBase = NtscBaseRate(CameraFrameRate.GetData());
+    const bool ntsc = ntscBase != 0 && fps == ntscBase;
+    const int held = m_link.GetFetchedPacketCount();
+    const bool packed = UsePackedRawData.GetData();
+    for (int k = 0; k + 1 < held; ++k) {
+        SVerimast_Packet older = newest;
+        UnPackData(older, m_link.GetHardwareRate(), m_link.GetFetchedPacket(k), packed, true);
+        ConvertSample(older);
+        double timeCode = 0;
+        // Packets the transport's cache no longer held came before the first it did.
+        const int with = k == 0 ? packets - held + 1 : 1;
+        const bool timed = m_liveTimes.Next(older, with > 0 ? with : 1, fps, ntsc, timeCode);
+        m_delay.Push(older, now, timed, timeCode);
+    }
+    double timeCode = 0;
+    const bool timed = m_liveTimes.Next(newest, held > 1 ? 1 : packets, fps, ntsc, timeCode);
+    m_delay.Push(newest, now, timed, timeCode);
 }
 
 const SVerimast_Packet* VerimastSolver::ShownSample() const {
     if (!m_state.haveSample) return nullptr;
     const int frames = TrackingDelay.GetData();
     if (frames <= 0) return &m_state.lastSample;
-    // Frames of the camera in packets of the crane, which may send faster.
+    // Frames of the camera, held back by the packets' own times.
     const double rate = CameraFrameRate.GetData();
-    const double perFrame = rate > 0.0 ? m_state.measuredRate / rate : 1.0;
-    const uint64_t packets = uint64_t(frames) * uint64_t(perFrame > 1.5 ? std::lround(std::fmin(perFrame, 10.0)) : 1);
-    return m_delay.Delayed(packets);
+    return m_delay.Delayed(rate > 0.0 ? double(frames) / rate : 0.0);
 }
 
 bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
@@ -113,6 +147,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
+        WatchCraneSilence(now, n);
         if (n > 0) {
             for (int k = 0; k < n; ++k)
                 m_state.sampleCounter = m_state.sampleCounter == 4294967294u ? 0 : m_state.sampleCounter + 1;
@@ -120,7 +155,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             m_state.haveSample = true;
             m_state.lastSampleAt = now;
             m_state.streamTimeCodeRate.Add(FrameWordOf(s));
-            m_delay.Push(s, n);
+            HoldForDelay(s, n, now);
         }
         if (m_state.craneSelected && n >= 1) {
             // Keys are the take's: they follow the newest sample, as the take's camera keys do.
@@ -130,7 +165,7 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
             if (keys) {
                 // A take's live keys carry their packet's time; plotting walks the host's.
                 const bool takeKey = m_state.recordingActive && !player.IsPlotting.GetData();
-                KeyCraneJoints(takeKey ? LiveTakeKeyTime(s, n) : info->GetLocalTime());
+                KeyCraneJoints(takeKey ? CraneTakeKeyTime() : info->GetLocalTime());
             }
         }
     } else if (m_state.craneSelected && m_state.cameraHandle.Ok()) {
@@ -190,6 +225,26 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     }
     WatchSerialCable(now);
     return true;
+}
+
+// The live camera holds still while the crane sends nothing: the HUD says so
+// once the silence lasts, and says again when the packets come back.
+void VerimastSolver::WatchCraneSilence(double now, int fetched) {
+    // Data must have come before it can stop; off line, none is expected.
+    if (!m_state.haveSample || !Live.GetData()) return;
+    const double silence = now - m_state.lastSampleAt;
+    char text[96];
+    if (fetched > 0) {
+        if (!m_state.silenceNoticed) return;
+        m_state.silenceNoticed = false;
+        std::snprintf(text, sizeof text, "Data from the crane again after %.0f s", silence);
+        PostHudMessage(text);
+        return;
+    }
+    if (m_state.silenceNoticed || !(silence >= kSilenceNotice_s)) return;
+    m_state.silenceNoticed = true;
+    std::snprintf(text, sizeof text, "No data from the crane for %.0f s", kSilenceNotice_s);
+    PostHudMessage(text);
 }
 
 // A serial line that stays silent after going live, or hangs up, most often

@@ -8,6 +8,7 @@
 
 #include "hud_message_queue.h"
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
 #include "verimast_solver.h"
 
 using namespace ORSDK2015;
@@ -41,7 +42,7 @@ std::string LogFileName(const std::string& folder, const char* prefix) {
 // is offered, and says why.
 FILE* OpenLog(const std::string& folder, const char* prefix, FBPropertyString& filename) {
     std::string path = LogFileName(folder, prefix);
-    FILE* f = std::fopen(path.c_str(), "a");
+    FILE* f = NVerimast::OpenFile(path, "a");
     if (f) {
         filename.SetPropertyValue(path.c_str());
         return f;

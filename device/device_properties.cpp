@@ -128,8 +128,9 @@ bool VerimastSolver::FBCreate() {
     m_state.spaceScale = 1.0f;
     m_state.focusScale = 100.0;
 
-    FBConfigFile config("@VerimastTracker.txt", false, false);
-    ExchangeSettings(config, false);
+    // Read once: the same object answers every later read and write.
+    m_settings.reset(new FBConfigFile("@VerimastTracker.txt", false, false));
+    ExchangeSettings(*m_settings, false);
     // Show the preset of the stored frame rate, as a change of it would.
     ApplyRateRules(false);
     m_creating = false;
@@ -138,10 +139,7 @@ bool VerimastSolver::FBCreate() {
 }
 
 void VerimastSolver::FBDestroy() {
-    if (m_created) {
-        FBConfigFile config("@VerimastTracker.txt", false, false);
-        ExchangeSettings(config, true);
-    }
+    if (m_created && m_settings) ExchangeSettings(*m_settings, true);
     StopCommunicationLogs();
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::ReconnectJob));
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::BindCameraJob));

@@ -1,8 +1,6 @@
 // Takes: the transport watch's four events, the rebuild of the camera's
 // curves from the recorded packets, and the auto save of a take as an FBX
 // scene of the camera and a CGI take file of its packets.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +13,8 @@
 #include "pose_axes.h"
 #include "take_files.h"
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
+#include "verimast/take_clock.h"
 #include "verimast/timecode.h"
 #include "verimast_solver.h"
 
@@ -37,9 +37,9 @@ constexpr double kCurrentSampleAge = 1.0;
 // Why saving into this folder cannot work, or empty when the folder is there.
 std::string FolderProblem(const std::string& folder) {
     if (folder.empty()) return "\"Storage Path\" is empty";
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) return "the folder " + folder + " does not exist";
-    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    const NVerimast::EPathKind kind = NVerimast::KindOf(folder);
+    if (kind == NVerimast::EPathKind::kMissing) return "the folder " + folder + " does not exist";
+    if (kind != NVerimast::EPathKind::kFolder) return folder + " is not a folder";
     return {};
 }
 
@@ -76,15 +76,13 @@ void VerimastSolver::OnRecordStateChanged(ERecordEvent event) {
             m_state.takeStartFromFirstPacket =
                 !m_state.haveSample || m_state.evaluationTime - m_state.lastSampleAt > kCurrentSampleAge;
             m_state.takeStartWord = m_state.takeStartFromFirstPacket ? 0 : FrameWordOf(m_state.lastSample);
-            m_state.takeStartKnown = !m_state.takeStartFromFirstPacket;
-            m_state.takeTiming = CurrentTakeTiming(false);
-            m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
+            m_state.takeClock = STakeClock();
+            m_state.recordStart = FBTime::Zero;
             m_state.recordOffset.SetFrame(FBSystem::TheOne().LocalTime.GetData().GetFrame(kFBTimeModeDefault),
                                           kFBTimeModeDefault);
-            m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
             m_state.takeHostStart = m_state.takeHostEnd = FBSystem::TheOne().LocalTime.GetData();
-            m_state.takeCraneKeyTimes.clear();
-            m_state.takeCraneKeyTimes.reserve(4096);
+            m_state.craneTakeKeys.clear();
+            m_state.craneTakeKeys.reserve(4096);
             BeginTake();
             break;
         case ERecordEvent::kStopped:
@@ -119,48 +117,48 @@ uint32_t VerimastSolver::RecordedFrameWord(int k) const {
     return LoadWireWord(static_cast<const uint8_t*>(m_link.GetRawPacketData(k)) + kWireFrame);
 }
 
-// The time code's rate: what the take itself tells, else what the stream has
-// shown once a second turned over in it; the camera's rate while neither can.
-TakeTiming VerimastSolver::CurrentTakeTiming(bool fromTake) const {
-    CTimeCodeRate rate;
-    const int n = fromTake && m_state.takeHeld ? TakePacketCount() : 0;
-    for (int k = 0; k < n; ++k) rate.Add(RecordedFrameWord(k));
-    uint32_t fps = rate.FramesPerSecond();
-    if (fps == 0 && m_state.streamTimeCodeRate.Known()) fps = uint32_t(std::lround(m_link.GetTimeCodeRate()));
-    return MakeTakeTiming(UseTimeCodeFrameRate.GetData(), CameraFrameRate.GetData(), fps);
-}
-
-// At the take's end its packets tell the time code's rate, and where no
-// sample was held at its start, its first packet names it.
-void VerimastSolver::ResolveTakeStart() {
-    m_state.takeTiming = CurrentTakeTiming(true);
-    if (m_state.takeStartFromFirstPacket && TakePacketCount() > 0) m_state.takeStartWord = RecordedFrameWord(0);
-    m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
-}
-
-// The crane's joints are keyed live at their packet's time, as the rebuild
-// keys the camera, so that both line up whether or not the take is relative.
-FBTime VerimastSolver::LiveTakeKeyTime(const SVerimast_Packet& sample, int packets) {
-    if (m_state.takeStartFromFirstPacket && !m_state.takeStartKnown && TakePacketCount() > 0) {
-        // The take started without a current sample: it starts at its first packet.
-        m_state.takeStartWord = RecordedFrameWord(0);
-        m_state.recordStart = FrameWordTime(m_state.takeStartWord, m_state.takeTiming);
-        m_state.liveTakeClock.Start(m_state.takeTiming, m_state.recordStart);
-        m_state.takeStartKnown = true;
+// At the take's end the take clock places every packet of it, from all of
+// them; the take's start and name are the clock's too.
+void VerimastSolver::ClockTakeRecords() {
+    const int n = TakePacketCount();
+    std::vector<const uint8_t*> records(size_t(n > 0 ? n : 0));
+    for (int k = 0; k < n; ++k) records[size_t(k)] = static_cast<const uint8_t*>(m_link.GetRawPacketData(k));
+    STakeClockSettings settings;
+    settings.cameraRate = CameraFrameRate.GetData();
+    settings.timeCodeRate = UseTimeCodeFrameRate.GetData();
+    if (m_state.streamTimeCodeRate.Known()) settings.streamFramesPerSecond = uint32_t(std::lround(m_link.GetTimeCodeRate()));
+    m_state.takeClock = ClockTake(records.data(), records.size(), settings, !m_state.takeStartFromFirstPacket,
+                                  m_state.takeStartWord);
+    if (m_state.takeStartFromFirstPacket && n > 0) m_state.takeStartWord = RecordedFrameWord(int(m_state.takeClock.firstKeyed));
+    m_state.recordStart = HostKeyTime(m_state.takeClock, m_state.takeClock.start);
+    if (m_state.takeClock.standsStill) {
+        const char* text = "time code stands still: keys at the packet rate";
+        PostHudMessage(text);
+        FBTrace("Verimast: %s\n", text);
     }
-    FBTime t = m_state.liveTakeClock.Next(FrameWordOf(sample), packets);
-    if (RecordRelativeTime.GetData()) t = t - m_state.recordStart + m_state.recordOffset;
-    m_state.takeCraneKeyTimes.push_back(t);
+}
+
+// A placeholder, far from any time the host keys, for the crane's key of the
+// take's newest packet; SettleCraneTakeKeys moves it to that packet's key.
+FBTime VerimastSolver::CraneTakeKeyTime() {
+    static constexpr std::int64_t kPlaceholders = -(std::int64_t(1) << 60);
+    const int record = TakePacketCount() - 1;
+    const FBTime t(kPlaceholders + record);
+    m_state.craneTakeKeys.push_back({t, record});
     return t;
 }
 
-// Of the keys the take left on the crane's joints, only those at packet times
-// stay: the host's own keys of the take, at its evaluation times, would lie
-// beside them (hours away, without relative time).
+// The take's crane keys go to their packets' keys, where the camera's keys
+// of the same packets lie (shifted alike with relative time); the host's own
+// keys of the take, at its evaluation times, give way.
 void VerimastSolver::SettleCraneTakeKeys() {
-    std::vector<FBTime>& ours = m_state.takeCraneKeyTimes;
+    std::vector<DeviceState::CraneTakeKey>& ours = m_state.craneTakeKeys;
     if (ours.empty()) return;
-    std::sort(ours.begin(), ours.end());
+    std::sort(ours.begin(), ours.end(), [](const DeviceState::CraneTakeKey& a, const DeviceState::CraneTakeKey& b) {
+        return a.placeholder < b.placeholder;
+    });
+    const STakeClock& clock = m_state.takeClock;
+    const FBTime shift = RecordRelativeTime.GetData() ? m_state.recordOffset - m_state.recordStart : FBTime::Zero;
     const FBTime from = m_state.takeHostStart, to = m_state.takeHostEnd;
     auto settle = [&](FBFCurve* curve) {
         if (!curve) return;
@@ -168,9 +166,17 @@ void VerimastSolver::SettleCraneTakeKeys() {
         kept.EditBegin(curve->KeyGetCount());
         for (int k = 0; k < curve->KeyGetCount(); ++k) {
             const FBFCurveKey* key = curve->KeyGet(k);
-            const bool hosts =
-                key->time >= from && key->time <= to && !std::binary_search(ours.begin(), ours.end(), key->time);
-            if (!hosts) kept.KeyAdd(key->time, key->value, key->interpolation, key->tangentMode);
+            const auto it = std::lower_bound(
+                ours.begin(), ours.end(), key->time,
+                [](const DeviceState::CraneTakeKey& a, const FBTime& t) { return a.placeholder < t; });
+            if (it != ours.end() && it->placeholder == key->time) {
+                if (it->record >= 0 && size_t(it->record) < clock.keys.size())
+                    kept.KeyAdd(HostKeyTime(clock, clock.keys[size_t(it->record)]) + shift, key->value,
+                                key->interpolation, key->tangentMode);
+                continue;
+            }
+            if (key->time >= from && key->time <= to) continue;  // the host's own key of the take
+            kept.KeyAdd(key->time, key->value, key->interpolation, key->tangentMode);
         }
         kept.EditEnd(curve->KeyGetCount());
         curve->KeyReplaceBy(kept, FBTime::MinusInfinity, FBTime::Infinity, true, true);
@@ -195,16 +201,16 @@ void VerimastSolver::KeysFromCache() {
     const double rate = CameraFrameRate.GetData();
     const bool packed = UsePackedRawData.GetData();
     const FBTime shift = RecordRelativeTime.GetData() ? m_state.recordOffset - m_state.recordStart : FBTime::Zero;
-    std::vector<uint32_t> words(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) words[size_t(k)] = RecordedFrameWord(k);
-    const std::vector<FBTime> times = TakeKeyTimes(words, m_state.takeTiming, &m_state.recordStart);
+    const STakeClock& clock = m_state.takeClock;
     const DeviceState& st = m_state;
     SVerimast_Packet s;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n && size_t(k) < clock.keys.size(); ++k) {
+        // A packet that came twice is keyed once.
+        if (clock.keys[size_t(k)].state != ETakeKeyState::kKeyed) continue;
         UnPackData(s, rate, m_link.GetRawPacketData(k), packed, true);
         if (st.rightHanded) SwapToRightHanded(s.position);
         MultiplyRotation(s.rotation, st.multRotation);
-        const FBTime t = times[size_t(k)] + shift;
+        const FBTime t = HostKeyTime(clock, clock.keys[size_t(k)]) + shift;
         double focus = 0, zoom = 0, iris = 0;
         ComputeFocusd(focus, s.focus, st.focusRange[0], st.focusRange[1]);
         focus *= st.focusScale;
@@ -250,17 +256,18 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     // A take is saved once record mode is off; until then the job stays queued.
     if (FBPlayerControl::TheOne().IsRecording.GetData()) return;
     FBSystem::TheOne().OnUIIdle.Remove(this, static_cast<FBCallback>(&VerimastSolver::AutoSaveJob));
-    if (!Active.GetData() && !m_state.offForLostLink) return;
-    ResolveTakeStart();
+    // The crane's keys of the take go to their packets' times, saved or not.
+    ClockTakeRecords();
     SettleCraneTakeKeys();
+    if (!Active.GetData() && !m_state.offForLostLink) return;
     if (RecordPacketsFromCache.GetData()) KeysFromCache();
     if (!AutoSave.GetData() || !m_state.streamCamera) return;
 
     // Named as the crane's time code was sent: in the mode that counts like it.
-    const TakeTiming& timing = m_state.takeTiming;
-    const bool namedByTimeCode =
-        timing.timeCodeRate && timing.mode != kFBTimeModeDefault && IsTimeCodeWord(m_state.takeStartWord);
-    const FBTimeMode mode = namedByTimeCode ? timing.mode : TakeTimeMode(CameraFrameRate.GetData());
+    const STakeClock& clock = m_state.takeClock;
+    const FBTimeMode clockMode = TakeClockMode(clock);
+    const bool namedByTimeCode = UseTimeCodeFrameRate.GetData() && clock.timeCode && clockMode != kFBTimeModeDefault;
+    const FBTimeMode mode = namedByTimeCode ? clockMode : TakeTimeMode(CameraFrameRate.GetData());
     const std::string folder = StoragePath.GetData().str();
     std::string problem = FolderProblem(folder);
     if (problem.empty() && TakePacketCount() <= 0) problem = "no packets were recorded";
@@ -271,7 +278,13 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     };
     static const TakeFile kFiles[] = {{"FBX Camera", ".fbx", &VerimastSolver::SaveCameraScene},
                                       {"Doroza CGI", ".cgi", &VerimastSolver::SaveTakeCgi}};
-    const std::string base = TakeFileName(m_state.recordStart, mode, "");
+    // The start's own time code, also where it lies on the day before the take's first packet.
+    FBTime named = m_state.recordStart;
+    if (mode != kFBTimeModeDefault && (namedByTimeCode || !clock.timeCode)) {
+        const STimeCode& tc = clock.startTimeCode;
+        named.SetTime(int(tc.hours), int(tc.minutes), int(tc.seconds), int(tc.frames), 0, mode);
+    }
+    const std::string base = TakeFileName(named, mode, "");
     std::string paths[2];
     for (int i = 0; i < 2; ++i) {
         paths[i] = base + kFiles[i].extension;
@@ -284,6 +297,13 @@ void VerimastSolver::AutoSaveJob(HISender, HKEvent) {
     if (problem.empty() &&
         !ReserveTakeFiles(folder, base, kFiles[0].extension, kFiles[1].extension, paths, reserveProblem))
         problem = reserveProblem;
+    // Both files or neither: a path the longer temporary name does not fit
+    // (the CGI writer's; the scene's is shorter) fails both before either is written.
+    for (int i = 0; i < 2 && problem.empty(); ++i) {
+        problem = LongPathProblem(paths[i], kCgiTemporarySuffixLength);
+        if (!problem.empty())
+            for (const std::string& reserved : paths) ReleaseTakeFile(reserved);
+    }
     for (int i = 0; i < 2; ++i) {
         const TakeFile& file = kFiles[i];
         if (!problem.empty()) {

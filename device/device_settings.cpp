@@ -201,9 +201,8 @@ void VerimastSolver::ExchangeItemText(FBConfigFile& file, bool write, const Kept
 }
 
 void VerimastSolver::WriteSettingFor(FBProperty* property) {
-    if (m_creating) return;
-    FBConfigFile config("@VerimastTracker.txt", false, false);
-    ExchangeSettings(config, true, property);
+    if (m_creating || !m_settings) return;
+    ExchangeSettings(*m_settings, true, property);
 }
 
 void VerimastSolver::ApplySensorSize() {

@@ -39,7 +39,9 @@ int GetTotalMissedSyncs(HIObject o) { return Shown(o, &dataReceptionStatus::miss
 int GetCompletePackets(HIObject o) { return Shown(o, &dataReceptionStatus::completePackets); }
 int GetLostPackets(HIObject o) {
     const DeviceState& s = Device(o).State();
-    const uint64_t lost = s.lostPackets >= s.lostBase ? s.lostPackets - s.lostBase : s.lostPackets;
+    // Packets counted lost before "Clear Stats" that come late afterwards take
+    // the count below its base: none lost since.
+    const uint64_t lost = s.lostPackets >= s.lostBase ? s.lostPackets - s.lostBase : 0;
     return lost > uint64_t(INT32_MAX) ? INT32_MAX : int(lost);
 }
 bool GetPacketHasTimeCode(HIObject o) { return Device(o).State().linkFlags[kFlagTimeCode]; }

@@ -1,8 +1,5 @@
 #include "take_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +8,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "verimast/file_names.h"
 
 using namespace ORSDK2015;
 
@@ -26,14 +25,14 @@ constexpr int kMaxTakesOfOneName = 9999;
 
 // Creates `path` empty, failing where anything of that name exists.
 int CreateExclusive(const std::string& path) {
+    const int fd = NVerimast::CreateNewFile(path);
+    const int error = fd >= 0 ? 0 : errno;
 #if defined(_WIN32)
-    int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) _close(fd);
 #else
-    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) close(fd);
 #endif
-    return fd >= 0 ? 0 : errno;
+    return error;
 }
 
 }  // namespace
@@ -84,10 +83,10 @@ bool ReserveTakeFiles(const std::string& folder, const std::string& base, const 
         if (error == 0) {
             error = CreateExclusive(second);
             if (error == EEXIST) {
-                std::remove(first.c_str());
+                NVerimast::RemoveFile(first);
                 continue;
             }
-            if (error != 0) std::remove(first.c_str());
+            if (error != 0) NVerimast::RemoveFile(first);
         }
         if (error != 0) {
             problem = std::strerror(error);
@@ -103,7 +102,29 @@ bool ReserveTakeFiles(const std::string& folder, const std::string& base, const 
     return false;
 }
 
+std::string LongPathProblem(const std::string& path, size_t temporarySuffix) {
+    const size_t cut = path.find_last_of(kSeparator == '/' ? "/" : "/\\");
+    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut ? cut : 1);
+    const size_t name = path.size() - (cut == std::string::npos ? 0 : cut + 1);
+#if defined(_WIN32)
+    (void)folder;
+    const size_t longestPath = 259, longestName = 255;  // MAX_PATH less its NUL
+#else
+    // The limits the folder's file system gives, else the usual ones.
+    const long pathMax = pathconf(folder.c_str(), _PC_PATH_MAX), nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t longestPath = pathMax > 0 ? size_t(pathMax) - 1 : 4095,
+                 longestName = nameMax > 0 ? size_t(nameMax) : 255;
+#endif
+    if (path.size() + temporarySuffix > longestPath)
+        return "the path is too long: " + std::to_string(path.size() + temporarySuffix) +
+               " characters with the temporary file it is written through, " + std::to_string(longestPath) + " at most";
+    if (name + temporarySuffix > longestName)
+        return "the file name is too long: " + std::to_string(name + temporarySuffix) +
+               " characters with the temporary file it is written through, " + std::to_string(longestName) + " at most";
+    return {};
+}
+
 void ReleaseTakeFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) std::remove(path.c_str());
+    uint64_t size = 0;
+    if (NVerimast::KindOf(path, &size) == NVerimast::EPathKind::kRegular && size == 0) NVerimast::RemoveFile(path);
 }

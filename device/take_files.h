@@ -26,5 +26,10 @@ bool JoinStoragePath(const std::string& folder, const std::string& name, std::st
 bool ReserveTakeFiles(const std::string& folder, const std::string& base, const char* firstExtension,
                       const char* secondExtension, std::string paths[2], std::string& problem);
 
+// Why a file at `path` cannot be saved by writing a temporary file beside it,
+// whose name adds `temporarySuffix` characters: the system's longest path or
+// file name. Empty when it can.
+std::string LongPathProblem(const std::string& path, size_t temporarySuffix);
+
 // Removes a reserved file that was never written (still empty).
 void ReleaseTakeFile(const std::string& path);

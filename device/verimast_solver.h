@@ -65,18 +65,22 @@ struct DeviceState {
     ORSDK2015::FBTime recordOffset;
     // The take's start as the crane's frame word: the sample held when playing
     // started, or, with no sample of the current stream then, the take's first
-    // packet (takeStartFromFirstPacket). Its time is worked out at the take's
-    // end, once the take tells its time code's rate.
+    // packet (takeStartFromFirstPacket). Its time is the take clock's, worked
+    // out at the take's end from all of the take's packets.
     uint32_t takeStartWord = 0;
     bool takeStartFromFirstPacket = false;
-    bool takeStartKnown = false;
-    TakeTiming takeTiming;
-    LiveTakeClock liveTakeClock;
+    NVerimast::STakeClock takeClock;
     // The host keys a recording device's outputs at its own time; the take's
     // crane keys lie at their packets' times, made between these host times.
     ORSDK2015::FBTime takeHostStart;
     ORSDK2015::FBTime takeHostEnd;
-    std::vector<ORSDK2015::FBTime> takeCraneKeyTimes;
+    // The crane keys of the take, made live at a placeholder time each and
+    // moved to their packet's key (the record index) once the take is clocked.
+    struct CraneTakeKey {
+        ORSDK2015::FBTime placeholder;
+        int record;
+    };
+    std::vector<CraneTakeKey> craneTakeKeys;
     ORSDK2015::FBAnimationNode* nodes[kCameraNodeCount] = {};
     ORSDK2015::FBAnimationNode* craneNodes[kCraneJointCount] = {};
     int unitsCache = 0;
@@ -116,6 +120,7 @@ struct DeviceState {
     NVerimast::CTimeCodeRate streamTimeCodeRate;
     double lastSampleAt = 0.0;    // the evaluation's system time when it arrived
     double evaluationTime = 0.0;  // the system time of the evaluation under way
+    bool silenceNoticed = false;  // the HUD said the crane went silent; it says when it is back
     bool rateCheckArmed = true;
     ORSDK2015::HdlFBPlug craneRoot;  // the crane model's "Root"; invalid without one
     bool calibratePanActive = false;
@@ -191,6 +196,8 @@ public:
 
     // ---- Evaluation ----
     int FetchSample(NVerimast::SVerimast_Packet& sample);
+    void ConvertSample(NVerimast::SVerimast_Packet& sample) const;
+    void HoldForDelay(const NVerimast::SVerimast_Packet& newest, int packets, double now);
     // The sample the live camera and crane show: the newest, or with a
     // "Tracking Delay" the one that many frames older; null while none is.
     const NVerimast::SVerimast_Packet* ShownSample() const;
@@ -202,11 +209,10 @@ public:
     int TakePacketCount() const;
     // The take's own packets tell the time code's rate only at its end
     // (`fromTake`); as it starts, the stream does.
-    TakeTiming CurrentTakeTiming(bool fromTake) const;
     uint32_t RecordedFrameWord(int k) const;
-    void ResolveTakeStart();
+    void ClockTakeRecords();
     void SettleCraneTakeKeys();
-    ORSDK2015::FBTime LiveTakeKeyTime(const NVerimast::SVerimast_Packet& sample, int packets);
+    ORSDK2015::FBTime CraneTakeKeyTime();
     void BeginTake();
     void EndTake();
     // Each returns why the file was not written, or empty when it was.
@@ -240,6 +246,7 @@ public:
     // A reception counter as the statistics show it: counted since the last "Clear Stats".
     static uint32_t ShownCount(uint32_t current, uint32_t base);
 
+    void WatchCraneSilence(double now, int fetched);
     void WatchSerialCable(double now);
     void CableQuestionJob(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     // "Active" off because the link is gone; a take under way ends and is saved.
@@ -367,6 +374,9 @@ private:
     std::vector<rig::Vec3> m_calibrationPoints;
     DeviceState m_state;
     SampleDelay m_delay;
+    LiveSampleTimes m_liveTimes;
+    // "@VerimastTracker.txt", read once at creation, written key by key.
+    std::unique_ptr<ORSDK2015::FBConfigFile> m_settings;
     // Suppresses settings writes while FBCreate assigns initial values, so a
     // new device never overwrites the user's stored settings with defaults.
     bool m_creating = false;

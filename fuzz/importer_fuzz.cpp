@@ -1,20 +1,17 @@
 // Arbitrary bytes as a take to import: the records chosen for keys are crane
 // packets (their checksum holds where the take carries one, every keyed value
 // a finite number, no zero tail), every record is either chosen or counted,
-// and the key times of the chosen records advance as their frame words do:
-// within one run of a frame word, and from one frame word to the next time
-// code a frame later, never backwards.
+// and the take clock gives every chosen record a key: a repeat at the time of
+// the record it repeats, every other key a number of ticks.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "take_records.h"
-#include "take_times.h"
-#include "verimast/timecode.h"
+#include "verimast/take_clock.h"
 
 using namespace NVerimast;
-using namespace ORSDK2015;
 
 namespace {
 
@@ -41,17 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(LoadWireWord(r + kWireFrame) == chosen.frameWords[k]);
     }
 
-    for (uint32_t fps : {0u, 25u, 30u}) {
-        TakeTiming timing = MakeTakeTiming(true, fps == 30 ? 29.97 : 25.0, fps);
-        const std::vector<FBTime> times = TakeKeyTimes(chosen.frameWords, timing, nullptr);
-        Check(times.size() == chosen.frameWords.size());
-        for (size_t k = 1; k < times.size(); ++k) {
-            const uint32_t a = chosen.frameWords[k - 1], b = chosen.frameWords[k];
-            if (a == b && IsTimeCodeWord(a)) Check(times[k] >= times[k - 1]);
-            STimeCode ta, tb;
-            if (fps && DecodeTimeCode(a, ta) && DecodeTimeCode(b, tb) && ta.frames + 1 < fps &&
-                tb.frames == ta.frames + 1 && TimeCodeWholeSeconds(ta) == TimeCodeWholeSeconds(tb))
-                Check(times[k] > times[k - 1]);
+    for (double rate : {25.0, 29.97, 50.0}) {
+        STakeClockSettings settings;
+        settings.cameraRate = rate;
+        const STakeClock clock = ClockTake(chosen.records.data(), chosen.records.size(), settings);
+        Check(clock.keys.size() == chosen.records.size());
+        for (size_t k = 0; k < clock.keys.size(); ++k) {
+            const STakeKey& key = clock.keys[k];
+            Check(std::isfinite(key.within) && key.within >= 0);
+            if (key.state == ETakeKeyState::kDuplicate) {
+                Check(key.sameAs < k);
+                Check(KeyUnits(clock, key, 705600000) == KeyUnits(clock, clock.keys[key.sameAs], 705600000));
+            }
         }
     }
     return 0;

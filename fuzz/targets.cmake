@@ -24,10 +24,10 @@ if(TARGET fbsdk)
                         INCLUDES ${CMAKE_SOURCE_DIR}/sdk/include)
 endif()
 if(TARGET fbsdk)
-  # The importer's choice of records and their key times, without a host scene.
-  verimast_fuzz_harness(importer importer_fuzz.cpp LIBS fbsdk verimast_datalink
-                        SOURCES ${CMAKE_SOURCE_DIR}/importer/take_records.cpp ${CMAKE_SOURCE_DIR}/device/take_times.cpp
-                        INCLUDES ${CMAKE_SOURCE_DIR}/importer ${CMAKE_SOURCE_DIR}/device)
+  # The importer's choice of records and the take clock's keys of them, without a host scene.
+  verimast_fuzz_harness(importer importer_fuzz.cpp LIBS verimast_datalink
+                        SOURCES ${CMAKE_SOURCE_DIR}/importer/take_records.cpp
+                        INCLUDES ${CMAKE_SOURCE_DIR}/importer)
 endif()
 if(TARGET verimast_tool_parts)
   # What the tool tells of a take: its gaps, time-code jumps and times.

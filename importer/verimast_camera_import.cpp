@@ -1,6 +1,5 @@
 #include "verimast_camera_import.h"
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -8,8 +7,9 @@
 #include <vector>
 
 #include "take_records.h"
-#include "take_times.h"
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
+#include "verimast/take_clock.h"
 #include "verimast/timecode.h"
 #include "verimast/wire_format.h"
 
@@ -28,40 +28,34 @@ void TraceNote(const std::string& text) { FBTrace("Verimast Importer: %s\n", tex
 // Why a file is not read as a take before any byte of it is: only a regular
 // file has a size that bounds its reading (a device or a pipe need not end).
 std::string NotAFileProblem(const char* fileName) {
-    struct stat st {};
-    if (stat(fileName, &st) != 0) return {};  // the reader says why it cannot open it
-    if (!S_ISREG(st.st_mode)) return std::string(fileName) + " is not a regular file";
+    const NVerimast::EPathKind kind = NVerimast::KindOf(fileName);
+    if (kind == NVerimast::EPathKind::kMissing) return {};  // the reader says why it cannot open it
+    if (kind != NVerimast::EPathKind::kRegular) return std::string(fileName) + " is not a regular file";
     return {};
 }
 
-// How the take's time codes are read: at the rate they count, which the take
-// tells once a second turns over in it; a shorter take is read at the scene's.
-TakeTiming ImportTiming(const std::vector<uint32_t>& words) {
-    CTimeCodeRate rate;
-    bool timeCode = false;
-    for (uint32_t w : words) {
-        rate.Add(w);
-        timeCode = timeCode || IsTimeCodeWord(w);
-    }
-    const double sceneRate = FBTime::FramesPerSecond(kFBTimeModeDefault);
-    TakeTiming timing;
-    timing.timeCodeRate = true;
-    timing.cameraRate = sceneRate;
-    if (rate.Known()) {
-        timing.timeCodeFps = rate.FramesPerSecond();
-        timing.mode = TimeCodeMode(timing.timeCodeFps, IsNtscRate(sceneRate));
-        return timing;
-    }
-    timing.mode = FBTime::ResolveMode(kFBTimeModeDefault);
-    timing.timeCodeFps = uint32_t(std::lround(sceneRate));
-    if (timeCode) {
+// The take clock of the records keyed: the time codes at the rate they
+// count, which the take tells once a second turns over in it; a shorter take
+// is read at the scene's rate, and so are frame numbers.
+STakeClock ImportClock(const std::vector<const uint8_t*>& records) {
+    STakeClockSettings settings;
+    settings.cameraRate = FBTime::FramesPerSecond(kFBTimeModeDefault);
+    settings.timeCodeRate = true;
+    STakeClock clock = ClockTake(records.data(), records.size(), settings);
+    if (clock.timeCode && !clock.rateFromTake) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "the take is too short to tell its time code's rate; it is read at the scene's %g fps",
-                      sceneRate);
+                      settings.cameraRate);
         TraceNote(text);
     }
-    return timing;
+    if (clock.standsStill) TraceNote("time code stands still: keys at the packet rate");
+    if (clock.duplicates) TraceNote(Count(clock.duplicates, "repeated record") + " keyed once");
+    return clock;
+}
+
+FBTime KeyTime(const STakeClock& clock, const STakeKey& key) {
+    return FBTime(KeyUnits(clock, key, FBTime::kTicksPerSecond));
 }
 
 void KeyNode(FBAnimationNode* node, const FBTime& t, const double* values) {
@@ -124,7 +118,6 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
     const bool text = take.form == ECgiForm::kText;
     const TakeRecords chosen = SelectCraneRecords(take);
     const std::vector<const uint8_t*>& records = chosen.records;
-    const std::vector<uint32_t>& words = chosen.frameWords;
     if (records.empty() && take.badLine == 0) {
         TraceError(("not a CGI take: " + std::string(fileName) + ": " + NoRecordReason(take, chosen)).c_str());
         return true;
@@ -138,11 +131,15 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
                   std::to_string(chosen.firstNotNumber) + ")");
     if (chosen.zeroTail) TraceNote(Count(chosen.zeroTail, "all-zero record") + " at the end not keyed");
 
-    const TakeTiming timing = ImportTiming(words);
-    std::vector<FBTime> times = TakeKeyTimes(words, timing, nullptr);
-    for (size_t k = 0; k < words.size(); ++k)
-        if (!IsTimeCodeWord(words[k])) times[k].SetFrame(int(words[k]), kFBTimeModeDefault);
-    for (size_t k = 0; k < records.size(); ++k) KeyRecord(*camera, records[k], times[k]);
+    const STakeClock clock = ImportClock(records);
+    FBTime first = FBTime::Infinity, last = FBTime::MinusInfinity;
+    for (size_t k = 0; k < records.size(); ++k) {
+        if (clock.keys[k].state != ETakeKeyState::kKeyed) continue;
+        const FBTime t = KeyTime(clock, clock.keys[k]);
+        KeyRecord(*camera, records[k], t);
+        if (t < first) first = t;
+        if (t > last) last = t;
+    }
     if (take.badLine != 0) {
         // The records before the bad line stay keyed; the playback range stays as it was.
         TraceError("loadCGI ERROR: Parse error for line ...");
@@ -152,7 +149,7 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
     // An empty take keeps the user's playback range.
     if (records.empty()) return true;
     // The keys' own times: seconds would round an NTSC frame off its tick.
-    FBPlayerControl::TheOne().LoopStop = times.back();
-    FBPlayerControl::TheOne().LoopStart = times.front();
+    FBPlayerControl::TheOne().LoopStop = last;
+    FBPlayerControl::TheOne().LoopStart = first;
     return true;
 }

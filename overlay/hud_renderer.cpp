@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "hud_gl.h"
+#include "verimast/file_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,7 @@ const char* const kValueFontFile = "Roboto-Medium.ttf";
 namespace {
 
 bool Readable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = NVerimast::OpenFile(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include <GL/gl.h>
+#include "hud_gl.h"
 
 #include <cstdio>
 #include <string>

@@ -88,9 +88,12 @@ private:
 
 VerimastLibrary g_library;
 
-// The operating system's process-attach notification (on Windows the C
-// runtime runs constructors from the library's DLL_PROCESS_ATTACH).
-__attribute__((constructor)) void OnProcessAttach() { RegisterAll(); }
+// The operating system's process-attach notification: the runtime constructs
+// the library's static objects as the library loads (on Windows from its
+// DLL_PROCESS_ATTACH), after the ones above in this file.
+struct OnProcessAttach {
+    OnProcessAttach() { RegisterAll(); }
+} g_onProcessAttach;
 
 }  // namespace
 

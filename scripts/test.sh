@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the tests of the normal build, the same
-# under ASan+UBSan, each fuzz target briefly, and (where Wine is installed) the
+# under ASan+UBSan, each fuzz target briefly, (where clang is installed) the
+# plug-in's sources parsed as MSVC sees them, and (where Wine is installed) the
 # Windows build under Wine. This is what CI runs.
 # Usage: scripts/test.sh [--quick | --sanitize]
 #   --quick      only the normal build's tests (build/)
@@ -26,6 +27,9 @@ case "${1:-}" in
   --sanitize) run_ctest --sanitize ;;
   "")
     run_ctest
+    if command -v clang++ >/dev/null; then
+      python3 "$top/scripts/msvc-parse.py" "$top/build"
+    fi
     run_ctest --sanitize
     "$top/scripts/fuzz.sh" 5
     if [ -x /usr/lib/wine/wine64 ]; then

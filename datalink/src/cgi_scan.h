@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER)
 #include <intrin.h>
 #endif
 
@@ -15,11 +15,12 @@
 
 // The scanners are small and run for every value of every line: a call
 // each, with the position and the value passed through memory, costs more
-// than they do.
-#if defined(__GNUC__) || defined(__clang__)
-#define VERIMAST_SCAN_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
+// than they do. MSVC's spelling first: clang-cl takes it and also defines
+// __clang__ (and, with GNU extensions, __GNUC__).
+#if defined(_MSC_VER)
 #define VERIMAST_SCAN_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#define VERIMAST_SCAN_INLINE inline __attribute__((always_inline))
 #else
 #define VERIMAST_SCAN_INLINE inline
 #endif
@@ -54,7 +55,7 @@ VERIMAST_SCAN_INLINE uint64_t NonDigitMask(uint64_t v) {
 }
 
 VERIMAST_SCAN_INLINE int FirstFlaggedByte(uint64_t mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER)
     unsigned long bit;
     _BitScanForward64(&bit, mask);
     return int(bit >> 3);

@@ -1,4 +1,5 @@
 #include "verimast/cgi_take.h"
+#include "verimast/file_names.h"
 
 #include "cgi_plain_lines.h"
 #include "cgi_scan.h"
@@ -228,7 +229,9 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
     ReserveRecords(take.records, size_t(size / 64));
     size_t line = 1, carry = 0;
     bool stopped = false, awaitingFeed = false;  // awaiting: a too-long bad line, terminated or not
-    for (size_t n; (n = std::fread(base + carry, 1, kChunk, file)) > 0;) {
+    uintmax_t readBytes = 0;                     // a file that grows as it is read stops at the budget
+    for (size_t n; readBytes < kCgiMaxFileBytes && (n = std::fread(base + carry, 1, kChunk, file)) > 0;) {
+        readBytes += n;
         if (DetectCgiForm(reinterpret_cast<const uint8_t*>(base + carry), n) == ECgiForm::kBinary) return false;
         if (stopped) {
             if (awaitingFeed && std::memchr(base, '\n', n)) awaitingFeed = take.lastLineUnterminated = false;
@@ -288,7 +291,7 @@ bool Finish(FILE* file, int& systemError) {
 // The path a chain of symbolic links ends at (the path itself when it is no
 // link); a dangling link ends at the file it names, which the save creates.
 fs::path FollowLinks(const char* path, int& systemError) {
-    fs::path p(path);
+    fs::path p = PathOf(path);
     std::error_code ec;
     for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
         if (hops == 40) {
@@ -319,14 +322,10 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
     (void)replacing;
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy()), serial++ & 0xffffu);
-        name = target.string() + suffix;
-#if defined(_WIN32)
-        int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-#endif
+        char suffix[kCgiTemporarySuffixLength + 1];  // "." 8 + 4 hex digits ".tmp"
+        std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", unsigned(entropy() & 0xffffffffu), serial++ & 0xffffu);
+        name = Utf8Of(target) + suffix;
+        int fd = CreateNewFile(name);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             systemError = errno;
@@ -345,13 +344,60 @@ FILE* CreateBeside(const fs::path& target, bool replacing, std::string& name, in
 #else
             ::close(fd);
 #endif
-            std::error_code ec;
-            fs::remove(name, ec);
+            RemoveFile(name);
         }
         return file;
     }
     systemError = EEXIST;
     return nullptr;
+}
+
+// "40.0 GiB (42949672960 bytes)".
+std::string SizeText(uintmax_t bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f GiB (%llu bytes)", double(bytes) / double(uintmax_t(1) << 30),
+                  (unsigned long long)bytes);
+    return text;
+}
+
+// The take file at `path`, open for reading, when it is a regular file within
+// the size a take can have; else null with `error` set. A pipe is opened
+// without waiting for a writer, so that refusing it never blocks.
+FILE* OpenRegularFile(const char* path, uintmax_t& size, std::string& error) {
+    auto cannot = [&](const std::string& why, const char* what = "read") {
+        error = std::string("cannot ") + what + " '" + path + "': " + why;
+        return nullptr;
+    };
+#if defined(_WIN32)
+    std::error_code ec;
+    const fs::file_status status = fs::status(PathOf(path), ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return cannot("it is not a regular file");
+    FILE* file = OpenFile(path, "rb");
+    if (!file) return cannot(std::strerror(errno), "open");
+    size = fs::file_size(PathOf(path), ec);
+    if (ec) size = 0;
+#else
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return cannot(std::strerror(errno), "open");
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannot("it is not a regular file");
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        const int code = errno;
+        ::close(fd);
+        return cannot(std::strerror(code), "open");
+    }
+    size = uintmax_t(st.st_size);
+#endif
+    if (size > kCgiMaxFileBytes) {
+        std::fclose(file);
+        return cannot("it holds " + SizeText(size) + ", more than a take can (at most " +
+                      std::to_string(kCgiMaxFileBytes) + " bytes)");
+    }
+    return file;
 }
 
 }  // namespace
@@ -409,38 +455,31 @@ void ParseCgiTake(const uint8_t* data, size_t size, SCgiTake& take) {
 
 bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     take = SCgiTake();
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        error = std::string("cannot open '") + path + "': " + std::strerror(errno);
+    uintmax_t size = 0;
+    FILE* file = OpenRegularFile(path, size, error);
+    if (!file) return false;
+    // A regular file can be read again from its start when it turns out binary.
+    if (StreamText(file, size, take) && !std::ferror(file)) {
+        std::fclose(file);
+        return true;
+    }
+    if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
+        int readError = errno;
+        std::fclose(file);
+        take = SCgiTake();
+        error = std::string("cannot read '") + path + "': " + std::strerror(readError);
         return false;
     }
-    std::error_code ec;
-    bool regular = fs::is_regular_file(path, ec);
-    uintmax_t size = regular ? fs::file_size(path, ec) : 0;
-    if (ec) size = 0, regular = false;
-    // A regular file can be read again from its start when it turns out binary.
-    if (regular) {
-        bool text = StreamText(file, size, take);
-        if (text && !std::ferror(file)) {
-            std::fclose(file);
-            return true;
-        }
-        if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
-            int readError = errno;
-            std::fclose(file);
-            take = SCgiTake();
-            error = std::string("cannot read '") + path + "': " + std::strerror(readError);
-            return false;
-        }
-        take = SCgiTake();
-    }
+    take = SCgiTake();
     // Whole records go straight into place, through a buffer small enough to
     // stay in the cache: the binary form costs one copy and no zero-filling.
     std::vector<CgiRecord> direct;
     ReserveRecords(direct, size_t(size / kWirePacketSize) + 2);
     std::vector<uint8_t> rest;  // the bytes after the last whole record
     CgiRecord chunk[1024];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    uintmax_t readBytes = 0;  // a file that grows as it is read stops at the budget
+    for (size_t n; readBytes < kCgiMaxFileBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        readBytes += n;
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(chunk);
         if (!rest.empty()) {  // more after a short read: the rest is gathered as bytes
             rest.insert(rest.end(), bytes, bytes + n);
@@ -506,11 +545,11 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanC
     fs::file_status status = fs::status(target, ec);
     // Renaming onto a device or pipe would replace the node itself.
     bool inPlace = fs::exists(status) && !fs::is_regular_file(status);
-    std::string written = inPlace ? target.string() : std::string();
+    std::string written = inPlace ? Utf8Of(target) : std::string();
 
     FILE* file = nullptr;
     if (inPlace) {
-        file = std::fopen(written.c_str(), "wb+");
+        file = OpenFile(written, "wb+");
         if (!file) systemError = errno;
     } else {
         file = CreateBeside(target, fs::exists(status), written, systemError);
@@ -533,14 +572,14 @@ ECgiWriteError WriteCgiTake(const char* path, const CgiSpan* spans, size_t spanC
     if (!ok) systemError = errno;
     ok = Finish(file, systemError) && ok;
     if (ok && !inPlace) {
-        fs::rename(written, target, ec);
+        fs::rename(PathOf(written), target, ec);
         if (ec) {
             systemError = ec.value();
             ok = false;
         }
     }
     if (!ok) {
-        if (!inPlace) fs::remove(written, ec);
+        if (!inPlace) RemoveFile(written);
         return ECgiWriteError::kWrite;
     }
     return ECgiWriteError::kNone;

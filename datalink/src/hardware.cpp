@@ -142,6 +142,7 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
     LinkLogScope scope(m_impl->logSink);
     CVerimast_HardwareImpl& d = *m_impl;
     int n = 0;
+    d.fetchedCount = 0;
     if (d.active) {
         CStreamReading& t = *d.active;
         const bool wasOpen = t.IsOpen();
@@ -152,6 +153,8 @@ int CVerimast_Hardware::FetchDataPacket(SVerimast_Packet& sample, uint64_t, uint
         const uint64_t waiting = t.GetWaitingCount();
         drain.TakeWaiting(t.GetCache(), waiting);
         n = int(drain.Taken());
+        d.fetched = t.GetCache()[0];
+        d.fetchedCount = int(waiting);
         if (waiting > 0) {
             UnPackData(d.current, d.hardwareRate, t.GetCachedPacket(int(waiting - 1)), packed, d.convert);
             if (d.current.hasTimeCode) {
@@ -190,6 +193,14 @@ SStatusInfo CVerimast_Hardware::GetStatusInfo() const {
 SAvaliablePortList CVerimast_Hardware::GetAvaliablePortList() { return SAvaliablePortList(m_impl.get()); }
 
 SPacketSequenceStatus CVerimast_Hardware::GetPacketSequenceStatus() const { return m_impl->sequence.Status(); }
+
+int CVerimast_Hardware::GetFetchedPacketCount() const { return m_impl->fetchedCount; }
+
+const void* CVerimast_Hardware::GetFetchedPacket(int index) const {
+    const CVerimast_HardwareImpl& d = *m_impl;
+    if (index < 0 || index >= d.fetchedCount || !d.fetched) return nullptr;
+    return d.fetched + size_t(index) * kWirePacketSize;
+}
 
 const dataReceptionStatus& CVerimast_Hardware::GetDataReceptionStatus() const {
     const CStreamReading* t = m_impl->active ? m_impl->active : &m_impl->serial;

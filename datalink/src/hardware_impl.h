@@ -38,6 +38,9 @@ public:
     float hardwareRate = 25.0f;
     float timeCodeRate = 0.0f;
     CPacketSequence sequence;  // of every fetched packet since StartDataStream
+    // The packets of the latest fetch still in the transport's cache, oldest first.
+    const uint8_t* fetched = nullptr;
+    int fetchedCount = 0;
     SVerimast_Packet current;
     bool recording = false;
     bool recordingOutOfMemory = false;

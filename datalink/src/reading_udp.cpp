@@ -65,6 +65,7 @@ int64_t CReadingUDP::SteadyNow_ms() const {
 
 int CReadingUDP::GetReadCount() {
     m_firstRead = true;
+    m_datagramsLeft = kMaxDatagramsPerCall;
     return kMaxDatagramsPerCall;
 }
 
@@ -73,6 +74,7 @@ bool CReadingUDP::Open(const SOptions& options) {
     // same port would only fight the first.
     Close();
     m_lastHeard_ms = SteadyNow_ms();
+    m_silenceNoted = false;
 
     // htons would keep only the low 16 bits: 70000 would bind 4464.
     if (options.port < 0 || options.port > 65535) {
@@ -133,39 +135,62 @@ bool CReadingUDP::Open(const SOptions& options) {
 
 bool CReadingUDP::Read(uint8_t* buffer, int wanted, unsigned int& got) {
     got = 0;
-    if (!IsOpen()) return false;
-    const bool first = m_firstRead;
-    m_firstRead = false;
+    // A skipped datagram takes its place in the budget and the next one is
+    // received at once: junk must not hold back the packets queued behind it.
+    while (IsOpen() && m_datagramsLeft > 0) {
+        --m_datagramsLeft;
+        const bool first = m_firstRead;
+        m_firstRead = false;
+        const EReceived r = ReceiveOne(buffer, wanted, got, first);
+        if (r != EReceived::kSkipped) return r == EReceived::kBytes;
+    }
+    return false;
+}
 
+CReadingUDP::EReceived CReadingUDP::ReceiveOne(uint8_t* buffer, int wanted, unsigned int& got, bool wait) {
     SocketHandle s = Handle(m_socket);
     // Only the first read of a call waits; the others receive on the
     // non-blocking socket until it has nothing left, without a wait call each.
-    int ready = first ? WaitReadable(s, 10) : 1;
-    if (ready > 0) {
-        m_lastHeard_ms = SteadyNow_ms();
-        sockaddr_in from{};
-        SockLen fromLen = sizeof from;
-        int n = ReceiveDatagram(s, buffer, wanted, &from, &fromLen);
-        if (n < 0) {
-            int code = LastSocketError();
-            // Drained, or announced and then dropped (a bad UDP checksum).
-            if (WouldBlock(code)) return false;
-            VERIMAST_LOG(kLogInfo, "received packet size - %d, error code - %d", n, code);
-            return false;
-        }
-        got = unsigned(n);
-        return n > 0;
+    const int ready = wait ? WaitReadable(s, 10) : 1;
+    if (ready < 0) {
+        VERIMAST_LOG(kLogInfo, "select socket error code - %d", LastSocketError());
+        return EReceived::kNothing;
     }
     if (ready == 0) {
-        if (!first) return false;  // the queue is drained; silence is checked once per call
-        if (SteadyNow_ms() - m_lastHeard_ms >= kSilenceTimeout_ms) {
-            VERIMAST_LOG(kLogWarning, "Server is not responding, closing connection");
-            Close();
-        }
-        return false;
+        if (wait) NoteSilence();  // the queue is drained; silence is checked once per call
+        return EReceived::kNothing;
     }
-    VERIMAST_LOG(kLogInfo, "select socket error code - %d", LastSocketError());
-    return false;
+    sockaddr_in from{};
+    SockLen fromLen = sizeof from;
+    const int n = ReceiveDatagram(s, buffer, wanted, &from, &fromLen);
+    const int code = n < 0 ? LastSocketError() : 0;
+    // Drained, or announced and then dropped (a bad UDP checksum).
+    if (n < 0 && WouldBlock(code)) return EReceived::kNothing;
+    if (n < 0) VERIMAST_LOG(kLogInfo, "received packet size - %d, error code - %d", n, code);
+    if (n < 0 && code != kMessageTooLong) return EReceived::kNothing;
+    NoteHeard();
+    if (n > 0) {
+        got = unsigned(n);
+        return EReceived::kBytes;
+    }
+    if (n == 0) VERIMAST_LOG(kLogWarning, "received an empty datagram, skipped");
+    CountSkippedDatagram();
+    return EReceived::kSkipped;
+}
+
+void CReadingUDP::NoteHeard() {
+    const int64_t now = SteadyNow_ms();
+    if (m_silenceNoted)
+        VERIMAST_LOG(kLogInfo, "Server is sending again after %lld s", (long long)((now - m_lastHeard_ms) / 1000));
+    m_silenceNoted = false;
+    m_lastHeard_ms = now;
+}
+
+void CReadingUDP::NoteSilence() {
+    if (m_silenceNoted || SteadyNow_ms() - m_lastHeard_ms < kSilenceNotice_ms) return;
+    m_silenceNoted = true;
+    VERIMAST_LOG(kLogWarning, "Server is not responding for %lld s, still listening",
+                 (long long)(kSilenceNotice_ms / 1000));
 }
 
 }  // namespace NVerimast

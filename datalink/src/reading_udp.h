@@ -15,10 +15,10 @@ public:
     // stall of 2 s at 100 Hz, near what a default socket buffer holds (256
     // small datagrams). The bound keeps a flood from holding the fetch.
     static constexpr int kMaxDatagramsPerCall = 200;
-    // Silence closes the socket after this long without a datagram: what 500
-    // fetches at 25 Hz make, counted in time so a caller fetching in a tight
-    // loop gets the same grace as the host's evaluation.
-    static constexpr int64_t kSilenceTimeout_ms = 20000;
+    // A crane silent this long is said on the log, once per silence. The
+    // socket stays open: UDP has no connection to lose, and a crane that
+    // pauses (a break on set) sends again to the same port.
+    static constexpr int64_t kSilenceNotice_ms = 20000;
 
     CReadingUDP();
     ~CReadingUDP() override;
@@ -39,8 +39,17 @@ protected:
 private:
     uintptr_t m_socket;  // all bits set when closed
     int m_boundPort = 0;
+    // One datagram off the socket: a packet's bytes, a datagram skipped (empty
+    // or larger than a read), or nothing (drained, or the receive failed).
+    enum class EReceived { kBytes, kSkipped, kNothing };
+    EReceived ReceiveOne(uint8_t* buffer, int wanted, unsigned int& got, bool wait);
+    void NoteSilence();
+    void NoteHeard();
+
     int64_t m_lastHeard_ms = 0;  // when a datagram last arrived (or the socket opened)
-    bool m_firstRead = true;     // the next Read is the first of its ProcessStream
+    bool m_silenceNoted = false;
+    bool m_firstRead = true;  // the next Read is the first of its ProcessStream
+    int m_datagramsLeft = 0;  // of this ProcessStream's budget, skipped ones included
 };
 
 }  // namespace NVerimast

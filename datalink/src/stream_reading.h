@@ -70,6 +70,9 @@ public:
 
 protected:
     void SetLastTransportError(int code) { m_lastError = code; }
+    // A datagram thrown away whole (empty, or too large to be the crane's)
+    // counts as one missed sync: the statistics show that something came.
+    void CountSkippedDatagram() { Increment(m_status.missedSyncs); }
 
 private:
     static void Increment(uint32_t& counter) {

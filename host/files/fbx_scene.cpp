@@ -18,15 +18,15 @@ constexpr std::int64_t kFileDen = 117600;
 // pDen * pNum (< 2^40), is divided; by constants, which compile to multiplies.
 template <std::int64_t pNum, std::int64_t pDen>
 std::int64_t Rescale(std::int64_t pValue) {
+  static_assert(pNum > 0 && pDen > 0, "a positive ratio");
   const std::int64_t whole = pValue / pDen, rest = pValue % pDen;
-  std::int64_t scaled;
-  if (__builtin_mul_overflow(whole, pNum, &scaled)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  if (whole > INT64_MAX / pNum || whole < INT64_MIN / pNum) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  const std::int64_t scaled = whole * pNum;
   const std::int64_t part = rest * pNum;
   std::int64_t q = part / pDen, r = part % pDen;
   if (2 * (r < 0 ? -r : r) >= pDen) q += part < 0 ? -1 : 1;
-  std::int64_t sum;
-  if (__builtin_add_overflow(scaled, q, &sum)) return pValue < 0 ? INT64_MIN : INT64_MAX;
-  return sum;
+  if ((q > 0 && scaled > INT64_MAX - q) || (q < 0 && scaled < INT64_MIN - q)) return pValue < 0 ? INT64_MIN : INT64_MAX;
+  return scaled + q;
 }
 
 struct ModePair {

@@ -43,7 +43,7 @@ fbx::SaveChoice ChoiceOf(const FBFbxOptions* o) {
 // Written beside the target and renamed over it, so a failed save leaves the old file.
 bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string& pError) {
   std::string temp = pPath + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::FILE* f = ORSDK2015::host::OpenFile(temp, "wb");
   if (!f) {
     pError = "cannot write \"" + pPath + "\": " + std::strerror(errno);
     return false;
@@ -53,7 +53,7 @@ bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string&
   ok = (std::fclose(f) == 0) && ok;
   std::string why = ok ? std::string() : std::strerror(err);
   if (!ok || !ORSDK2015::host::MoveFileOver(temp, pPath, why)) {
-    std::remove(temp.c_str());
+    ORSDK2015::host::RemoveFile(temp);
     pError = "cannot write \"" + pPath + "\": " + why;
     return false;
   }
@@ -68,7 +68,7 @@ bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError
     pError = "cannot open \"" + pPath + "\": not a regular file";
     return false;
   }
-  std::FILE* f = std::fopen(pPath.c_str(), "rb");
+  std::FILE* f = ORSDK2015::host::OpenFile(pPath, "rb");
   if (!f) {
     pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);
     return false;

@@ -7,11 +7,13 @@
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include <unistd.h>
+#include "arguments.h"
 
 using namespace ORSDK2015;
 
@@ -60,16 +62,23 @@ void RunAtTerminal(orhost::ScriptRunner& pRunner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = orhost::Utf8Arguments(argc, argv);
+  argc = static_cast<int>(args.size());
+#if defined(SIGXFSZ)
+  // A file-size limit fails the write that reaches it, which every saver
+  // reports and cleans up after, instead of ending the host mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::vector<std::string> pluginDirs;
   std::string script;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    std::string a = args[static_cast<std::size_t>(i)];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
         std::cerr << "orhost: " << a << " needs a value\n";
         return false;
       }
-      into = argv[++i];
+      into = args[static_cast<std::size_t>(++i)];
       return true;
     };
     std::string v;
@@ -107,13 +116,13 @@ int main(int argc, char** argv) {
   orhost::ScriptRunner runner(std::cout);
   std::string error;
   bool ok;
-  if (script.empty() && isatty(STDIN_FILENO)) {
+  if (script.empty() && orhost::InputIsTerminal()) {
     RunAtTerminal(runner);
     ok = true;
   } else if (script.empty()) {
     ok = runner.Run(std::cin, "stdin", error);
   } else {
-    std::ifstream in(script);
+    std::ifstream in(std::filesystem::u8path(script));
     if (!in) {
       std::cerr << "orhost: cannot open the script " << script << ": " << std::strerror(errno) << "\n";
       host::UnloadAllPlugins();

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +34,7 @@ void WriteTrace(const std::string& text) {
   std::string path = s.traceFileSet ? s.traceFile : detail::ConfigFolderEnsured() + platform::kSeparator + "trace.txt";
   if (path != s.traceFpPath) {
     if (s.traceFp) std::fclose(s.traceFp);
-    s.traceFp = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    s.traceFp = path.empty() ? nullptr : platform::OpenFile(path, "a");
     s.traceFpPath = path;
   }
   if (s.traceFp) {
@@ -119,6 +120,10 @@ bool host::MoveFileOver(const std::string& pFrom, const std::string& pTo, std::s
   return platform::MoveOver(pFrom, pTo, pError);
 }
 
+std::FILE* host::OpenFile(const std::string& pPath, const char* pMode) { return platform::OpenFile(pPath, pMode); }
+
+bool host::RemoveFile(const std::string& pPath) { return platform::RemoveFile(pPath); }
+
 bool host::IsAbsolutePath(const std::string& pPath) { return platform::IsAbsolute(pPath); }
 
 std::string host::SystemFontFolder() { return platform::SystemFontFolder(); }
@@ -141,11 +146,38 @@ FBConfigFile::FBConfigFile(const char* pFileName, bool pShared, bool pReadOnly) 
   Load();
 }
 
+bool FBConfigFile::Refuse(const char* pWhy) {
+  mRefused = pWhy;
+  host::Log("configuration file %s is left as it is: %s; nothing is read from it or written to it", mPath.c_str(),
+            pWhy);
+  return false;
+}
+
 bool FBConfigFile::Load() {
   mSections.clear();
+  mRefused.clear();
+  mByteOrderMark = false;
   if (mPath.empty()) return false;
-  std::ifstream in(mPath);
-  if (!in) return false;
+  std::string bytes, error;
+  switch (platform::ReadRegularFile(mPath, kMaxBytes, bytes, mStamp, error)) {
+    case platform::FileRead::kRead: break;
+    case platform::FileRead::kMissing: return false;
+    case platform::FileRead::kNotRegular: return Refuse("it is not a regular file");
+    case platform::FileRead::kTooLarge: return Refuse("it is larger than a settings file can be (1 MiB)");
+    case platform::FileRead::kFailed: return Refuse(("it cannot be read (" + error + ")").c_str());
+  }
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+    return Refuse("it is UTF-16 text, which is not read (save it as UTF-8)");
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string::npos) {
+    const std::string line = std::to_string(std::count(bytes.begin(), bytes.begin() + nul, '\n') + 1);
+    return Refuse(("it holds a NUL byte (line " + line + "): it is not UTF-8 text").c_str());
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    mByteOrderMark = true;
+    bytes.erase(0, 3);
+  }
+  std::istringstream in(bytes);
   std::string line, comment;
   Section* current = nullptr;
   int number = 0;
@@ -179,11 +211,12 @@ bool FBConfigFile::Save(std::string& pError) const {
   if (!folder.empty()) host::MakeFolders(folder);
   std::string tmp = mPath + ".tmp";
   {
-    std::ofstream out(tmp, std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(tmp), std::ios::trunc);
     if (!out) {
       pError = std::strerror(errno);
       return false;
     }
+    if (mByteOrderMark) out << "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < mSections.size(); ++i) {
       if (i) out << "\n";
       out << "[" << mSections[i].name << "]\n";
@@ -196,17 +229,16 @@ bool FBConfigFile::Save(std::string& pError) const {
       // A full disk: the half-written copy must not stay beside the file it was to replace.
       pError = std::strerror(errno);
       out.close();
-      std::remove(tmp.c_str());
+      platform::RemoveFile(tmp);
       return false;
     }
   }
   if (host::MoveFileOver(tmp, mPath, pError)) return true;
-  std::remove(tmp.c_str());
+  platform::RemoveFile(tmp);
   return false;
 }
 
 const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char* pDefault) {
-  Load();
   std::string section = pSection ? pSection : "", key = pKey ? pKey : "";
   for (const Section& s : mSections)
     if (s.name == section)
@@ -220,7 +252,7 @@ const char* FBConfigFile::Get(const char* pSection, const char* pKey, const char
 
 bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValue, const char* pComment) {
   auto bad = [](const char* t, const char* forbidden) { return !t || !*t || std::strpbrk(t, forbidden) != nullptr; };
-  if (mReadOnly || mPath.empty()) return false;
+  if (mReadOnly || mPath.empty() || !mRefused.empty()) return false;
   std::string value = pValue ? pValue : "";
   std::string comment = pComment ? pComment : "";
   if (bad(pSection, "[]\n\r") || bad(pKey, "=;[\n\r") || Trim(pKey) != pKey ||
@@ -229,7 +261,9 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
               pSection ? pSection : "", pKey ? pKey : "");
     return false;
   }
-  Load();
+  // Another writer's keys are kept: the file is read again when it changed.
+  if (platform::FileStamp(mPath) != mStamp) Load();
+  if (!mRefused.empty()) return false;
   // A file edited by hand may repeat a section or a key: the entry changed is
   // the one Get reads, the first; a new key goes to the first such section.
   Section* section = nullptr;
@@ -258,6 +292,7 @@ bool FBConfigFile::Set(const char* pSection, const char* pKey, const char* pValu
     host::Log("cannot write the configuration file %s: %s", mPath.c_str(), why.c_str());
     return false;
   }
+  mStamp = platform::FileStamp(mPath);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -40,7 +41,7 @@ namespace host {
 bool ListExportedSymbols(const std::string& pPath, const std::string& pPrefix, std::vector<std::string>& pNames,
                          std::string& pError) {
   pNames.clear();
-  std::ifstream in(pPath, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(pPath), std::ios::binary);
   if (!in) {
     pError = "cannot open " + pPath;
     return false;

@@ -358,6 +358,21 @@ TEST(CgiFiles, FileReadsAsItsBytes) {
     }
 }
 
+// A take's records are held whole: a file past the budget (sparse, costing
+// nothing on disk) is refused before a byte of it is read.
+TEST(CgiFiles, AFileLargerThanATakeCanBeIsRefusedUnread) {
+    TempFolder folder;
+    const std::string path = folder.File("huge.cgi");
+    folder.Write("huge.cgi", std::string(64, '\x90'));
+    std::filesystem::resize_file(path, kCgiMaxFileBytes + 1);
+    SCgiTake take;
+    std::string error;
+    EXPECT_FALSE(ReadCgiTake(path.c_str(), take, error));
+    EXPECT_EQ(error, "cannot read '" + path +
+                         "': it holds 1.0 GiB (1073741825 bytes), more than a take can (at most 1073741824 bytes)");
+    EXPECT_TRUE(take.records.empty());
+}
+
 TEST(CgiFiles, ReadingAndWritingFailuresSayWhy) {
     TempFolder folder;
     SCgiTake take;

@@ -90,10 +90,16 @@ TEST_F(Link, FetchReturnsNewestOfThoseWaiting) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(s.packetNumber, 3.0f);
     EXPECT_EQ(s.position[0], -200.0f);  // Init asked for host space
+    // The three packets of the fetch, oldest first.
+    ASSERT_EQ(link.GetFetchedPacketCount(), 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(static_cast<const uint8_t*>(link.GetFetchedPacket(k))[4], uint8_t(k + 1)) << k;
+    EXPECT_EQ(link.GetFetchedPacket(3), nullptr);
     // Nothing new: the same sample again and 0.
     EXPECT_EQ(link.FetchDataPacket(s, 0, count, false), 0);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(s.packetNumber, 3.0f);
+    EXPECT_EQ(link.GetFetchedPacketCount(), 0);
 }
 
 TEST_F(Link, TimeCodeRateSettlesAtLargestFramePlusOne) {

@@ -41,6 +41,13 @@ TEST(PacketSequence, CountsWhatTheNumbersTell) {
         {"a restart after a gap", {5000, 5003, 1, 2}, 2, 0, 0, 2},
         {"a jump no loss explains", {1, 2, 2 + (1u << 24) + 1, 2 + (1u << 24) + 2}, 0, 0, 0, 2},
         {"a long outage", {1, 2 + (1u << 20)}, 1u << 20, 0, 0, 1},
+        // A sender started again 30 packets into its run, then losing every third.
+        {"an early restart", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 1,  2,  4,  5,  7,  8,  10, 11,
+                              13, 14, 16, 17, 19, 20, 22, 23, 25, 26, 28, 29, 31, 32, 34, 35, 37},
+         12, 0, 0, 2},
+        {"a restart after three", {1, 2, 3, 1, 2, 3}, 0, 0, 0, 2},
+        {"a repeat a few places late", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3}, 0, 1, 0, 1},
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,22 +87,59 @@ TEST_F(Udp, DatagramBoundariesMeanNothingToTheFramer) {
     EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(0) + 4), 3u);
 }
 
-TEST_F(Udp, OversizeDatagramFailsWholeAndNothingOfItIsFramed) {
-    LogCapture log;
+// Datagrams no crane sends, before a packet: each is skipped whole, counted as
+// a missed sync, and the packet behind them still arrives in the same call.
+TEST_F(Udp, EmptyAndOversizeDatagramsAreSkippedAndTheSocketDrained) {
+    Bytes big;
+    for (uint32_t n = 1; n <= 6; ++n) big = Join({big, WirePacket(n)});  // 384 bytes
+    const Bytes justOver(301, 0xA5);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> before;
+        size_t oversizeLines;
+    } cases[] = {
+        {"four empty datagrams", {{}, {}, {}, {}}, 0},
+        {"six packets in one datagram", {big}, 1},
+        {"301 bytes", {justOver}, 1},
+        {"empty, oversize, empty", {{}, big, {}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CReadingUDP udp;
+        ASSERT_TRUE(udp.Open(options));
+        UdpSender tx(options.port);
+        for (int round = 0; round < 3; ++round) {
+            for (const Bytes& junk : c.before) ASSERT_TRUE(tx.Send(junk));
+            ASSERT_TRUE(tx.Send(WirePacket(uint32_t(7 + round))));
+        }
+        Settle();
+        EXPECT_TRUE(udp.ProcessStream());
+        ASSERT_EQ(udp.GetWaitingCount(), 3u);
+        for (int round = 0; round < 3; ++round) EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(round) + 4), 7u + round);
+        EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, 3u * 64u);  // nothing of the junk is framed
+        EXPECT_EQ(udp.GetReceptionStatus().missedSyncs, uint32_t(3 * c.before.size()));
+        EXPECT_EQ(udp.GetReceptionStatus().completePackets, 3u);
+        EXPECT_EQ(log.Count("received packet size - -1, error code - " + std::to_string(kMessageTooLong)),
+                  3 * c.oversizeLines);
+        EXPECT_EQ(log.Count("received an empty datagram, skipped"), 3 * (c.before.size() - c.oversizeLines));
+        EXPECT_TRUE(udp.IsOpen());
+    }
+}
+
+// Skipped datagrams take their places in the call's bound, so a flood of
+// empty ones cannot hold the fetch either.
+TEST_F(Udp, SkippedDatagramsCountAgainstTheBoundPerCall) {
     CReadingUDP udp;
     ASSERT_TRUE(udp.Open(options));
     UdpSender tx(options.port);
-    Bytes big;
-    for (uint32_t n = 1; n <= 6; ++n) big = Join({big, WirePacket(n)});  // 384 bytes
-    ASSERT_TRUE(tx.Send(big));
-    ASSERT_TRUE(tx.Send(WirePacket(7)));
+    for (int n = 0; n < CReadingUDP::kMaxDatagramsPerCall; ++n) ASSERT_TRUE(tx.Send({}));
+    ASSERT_TRUE(tx.Send(WirePacket(1)));
     Settle();
-    EXPECT_FALSE(udp.ProcessStream());  // a failed receive ends the call's reading
+    EXPECT_FALSE(udp.ProcessStream());
+    EXPECT_EQ(udp.GetReceptionStatus().missedSyncs, uint32_t(CReadingUDP::kMaxDatagramsPerCall));
     EXPECT_TRUE(udp.ProcessStream());
-    EXPECT_EQ(log.Count("received packet size - -1, error code - " + std::to_string(kMessageTooLong)), 1u);
-    EXPECT_EQ(udp.GetReceptionStatus().totalCharsRead, 64u);
-    ASSERT_EQ(udp.GetWaitingCount(), 1u);
-    EXPECT_EQ(LoadWireWord(udp.GetCachedPacket(0) + 4), 7u);
+    EXPECT_EQ(udp.GetWaitingCount(), 1u);
 }
 
 TEST_F(Udp, EveryWaitingDatagramIsDrainedInOneCall) {
@@ -140,26 +177,33 @@ protected:
     int64_t SteadyNow_ms() const override { return now_ms; }
 };
 
-TEST_F(Udp, SilenceClosesAfterTwentySecondsHoweverOftenItIsAsked) {
+// UDP has no connection to lose: a crane that pauses longer than the notice
+// (a break on set) is said on the log once, and its next packets arrive.
+TEST_F(Udp, SilenceIsSaidOnceAndTheSocketKeepsListening) {
     LogCapture log;
     ClockedUdp udp;
     ASSERT_TRUE(udp.Open(options));
+    UdpSender tx(options.port);
     // A client polling in a tight loop: thousands of empty calls in no time.
     for (int i = 0; i < 5000; ++i) udp.ProcessStream();
-    EXPECT_TRUE(udp.IsOpen());
-    udp.now_ms += CReadingUDP::kSilenceTimeout_ms - 1;
+    udp.now_ms += CReadingUDP::kSilenceNotice_ms - 1;
     udp.ProcessStream();
-    EXPECT_TRUE(udp.IsOpen());
-    EXPECT_EQ(log.Count("Server is not responding, closing connection"), 0u);
-    udp.now_ms += 1;
-    udp.ProcessStream();
-    EXPECT_FALSE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding for 20 s, still listening"), 0u);
+    udp.now_ms += 1000;
     for (int i = 0; i < 10; ++i) udp.ProcessStream();
-    EXPECT_EQ(log.Count("Server is not responding, closing connection"), 1u);
-    EXPECT_EQ(LogCapture::Lines().back().second, kLogWarning);
+    EXPECT_TRUE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding for 20 s, still listening"), 1u);
+    EXPECT_EQ(log.Count("Server is not responding, closing connection"), 0u);
+
+    ASSERT_TRUE(tx.Send(WirePacket(1)));
+    Settle();
+    EXPECT_TRUE(udp.ProcessStream());
+    EXPECT_EQ(udp.GetWaitingCount(), 1u);
+    EXPECT_EQ(log.Count("Server is sending again after 20 s"), 1u);
 }
 
 TEST_F(Udp, DataRestartsTheSilence) {
+    LogCapture log;
     ClockedUdp udp;
     ASSERT_TRUE(udp.Open(options));
     UdpSender tx(options.port);
@@ -169,10 +213,11 @@ TEST_F(Udp, DataRestartsTheSilence) {
     udp.ProcessStream();
     udp.now_ms += 15000;  // 30 s after opening, 15 s after the datagram
     udp.ProcessStream();
-    EXPECT_TRUE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding for 20 s, still listening"), 0u);
     udp.now_ms += 5000;
     udp.ProcessStream();
-    EXPECT_FALSE(udp.IsOpen());
+    EXPECT_EQ(log.Count("Server is not responding for 20 s, still listening"), 1u);
+    EXPECT_TRUE(udp.IsOpen());
 }
 
 TEST_F(Udp, PortsThatDoNotExistAreRefused) {

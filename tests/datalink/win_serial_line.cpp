@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,9 @@
 #include "log_capture.h"
 #include "loopback.h"
 #include "reading_serial.h"
+#include "verimast/serial_line.h"
+
+#include <windows.h>
 
 using namespace NVerimast;
 using Texts = std::vector<std::string>;
@@ -87,6 +91,22 @@ TEST_F(WineSerial, OpensAt115200WhateverTheOptionsSay) {
     CReadingSerial serial;
     ASSERT_TRUE(serial.Open(SerialOptions(port, 9600)));
     EXPECT_EQ(Feeder("T"), "115200 raw");
+}
+
+TEST(SerialLineSetting, IsBinary115200EightNoneOneWithoutFlowControl) {
+    DCB dcb;
+    std::memset(&dcb, 0xff, sizeof dcb);
+    FillSerialLineSetting(dcb);
+    EXPECT_EQ(dcb.DCBlength, sizeof(DCB));
+    EXPECT_EQ(dcb.fBinary, 1u);
+    EXPECT_EQ(dcb.BaudRate, 115200u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fParity | dcb.fOutxCtsFlow | dcb.fOutxDsrFlow | dcb.fOutX | dcb.fInX | dcb.fNull | dcb.fAbortOnError,
+              0u);
+    EXPECT_EQ(dcb.fDtrControl, unsigned(DTR_CONTROL_DISABLE));
+    EXPECT_EQ(dcb.fRtsControl, unsigned(RTS_CONTROL_DISABLE));
 }
 
 TEST_F(WineSerial, PortsAboveNineOpenThroughTheDevicePrefix) {

@@ -227,6 +227,42 @@ TEST_F(Live, NothingReachesTheCameraBeforeTheFirstSampleOfAnActivation) {
     EXPECT_EQ(Numbers(camera, "Lcl Translation"), (std::vector<double>{-500, 600, -400}));
 }
 
+// The HUD tells a crane that stops sending, once, and its coming back; the
+// host's own clock measures it (the real pause runs in crane_pause_orhost).
+TEST_F(Live, SilenceAndDataComingBackAreSaidOnTheHud) {
+    int port = FreeUdpPort();
+    FBConstraint* d = UdpDevice(port);
+    FBComponent* camera = GoLive(d);
+    ASSERT_NE(camera, nullptr);
+    Run(100);  // 4 s before any data: nothing has stopped yet
+    HudTake();
+    EXPECT_EQ(HudTake(), std::vector<std::string>{});
+    UdpSender tx(port);
+    ASSERT_TRUE(tx.Send(Packet(1, 100)));
+    Settle();
+    Run(1);
+    Run(49);  // 1.96 s since the packet
+    EXPECT_EQ(HudTake(), std::vector<std::string>{});
+    Run(1);
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"No data from the crane for 2 s"});
+    Run(200);  // said once, however long it lasts
+    EXPECT_EQ(HudTake(), std::vector<std::string>{});
+    ASSERT_TRUE(tx.Send(Packet(2, 101)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"Data from the crane again after 10 s"});
+    EXPECT_EQ(Numbers(camera, "Packet Number"), std::vector<double>{2});
+    ASSERT_TRUE(tx.Send(Packet(3, 102)));
+    Settle();
+    Run(1);
+    EXPECT_EQ(HudTake(), std::vector<std::string>{});
+
+    // Off line nothing is expected, so nothing is said.
+    Set(d, "Live", "false");
+    Run(100);
+    EXPECT_EQ(HudTake(), std::vector<std::string>{});
+}
+
 TEST_F(Live, StreamingRateAndTheFrameRateWarning) {
     int port = FreeUdpPort();
     FBConstraint* d = UdpDevice(port);

@@ -56,6 +56,23 @@ TEST_F(ServicesTest, ConfigFileStoresTheRepeatedKeyItReads) {
             "[Network]\nPort = 15246\nPort = 2\n");
 }
 
+// Read once: Get answers from what was read, and Set reads the file again
+// only when another writer changed it, keeping that writer's keys.
+TEST_F(ServicesTest, ConfigFileIsReadOnceAndAgainOnlyAfterAnotherWriter) {
+  std::ofstream(mFolder + "/Once.txt") << "[S]\nA = 1\n";
+  FBConfigFile config("@Once.txt");
+  std::ofstream(mFolder + "/Once.txt") << "[S]\nA = 2\nB = 3\n";
+  EXPECT_STREQ(config.Get("S", "A"), "1");
+  EXPECT_EQ(config.Get("S", "B"), nullptr);
+  ASSERT_TRUE(config.Set("S", "C", "4"));
+  EXPECT_EQ(ReadFile(mFolder + "/Once.txt"), "[S]\nA = 2\nB = 3\nC = 4\n");
+  EXPECT_STREQ(config.Get("S", "B"), "3");
+  FBConfigFile other("@Once.txt");
+  ASSERT_TRUE(other.Set("T", "D", "5"));
+  ASSERT_TRUE(config.Set("S", "A", "6"));
+  EXPECT_EQ(ReadFile(mFolder + "/Once.txt"), "[S]\nA = 6\nB = 3\nC = 4\n\n[T]\nD = 5\n");
+}
+
 TEST_F(ServicesTest, ConfigFileRefusesWhatItCannotKeep) {
   struct Case {
     const char* file;

@@ -83,7 +83,7 @@ def take(wine, orhost, plugins, config, env, verimast, storage_win, start_tc, ex
     port = free_udp_port()
     host = subprocess.Popen([wine, orhost, "--plugins", windows_path(plugins), "--config", config, "--quiet"],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                            text=True, bufsize=1)
+                            text=True, encoding="utf-8", errors="replace", bufsize=1)
 
     def send(*lines):
         host.stdin.write("\n".join(lines) + "\n")
@@ -164,6 +164,23 @@ def main():
     check(sorted(f for f in os.listdir(storage) if f.endswith((".fbx", ".cgi"))) ==
           ["10_00_00_00.cgi", "10_00_00_00.fbx", "11_00_00_00.cgi", "11_00_00_00.fbx"], str(os.listdir(storage)))
     check(not [f for f in os.listdir(config_linux + "/user") if f.endswith(".tmp")], "no temporary settings left")
+
+    print("== take 3: a Storage Path and a configuration folder named outside ASCII", flush=True)
+    folder = "verimast-takes-J\u00fcrgen"
+    storage_u = os.path.join(drive_c, folder)
+    config_u = os.path.join(drive_c, "verimast-config-J\u00fcrgen")
+    for d in (storage_u, config_u):
+        shutil.rmtree(d, ignore_errors=True)
+    os.mkdir(storage_u)
+    rc, out = take(wine, orhost, plugins, config_u.replace(drive_c, "C:").replace("/", "\\") + "\\user", env,
+                   verimast, "C:\\" + folder, "12:00:00:00")
+    hud = [l[6:] for l in out if l.startswith("[HUD] ")]
+    check(rc == 0, "orhost.exe ran the third take (status %d)" % rc)
+    check("FBX Camera Saved - C:\\%s\\12_00_00_00.fbx" % folder in hud, "FBX saved under %s: %s" % (folder, hud))
+    check("Doroza CGI Saved - C:\\%s\\12_00_00_00.cgi" % folder in hud, "CGI saved under %s" % folder)
+    check(sorted(os.listdir(storage_u)) == ["12_00_00_00.cgi", "12_00_00_00.fbx"], str(os.listdir(storage_u)))
+    check(os.path.isfile(os.path.join(config_u, "user", "VerimastTracker.txt")),
+          "settings file in the configuration folder named outside ASCII")
 
     print("== the Linux tools read what Windows wrote", flush=True)
     info = subprocess.run([verimast, "cgi", "info", os.path.join(storage, "10_00_00_00.cgi")], capture_output=True,

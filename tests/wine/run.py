@@ -9,14 +9,17 @@ its registry (a link dropped into dosdevices later opens but is not listed), so
 the driver writes that key and restarts the prefix's wineserver. The serial test program asks this
 driver over loopback UDP to write bytes on a line's master side ("W" + bytes)
 or to report the line settings it sees ("T")."""
+import fcntl
 import os
 import pty
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import threading
+import time
 
 COM, COM_HIGH = 5, 12
 
@@ -69,6 +72,79 @@ def tool_round_trip(wine, build_dir, env):
     print(decoded.stdout.strip() if ok else "FAILED: %s %s %s %s" % (sent.stderr, decoded.stdout, decoded.stderr,
                                                                      refused.stderr))
     return ok
+
+
+def serial_hang_up(wine, build_dir, linux_build_dir, env, master, slave, com):
+    """A take over COMn that the Linux side hangs up: orhost.exe with the plug-in
+    reading the pseudo-terminal, 75 packets of a take, both ends of the line
+    closed, the cable question answered "Yes", the reconnect refused. The take
+    is saved with every packet and the HUD says so. Wine's wineserver prints
+    its object table when the line goes: that output is not checked."""
+    packets = 75
+    verimast = os.path.join(linux_build_dir, "bin", "verimast")
+    print("== wine orhost.exe: COM%d hangs up during a take" % com, flush=True)
+    with tempfile.TemporaryDirectory() as work:
+        stream = os.path.join(work, "stream.bin")
+        subprocess.run([verimast, "send", "--file", stream, "--count", str(packets + 1), "--rate", "25", "--quiet"],
+                       check=True, capture_output=True)
+        data = open(stream, "rb").read()
+        storage = os.path.join(work, "takes")
+        os.mkdir(storage)
+        host = subprocess.Popen([wine, os.path.join(build_dir, "bin", "orhost.exe"), "--plugins",
+                                 "Z:" + os.path.join(build_dir, "lib", "plugins").replace("/", "\\"), "--config",
+                                 "Z:" + os.path.join(work, "config").replace("/", "\\"), "--quiet"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                                text=True, bufsize=1)
+
+        def sync(*lines):
+            host.stdin.write("\n".join(lines + ('get dev "Auto Connect"',)) + "\n")
+            host.stdin.flush()
+            out = []
+            while True:
+                line = host.stdout.readline()
+                if not line:
+                    raise SystemExit("orhost.exe ended early:\n" + "\n".join(out))
+                if line.startswith('dev "Auto Connect" = '):
+                    return out
+                out.append(line.rstrip("\r\n"))
+
+        def packet(n):
+            os.write(master, data[64 * n:64 * (n + 1)])
+            for _ in range(1000):  # the evaluation reads what the line holds
+                if struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0\0\0\0"))[0] >= 64:
+                    break
+                time.sleep(0.001)
+            return sync("evaluate 1 --rate 25")
+
+        storage_win = "Z:" + storage.replace("/", "\\")
+        out = sync("fps 25", 'create "Browsing/Templates/Devices" "Verimast Device" dev', 'set dev "Auto Connect" false',
+                   "idle", 'set dev "Avaliable Ports" COM%d' % com, 'set dev "Storage Path" "%s"' % storage_win,
+                   'set dev "Record Relative Time" false', 'set dev "Active" true', "idle", 'get dev "Live"')
+        live = 'dev "Live" = true' in out
+        packet(0)  # the sample before the take names it
+        sync("record on", "play")
+        for n in range(1, packets + 1):
+            packet(n)
+        os.close(master)  # the crane's end of the line goes away
+        os.close(slave)
+        out = sync("answer Yes", "evaluate 5 --rate 25", "stop", "record off", "idle", "idle", 'get dev "Active"',
+                   "trace")
+        host.stdin.close()
+        host.wait(timeout=60)
+        hud = [l[6:] for l in out if l.startswith("[HUD] ")]
+        files = sorted(os.listdir(storage))
+        cgi = [f for f in files if f.endswith(".cgi")]
+        info = subprocess.run([verimast, "cgi", "info", os.path.join(storage, cgi[0])], capture_output=True,
+                              text=True).stdout if cgi else ""
+        checks = [(live, "the device went live on COM%d" % com),
+                  ('dev "Active" = false' in out, "the reconnect was refused"),
+                  ("Link lost during a take: the packets recorded so far are saved as the take" in hud, "HUD: %s" % hud),
+                  (len(files) == 2 and len(cgi) == 1, "saved: %s" % files),
+                  (cgi and ("Doroza CGI Saved - %s\\%s" % (storage_win, cgi[0])) in hud, "the HUD names the CGI"),
+                  ("%d records" % packets in info, "the take holds every packet: %s" % info.strip()[:200])]
+    for ok, what in checks:
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+    return all(ok for ok, _ in checks)
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -156,14 +232,20 @@ def main(build_dir, linux_build_dir):
             print("FAILED: %s (status %d)" % (exe, rc), flush=True)
         failed += rc != 0
         passed += rc == 0
-    for ok in (tool_round_trip(wine, build_dir, env),
+    print("== the package, unpacked into a host folder", flush=True)
+    package = subprocess.run([sys.executable, os.path.join(top, "tests", "plugin", "package_test.py"), build_dir,
+                              os.path.join(build_dir, "bin", "orhost.exe"), "--wine", wine], env=env).returncode == 0
+    for ok in (tool_round_trip(wine, build_dir, env), package,
                subprocess.run([sys.executable, os.path.join(HERE, "end_to_end.py"), wine, build_dir,
-                               linux_build_dir], env=env).returncode == 0):
+                               linux_build_dir], env=env).returncode == 0,
+               serial_hang_up(wine, build_dir, linux_build_dir, env, *lines[COM_HIGH], COM_HIGH)):
         failed += not ok
         passed += ok
     print("Left to Linux: pseudo-terminal serial lines, the POSIX port folder's port list, a file size limit "
           "as a full disk, a named pipe and /dev/zero, the POSIX desktop opener, Blender, and the orhost "
-          "cases driven by shell and Python scripts (end_to_end.py drives orhost.exe instead).")
+          "cases driven by shell and Python scripts (end_to_end.py drives orhost.exe instead), and the build "
+          "against an installed SDK folder (a build with CMake and Ninja on the build machine, not a program "
+          "run; its Windows form needs MSVC and the host's SDK).")
     print("wine: %d passed, %d failed" % (passed, failed))
     stop.set()
     thread.join()

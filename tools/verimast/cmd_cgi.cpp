@@ -105,10 +105,16 @@ void PrintJumps(const TakeFacts& facts, bool timeCode) {
     if (facts.jumps.size() > kListed) std::printf("jump       … and %zu more\n", facts.jumps.size() - kListed);
 }
 
-void Info(const char* path, const SCgiTake& take, double rate) {
+// "2 records hold a time code that cannot be, the first record 7 (TC 31:63:63:31); ...".
+std::string ImpossibleTimeCodes(const SCgiTake& take, const TakeTiming& timing) {
+    return std::to_string(timing.impossible) + (timing.impossible == 1 ? " record holds" : " records hold") +
+           " a time code that cannot be, the first record " + std::to_string(timing.firstImpossible) + " (" +
+           At(take, timing.firstImpossible) + "); left out of the take's timing";
+}
+
+void Info(const char* path, const SCgiTake& take, double rate, double fps, const TakeTiming& timing) {
     const auto& recs = take.records;
     bool binary = take.form == ECgiForm::kBinary;
-    const TakeTiming timing = TimeTake(recs);
     std::printf("file       %s\n", path);
     std::printf("form       %s, %zu records\n", binary ? "binary" : "text", recs.size());
     bool timeCode = false;
@@ -120,12 +126,16 @@ void Info(const char* path, const SCgiTake& take, double rate) {
         if (rate > 0)
             std::printf("duration   %.3f s at %g packets/s (--rate)\n", double(recs.size()) / rate, rate);
         else if (timing.fps > 0)
-            std::printf("duration   %.3f s of time code at %u fps, %.4g packets/s\n", timing.span, timing.fps,
+            std::printf("duration   %.3f s of time code at %s fps, %.4g packets/s\n", timing.span,
+                        RateText(timing).c_str(), timing.packetsPerSecond);
+        else if (!timing.seconds.empty())
+            std::printf("duration   %.3f s of frame numbers at %g fps (--fps), %.4g packets/s\n", timing.span, fps,
                         timing.packetsPerSecond);
         else
             std::printf("duration   unknown: %s (give --rate HZ)\n",
                         timeCode ? "the time code does not turn over a second, so it does not tell its rate"
                                  : "frame numbers carry no rate");
+        if (timing.standsStill) std::printf("note       time code stands still: keys at the packet rate\n");
     }
     const TakeFacts facts = FindTakeFacts(take, timing);
     if (binary) {
@@ -164,6 +174,7 @@ void Info(const char* path, const SCgiTake& take, double rate) {
         for (const Lens& l : lens) PrintLens(l);
         std::printf("%-10s %12.4f %12.4f\n", kChannels[6], lo[6], hi[6]);
     }
+    if (timing.impossible) std::printf("bad tc     %s\n", ImpossibleTimeCodes(take, timing).c_str());
     if (take.lastLineUnterminated)
         std::printf("note       the last line has no line feed (the host importer skips such a line)\n");
     if (!take.problem.empty()) std::printf("not read   %s\n", take.problem.c_str());
@@ -179,7 +190,8 @@ bool WriteText(FILE* out, const SCgiTake& take) {
     return true;
 }
 
-// The seconds column: at --rate, else by the time code, else empty.
+// The seconds column: at --rate, else each record's key since the first as
+// the importer keys it, else empty.
 bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& timing) {
     if (std::fputs("record,seconds,packet,timecode,frame,x,y,z,pan,tilt,roll,zoom,focus,iris,track\n", out) < 0)
         return false;
@@ -206,7 +218,7 @@ bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& ti
 
 struct CgiOptions {
     std::string action, path, outPath;
-    double rate = 0;
+    double rate = 0, fps = 0;
 };
 
 int RunCgi(const CgiOptions& o) {
@@ -219,12 +231,14 @@ int RunCgi(const CgiOptions& o) {
     SCgiTake take;
     if (!ReadTakeArgument("cgi", path, take)) return kExitFailure;
     const double rate = o.rate;
+    const TakeTiming timing = TimeTake(take.records, o.fps);
     if (info) {
-        Info(path, take, rate);
+        Info(path, take, rate, o.fps, timing);
         std::fflush(stdout);
-        return take.problem.empty() ? 0 : Fail("cgi", "%s: %s", path, take.problem.c_str());
+        if (!take.problem.empty()) Fail("cgi", "%s: %s", path, take.problem.c_str());
+        if (timing.impossible) Fail("cgi", "%s: %s", path, ImpossibleTimeCodes(take, timing).c_str());
+        return take.problem.empty() && !timing.impossible ? 0 : kExitFailure;
     }
-    const TakeTiming timing = TimeTake(take.records);
     if (plot) {
         std::string error;
         if (!PlotTake(take, timing, rate, path, outPath, error)) return Fail("cgi", "%s", error.c_str());
@@ -257,7 +271,7 @@ void AddCgi(CLI::App& tool) {
     auto o = std::make_shared<CgiOptions>();
     CLI::App* app =
         AddCommand(tool, "cgi", "inspect a CGI take (info), convert it (text, csv) or draw it (plot)",
-                   "info|text|csv|plot FILE [-o OUT] [--rate HZ]",
+                   "info|text|csv|plot FILE [-o OUT] [--rate HZ] [--fps RATE]",
                    "  info   a take's summary: records, form, time-code span, duration, checksum and\n"
                    "         sync validity of binary records, lost, repeated and reordered packets,\n"
                    "         time-code jumps, min/max of every channel (lens values as a receiver shows them)\n"
@@ -285,4 +299,9 @@ void AddCgi(CLI::App& tool) {
               "packets per second for durations and the csv time column\n"
               "(default: what the take's time code tells; a take that does not tell has none)",
               "HZ");
+    AddNumber(app, "--fps", o->fps, 1, 1000,
+              "the camera's frame rate the take was recorded at, as the importing scene's:\n"
+              "23.976 or 29.97 run a 24 or 30 fps time code 1000/1001 slow, and frame\n"
+              "numbers count frames of it (default: the time code's own count)",
+              "RATE");
 }

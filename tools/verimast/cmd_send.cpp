@@ -64,6 +64,8 @@ void MoveAt(const Move& m, double t, WireFields& f) {
     }
 }
 
+constexpr size_t kOversizeDatagram = 400;
+
 uint32_t StatusWord() { return 0x1u | 0x2u; }  // run, camera
 
 // One packet, in two writes (two datagrams over UDP) when split.
@@ -77,6 +79,9 @@ struct SendOptions {
     std::string serial, file, from, startTc = "10:00:00:00";
     double rate = 0, seconds = 0, tcRate = 0;
     long count = -1, garbageEvery = 0, badEvery = 0, burst = 1, skipEvery = 0, repeatEvery = 0, swapEvery = 0;
+    // --pause-after N:S; N below 0 means no pause.
+    double pauseAfter = -1, pauseSeconds = 0;
+    long emptyBefore = 0, oversizeEvery = 0;
     bool frames = false, split = false, quiet = false;
     Move move;
 };
@@ -118,6 +123,13 @@ int RunSend(SendOptions& o) {
     if (tcRate == 0) tcRate = std::min(30.0, std::max(1.0, std::round(rate)));
     if (start.frames >= unsigned(tcRate))
         return Fail("send", "--start-tc frames %u do not exist at %g fps", start.frames, tcRate), kExitUsage;
+    const bool pauses = o.pauseAfter >= 0;
+    if (pauses && (o.pauseAfter != std::floor(o.pauseAfter) || o.pauseAfter > 2147483647.0 || !(o.pauseSeconds > 0) ||
+                   o.pauseSeconds > 1e6))
+        return Fail("send", "--pause-after needs N:S, a whole number of packets and seconds above 0, e.g. 25:21"),
+               kExitUsage;
+    if ((o.emptyBefore > 0 || o.oversizeEvery > 0) && (!o.serial.empty() || !o.file.empty()))
+        return Fail("send", "--empty-before and --oversize-every are datagrams: UDP only"), kExitUsage;
 
     std::string error, target;
     std::unique_ptr<PacketOut> out;
@@ -141,6 +153,9 @@ int RunSend(SendOptions& o) {
     for (long k = 0; total < 0 || k < total; ++k) {
         double due = double(k - k % burst) / rate;
         if (seconds > 0 && due >= seconds) break;
+        // A crane that stops for a while: the packets after the pause carry on
+        // where it stopped, later by the pause.
+        if (pauses && double(k) >= o.pauseAfter) due += o.pauseSeconds;
         if (o.file.empty()) {
             double wait = t0 + due - NowSeconds();
             while (wait > 0 && !StopRequested()) {
@@ -183,6 +198,9 @@ int RunSend(SendOptions& o) {
             heldSize = size;
             continue;
         }
+        for (long e = 0; e < o.emptyBefore; ++e)
+            if (!out->Write(bytes, 0))
+                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
         const int times = Every(o.repeatEvery, k) ? 2 : 1;
         for (int r = 0; r < times; ++r) {
             if (!Write(*out, bytes, size, split))
@@ -194,6 +212,12 @@ int RunSend(SendOptions& o) {
                 return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
             ++sent;
             heldSize = 0;
+        }
+        if (Every(o.oversizeEvery, k)) {
+            // Larger than any receive of the crane's stream: junk from elsewhere.
+            static const std::vector<uint8_t> oversize(kOversizeDatagram, 0x55);
+            if (!out->Write(oversize.data(), oversize.size()))
+                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
         }
         if (!quiet && NowSeconds() - lastProgress >= 1.0) {
             lastProgress = NowSeconds();
@@ -272,6 +296,15 @@ void AddSend(CLI::App& tool) {
         ->group(faults);
     AddWhole(app, "--repeat-every", o->repeatEvery, 1, 2147483647, "every Nth packet is sent twice")->group(faults);
     AddWhole(app, "--swap-every", o->swapEvery, 1, 2147483647, "every Nth packet is sent after the one that follows it")
+        ->group(faults);
+    AddWhole(app, "--empty-before", o->emptyBefore, 1, 1000, "N empty datagrams before each packet (UDP)")
+        ->group(faults);
+    AddWhole(app, "--oversize-every", o->oversizeEvery, 1, 2147483647,
+             "a 400-byte datagram of junk after every Nth packet (UDP)")
+        ->group(faults);
+    AddRange(app, "--pause-after", o->pauseAfter, o->pauseSeconds,
+             "after the Nth packet send nothing for S seconds; the packets that\nfollow carry on where it stopped",
+             "N:S")
         ->group(faults);
     app->add_flag("--split", o->split, "each packet in two writes (two datagrams over UDP)")->group(faults);
     AddWhole(app, "--burst", o->burst, 1, 1000, "N packets at once every N periods (the same mean rate)")

@@ -21,7 +21,7 @@ void AddLinkOptions(CLI::App* app, LinkChoice& choice);
 // StartDataStream). On failure prints one line with the link's own reason.
 // With --udp 0 the system picks the port: `choice` gets the bound one.
 bool OpenLink(NVerimast::CVerimast_Hardware& link, LinkChoice& choice, const char* command);
-// Reopens a link whose UDP socket closed itself after a silence.
+// Reopens a link whose transport closed under it (a serial line that hung up).
 void KeepLinkOpen(NVerimast::CVerimast_Hardware& link, const LinkChoice& choice);
 std::string LinkName(const LinkChoice& choice);
 // The link's last error line since OpenLink (empty when none).

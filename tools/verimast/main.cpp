@@ -1,8 +1,15 @@
 // verimast: command-line tools around the crane data link.
+#include <csignal>
+
 #include "commands.h"
 #include "options.h"
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+    // A file-size limit fails the write that reaches it (reported, nothing
+    // half-written left) instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App tool("Command-line tools around the crane data link; 'verimast COMMAND --help' for the options of each.",
                   "verimast");
     tool.set_help_flag("-h,--help", "show this help and exit")->group("options");

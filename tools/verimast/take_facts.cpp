@@ -46,8 +46,9 @@ TakeFacts FindTakeFacts(const SCgiTake& take, const TakeTiming& timing) {
     bool any = false;
     for (size_t i = 0; i < recs.size(); ++i) {
         const uint32_t word = LoadWireWord(recs[i].data() + kWireFrame);
-        if (!IsTimeCodeWord(word)) continue;
-        const long long frame = std::llround(timing.seconds[i] * timing.fps);
+        STimeCode tc;
+        if (!DecodeTimeCode(word, tc) || !IsPossibleTimeCode(tc)) continue;
+        const long long frame = (long long)std::floor(timing.frames[i] + 1e-9);
         if (any && frame - before != 0 && frame - before != 1)
             facts.jumps.push_back({i, beforeWord, word, frame - before});
         before = frame;

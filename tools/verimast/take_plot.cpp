@@ -215,16 +215,11 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
     std::vector<double> x(n);
     std::string xLabel;
     if (rate <= 0 && !timing.seconds.empty()) {
+        // The take clock's times: packets sharing a frame already spread over it.
         x = timing.seconds;
-        // Packets faster than the time code share a frame: spread them over it.
-        for (size_t i = 0; i < n;) {
-            size_t end = i + 1;
-            while (end < n && x[end] == x[i]) ++end;
-            for (size_t k = i + 1; k < end; ++k) x[k] += double(k - i) / double(end - i) / timing.fps;
-            i = end;
-        }
-        xLabel = "time code, seconds from " + FrameText(LoadWireWord(take.records[0].data() + kWireFrame)).substr(3) +
-                 " (" + std::to_string(timing.fps) + " fps)";
+        const std::string first = FrameText(LoadWireWord(take.records[0].data() + kWireFrame));
+        xLabel = timing.fps ? "time code, seconds from " + first.substr(3) + " (" + RateText(timing) + " fps)"
+                            : "seconds from " + first;
     } else if (rate > 0) {
         for (size_t i = 0; i < n; ++i) x[i] = double(i) / rate;
         char text[64];

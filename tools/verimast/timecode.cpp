@@ -1,6 +1,7 @@
 #include "timecode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace NVerimast;
@@ -17,16 +18,12 @@ bool ParseTimeCode(const char* text, STimeCode& tc) {
     return true;
 }
 
+bool IsPossibleTimeCode(const STimeCode& tc) {
+    return tc.hours < 24 && tc.minutes < 60 && tc.seconds < 60 && tc.frames < 30;
+}
+
 STimeCode AddFrames(const STimeCode& start, uint64_t frames, unsigned fps) {
-    uint64_t total = TimeCodeFrameCount(start, fps) + frames;
-    STimeCode tc;
-    tc.frames = unsigned(total % fps);
-    total /= fps;
-    tc.seconds = unsigned(total % 60);
-    total /= 60;
-    tc.minutes = unsigned(total % 60);
-    tc.hours = unsigned(total / 60 % 24);
-    return tc;
+    return TimeCodeOfFrameCount(TimeCodeFrameCount(start, fps) + frames, fps);
 }
 
 std::string TimeCodeText(const STimeCode& tc) {
@@ -41,27 +38,54 @@ std::string FrameText(uint32_t w) {
     return "frame " + std::to_string(w);
 }
 
-TakeTiming TimeTake(const std::vector<CgiRecord>& records) {
+TakeTiming TimeTake(const std::vector<CgiRecord>& records, double cameraRate) {
     TakeTiming timing;
-    CTimeCodeRate rate;
-    for (const CgiRecord& r : records) rate.Add(LoadWireWord(r.data() + kWireFrame));
-    if (!rate.Known()) return timing;
-    timing.fps = rate.FramesPerSecond();
-    CDayUnwrap day;
-    double first = 0, last = 0;
-    timing.seconds.reserve(records.size());
+    // A time code that cannot be (31:63:63:31) is no evidence of the take's
+    // rate or time: the clock sees the other records only.
+    std::vector<const uint8_t*> pointers;
+    std::vector<size_t> kept;
+    pointers.reserve(records.size());
+    kept.reserve(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         STimeCode tc;
-        // A record without a time code in a take that has one keeps the time before it.
-        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc))
-            last = day.Next(TimeCodeSecondsOfDay(tc, timing.fps));
-        if (i == 0) first = last;
-        timing.seconds.push_back(last - first);
+        if (DecodeTimeCode(LoadWireWord(records[i].data() + kWireFrame), tc) && !IsPossibleTimeCode(tc)) {
+            if (timing.impossible++ == 0) timing.firstImpossible = i;
+            continue;
+        }
+        pointers.push_back(records[i].data());
+        kept.push_back(i);
     }
-    // A time code that steps back (a sender's clock set again) still spans
-    // from its earliest to its latest time.
-    const auto range = std::minmax_element(timing.seconds.begin(), timing.seconds.end());
-    timing.span = *range.second - *range.first + 1.0 / timing.fps;
+    STakeClockSettings settings;
+    settings.cameraRate = cameraRate > 0 ? cameraRate : 25.0;
+    const STakeClock clock = ClockTake(pointers.data(), pointers.size(), settings);
+    if (pointers.empty() || (clock.timeCode ? !clock.rateFromTake : cameraRate <= 0)) return timing;
+    timing.fps = clock.timeCode ? clock.timeCodeFps : 0;
+    timing.ntsc = clock.ntsc;
+    timing.standsStill = clock.standsStill;
+    const STakeKey& first = clock.keys[clock.firstKeyed < clock.keys.size() ? clock.firstKeyed : 0];
+    timing.seconds.reserve(records.size());
+    timing.frames.reserve(records.size());
+    double seconds = 0, inFrames = 0;
+    for (size_t i = 0, k = 0; i < records.size(); ++i) {
+        if (k < kept.size() && kept[k] == i) {
+            const STakeKey& key = clock.keys[k++];
+            seconds = KeySecondsBetween(clock, first, key);
+            inFrames = double(key.frame - first.frame) + (key.within - first.within);
+        }
+        timing.seconds.push_back(seconds);
+        timing.frames.push_back(inFrames);
+    }
+    // From the earliest record's frame to the end of the latest's, also where
+    // a time code steps back (a sender's clock set again).
+    const auto range = std::minmax_element(timing.frames.begin(), timing.frames.end());
+    const double frames = std::floor(*range.second + 1e-9) - std::floor(*range.first + 1e-9) + 1;
+    timing.span = frames * double(clock.frameNumerator) / double(clock.frameDenominator);
     timing.packetsPerSecond = double(records.size()) / timing.span;
     return timing;
+}
+
+std::string RateText(const TakeTiming& timing) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", timing.ntsc ? timing.fps * 1000.0 / 1001.0 : double(timing.fps));
+    return text;
 }

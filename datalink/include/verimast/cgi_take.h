@@ -28,6 +28,9 @@ using CgiRecord = std::array<uint8_t, kWirePacketSize>;
 enum class ECgiForm { kBinary, kText };
 
 constexpr size_t kCgiMaxLine = 1023;  // characters of a text line, line feed excluded
+// The largest take file read: 16 777 216 binary records, 46 hours at 100
+// packets a second. A larger file (a sparse one, say) is refused unread.
+constexpr uint64_t kCgiMaxFileBytes = uint64_t(1) << 30;
 
 struct SCgiTake {
     ECgiForm form = ECgiForm::kText;
@@ -43,7 +46,9 @@ ECgiForm DetectCgiForm(const uint8_t* data, size_t size);
 
 // Reads a take in either form. False only when the file cannot be read at all
 // (`error` says why); what could not be read of a readable file is in
-// take.problem, with every record before it in take.records.
+// take.problem, with every record before it in take.records. Only a regular
+// file of at most kCgiMaxFileBytes is read: a device or a pipe need not end,
+// and a take's records are held whole.
 bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error);
 
 // The same from bytes in memory.
@@ -61,6 +66,11 @@ bool ParseCgiTextLine(const char* begin, const char* end, CgiRecord& record);
 size_t FormatCgiTextLine(const uint8_t* record, char* out);
 
 enum class ECgiWriteError { kNone, kOpen, kWrite };
+
+// What WriteCgiTake adds to a path for the temporary file it writes first
+// (".XXXXXXXXXXXX.tmp"): a path within this much of the system's limit
+// cannot be written.
+constexpr size_t kCgiTemporarySuffixLength = 17;
 
 // Writes a take in the chosen form. A regular file is written under a fresh
 // temporary name in its folder and renamed into place when complete, so a

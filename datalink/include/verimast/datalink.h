@@ -241,6 +241,12 @@ public:
     // sender's running packet numbers of every packet fetched since
     // StartDataStream (see verimast/packet_sequence.h for the rule).
     SPacketSequenceStatus GetPacketSequenceStatus() const;
+    // The wire packets the latest FetchDataPacket took that its transport
+    // still holds, oldest first, the last the sample it gave (a burst larger
+    // than the transport's cache has lost its oldest here, never from the
+    // count or the recording). Valid until the next fetch; null outside.
+    int GetFetchedPacketCount() const;
+    const void* GetFetchedPacket(int index) const;
 
     void SetHardwareRate(float rate);
     float GetHardwareRate() const;

@@ -8,8 +8,12 @@
 // the current run:
 //   one above           in order
 //   more above          a gap: the numbers between are counted lost
-//   equal, or below and already seen within the last kReorderWindow numbers
+//   equal, or below and already seen within the last kRepeatReach numbers
 //                       a duplicate
+//   below and already seen further back, or the run's first number again
+//   after two or more others
+//                       a restart of the sender that had sent fewer than
+//                       kReorderWindow packets
 //   below, not yet seen within the window
 //                       out of order: it was counted lost, now it came late
 //   further below, or more than kRestartGap above
@@ -61,6 +65,9 @@ public:
     // A step forward this large is no loss a receiver could have had (over
     // two days of packets at 100 Hz): the sender started again elsewhere.
     static constexpr uint32_t kRestartGap = 1u << 24;
+    // A packet the network repeats arrives again within a few places; a
+    // number seen further back is a sender counting from its start again.
+    static constexpr uint32_t kRepeatReach = 8;
 
     CPacketSequence() { Reset(); }
 
@@ -98,6 +105,8 @@ public:
         if (behind <= kReorderWindow) {
             const uint64_t bit = uint64_t(1) << (behind - 1);
             if (m_seen & bit) {
+                if (behind > kRepeatReach || (number == m_runStart && behind >= 2))
+                    return StartRun(number, EPacketStep::kRestart);
                 ++s.duplicated;
                 return EPacketStep::kDuplicate;
             }

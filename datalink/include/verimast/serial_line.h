@@ -6,11 +6,19 @@
 
 #include <string>
 
+#if defined(_WIN32)
+struct _DCB;  // windows.h's DCB
+#endif
+
 namespace NVerimast {
 
 constexpr int kSerialLineBaud = 115200;
 
 #if defined(_WIN32)
+// The line setting as a DCB: 115200 8N1, binary, every other flag and
+// special character cleared.
+void FillSerialLineSetting(::_DCB& dcb);
+
 // Writes the line setting into an open COM device (`handle` is its HANDLE):
 // 115200 8N1, every flag and special character cleared. False when the
 // system refused it.

@@ -76,6 +76,19 @@ inline uint64_t TimeCodeFrameCount(const STimeCode& tc, uint32_t framesPerSecond
     return uint64_t(TimeCodeWholeSeconds(tc)) * framesPerSecond + tc.frames;
 }
 
+// The time code `frames` frames after midnight, counting `framesPerSecond`
+// to the second; the hours wrap at a day.
+inline STimeCode TimeCodeOfFrameCount(uint64_t frames, uint32_t framesPerSecond) {
+    STimeCode tc;
+    tc.frames = uint32_t(frames % framesPerSecond);
+    frames /= framesPerSecond;
+    tc.seconds = uint32_t(frames % 60);
+    frames /= 60;
+    tc.minutes = uint32_t(frames % 60);
+    tc.hours = uint32_t(frames / 60 % 24);
+    return tc;
+}
+
 // Seconds of the day of a time code counted at `framesPerSecond`; the frames
 // are left out for a rate of 0 or less.
 inline double TimeCodeSecondsOfDay(const STimeCode& tc, double framesPerSecond) {

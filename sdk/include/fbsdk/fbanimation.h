@@ -99,6 +99,10 @@ class FBSDK_DLL FBAnimationNode {
  public:
   class FBSDK_DLL NodeList {
    public:
+    // An exported class's copy would be instantiated (and fail) on Windows.
+    NodeList() = default;
+    NodeList(const NodeList&) = delete;
+    NodeList& operator=(const NodeList&) = delete;
     int GetCount() const { return static_cast<int>(mNodes.size()); }
     FBAnimationNode* operator[](int pIndex) const;
 

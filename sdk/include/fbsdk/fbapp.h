@@ -18,12 +18,22 @@ FBSDK_DLL bool FBMergeTransactionIsOn();
 
 // A settings file of sections, keys, values and one comment per key.
 // A name beginning with "@" lives in the per-user configuration folder;
-// other names are paths. Every Set writes the file at once (re-reading it
-// first, so that several users of the file keep each other's keys).
+// other names are paths. The file is read once, when the object is made; Get
+// answers from what was read. Every Set writes the file at once, reading it
+// again first only when another writer changed it since (so that several
+// users of the file keep each other's keys).
+//
+// Only a regular file of at most kMaxBytes of UTF-8 text is read (a leading
+// byte-order mark is skipped, and written back). Anything else at the path (a
+// device, a pipe, a larger file, UTF-16 or other text with NUL bytes, a file
+// that cannot be read) is left as it is: the trace says why, Get gives the
+// defaults and Set writes nothing.
 class FBSDK_DLL FBConfigFile {
  public:
   // pShared: the application's shared folder instead of the user's.
   // pReadOnly: Set changes nothing.
+  static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
+
   explicit FBConfigFile(const char* pFileName, bool pShared = false, bool pReadOnly = false);
 
   // The stored value, else pDefault. The text lives until the next Set or
@@ -32,6 +42,8 @@ class FBSDK_DLL FBConfigFile {
   // False for empty or multi-line names or values, or a file that cannot be written.
   bool Set(const char* pSection, const char* pKey, const char* pValue, const char* pComment = nullptr);
   const char* GetPath() const { return mPath.c_str(); }
+  // Why the file at the path is left as it is; empty when it was read (or is not there).
+  const std::string& RefusedBecause() const { return mRefused; }
 
  private:
   struct Entry {
@@ -44,9 +56,13 @@ class FBSDK_DLL FBConfigFile {
     std::vector<Entry> entries;
   };
   bool Load();
+  bool Refuse(const char* pWhy);
   bool Save(std::string& pError) const;
   std::string mPath;
   bool mReadOnly;
+  std::string mStamp;    // the version of the file last read or written; empty when there was none
+  std::string mRefused;  // why the file is left as it is; empty when it is read
+  bool mByteOrderMark = false;
   std::vector<Section> mSections;
   std::string mReturned;
 };

@@ -7,6 +7,7 @@
 #include <fbsdk/fbsdk.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ FBSDK_DLL bool MakeFolders(const std::string& pPath);
 // finds the old file or the new one, never none.
 FBSDK_DLL bool MoveFileOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
 FBSDK_DLL bool IsAbsolutePath(const std::string& pPath);
+// std::fopen and std::remove of a UTF-8 name: on Windows the wide calls,
+// where the narrow ones would read the name in the ANSI code page.
+FBSDK_DLL std::FILE* OpenFile(const std::string& pPath, const char* pMode);
+FBSDK_DLL bool RemoveFile(const std::string& pPath);
 // The system's font folder; empty where there is none.
 FBSDK_DLL std::string SystemFontFolder();
 

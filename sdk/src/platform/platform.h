@@ -3,6 +3,8 @@
 // standard places (program, configuration, temporary files).
 #pragma once
 
+#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,21 @@ bool ReadExportedFunctions(const std::vector<char>& pImage, const std::string& p
 bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, std::string& pError);
 // One folder level; true when it exists afterwards.
 bool MakeFolder(const std::string& pPath);
+// std::fopen and std::remove of a UTF-8 name (the wide calls on Windows).
+std::FILE* OpenFile(const std::string& pPath, const char* pMode);
+bool RemoveFile(const std::string& pPath);
 // pFrom takes pTo's place in one step, replacing an existing pTo.
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError);
+
+// Reading a small file whole. A pipe is opened without waiting for a writer,
+// and anything that is not a regular file is refused unread.
+enum class FileRead { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
+// pStamp tells this version of the file from any later one (its identity,
+// size and modification time); pError says why on kFailed.
+FileRead ReadRegularFile(const std::string& pPath, std::size_t pLimit, std::string& pBytes, std::string& pStamp,
+                         std::string& pError);
+// The stamp the file at pPath has now; empty when there is none.
+std::string FileStamp(const std::string& pPath);
 
 bool IsSeparator(char pChar);
 // What joins a folder and a name.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,10 +98,68 @@ bool ListFolder(const std::string& pFolder, std::vector<std::string>& pNames, st
 
 bool MakeFolder(const std::string& pPath) { return mkdir(pPath.c_str(), 0755) == 0 || errno == EEXIST; }
 
+std::FILE* OpenFile(const std::string& pPath, const char* pMode) { return std::fopen(pPath.c_str(), pMode); }
+
+bool RemoveFile(const std::string& pPath) { return std::remove(pPath.c_str()) == 0; }
+
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
   if (std::rename(pFrom.c_str(), pTo.c_str()) == 0) return true;
   pError = std::strerror(errno);
   return false;
+}
+
+namespace {
+std::string Stamp(const struct stat& pStat) {
+  return std::to_string(pStat.st_dev) + ":" + std::to_string(pStat.st_ino) + ":" + std::to_string(pStat.st_size) + ":" +
+         std::to_string(pStat.st_mtim.tv_sec) + "." + std::to_string(pStat.st_mtim.tv_nsec);
+}
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& pPath, std::size_t pLimit, std::string& pBytes, std::string& pStamp,
+                         std::string& pError) {
+  pBytes.clear();
+  pStamp.clear();
+  int fd = open(pPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead::kMissing;
+    pError = std::strerror(errno);
+    return FileRead::kFailed;
+  }
+  struct stat st {};
+  FileRead result = FileRead::kRead;
+  if (fstat(fd, &st) != 0) {
+    pError = std::strerror(errno);
+    result = FileRead::kFailed;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = FileRead::kNotRegular;
+  } else if (static_cast<std::uintmax_t>(st.st_size) > pLimit) {
+    result = FileRead::kTooLarge;
+  }
+  // One byte more than the limit tells a file that grew meanwhile.
+  char buffer[16384];
+  while (result == FileRead::kRead) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      pError = std::strerror(errno);
+      result = FileRead::kFailed;
+    } else if (n == 0) {
+      break;
+    } else if (pBytes.size() + static_cast<std::size_t>(n) > pLimit) {
+      result = FileRead::kTooLarge;
+    } else {
+      pBytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  if (result != FileRead::kRead) pBytes.clear();
+  if (result == FileRead::kRead) pStamp = Stamp(st);
+  return result;
+}
+
+std::string FileStamp(const std::string& pPath) {
+  struct stat st {};
+  return stat(pPath.c_str(), &st) == 0 ? Stamp(st) : std::string();
 }
 
 bool IsSeparator(char pChar) { return pChar == '/'; }

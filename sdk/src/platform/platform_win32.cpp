@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -164,6 +169,12 @@ bool MakeFolder(const std::string& pPath) {
   return CreateDirectoryW(Wide(pPath).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+std::FILE* OpenFile(const std::string& pPath, const char* pMode) {
+  return _wfopen(Wide(pPath).c_str(), Wide(pMode).c_str());
+}
+
+bool RemoveFile(const std::string& pPath) { return DeleteFileW(Wide(pPath).c_str()) != 0; }
+
 bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pError) {
   // rename() refuses an existing target on Windows; this replaces it in one
   // step and waits until the move is on the disk.
@@ -171,6 +182,53 @@ bool MoveOver(const std::string& pFrom, const std::string& pTo, std::string& pEr
     return true;
   pError = SystemMessage(GetLastError());
   return false;
+}
+
+namespace {
+std::string Stamp(const struct _stat64& pStat) {
+  return std::to_string(pStat.st_size) + ":" + std::to_string(static_cast<long long>(pStat.st_mtime));
+}
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& pPath, std::size_t pLimit, std::string& pBytes, std::string& pStamp,
+                         std::string& pError) {
+  pBytes.clear();
+  pStamp.clear();
+  const std::wstring path = Wide(pPath);
+  struct _stat64 st {};
+  if (_wstat64(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return FileRead::kMissing;
+    pError = std::strerror(errno);
+    return FileRead::kFailed;
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) return FileRead::kNotRegular;
+  if (static_cast<unsigned long long>(st.st_size) > pLimit) return FileRead::kTooLarge;
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) {
+    pError = std::strerror(errno);
+    return FileRead::kFailed;
+  }
+  char buffer[16384];
+  FileRead result = FileRead::kRead;
+  for (std::size_t n; result == FileRead::kRead && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    if (pBytes.size() + n > pLimit)
+      result = FileRead::kTooLarge;
+    else
+      pBytes.append(buffer, n);
+  }
+  if (result == FileRead::kRead && std::ferror(file)) {
+    pError = std::strerror(errno);
+    result = FileRead::kFailed;
+  }
+  std::fclose(file);
+  if (result != FileRead::kRead) pBytes.clear();
+  if (result == FileRead::kRead) pStamp = Stamp(st);
+  return result;
+}
+
+std::string FileStamp(const std::string& pPath) {
+  struct _stat64 st {};
+  return _wstat64(Wide(pPath).c_str(), &st) == 0 ? Stamp(st) : std::string();
 }
 
 bool IsSeparator(char pChar) { return pChar == '/' || pChar == '\\'; }
