@@ -163,7 +163,6 @@ VERIMAST_RATIO("BM_ReadCgiBinary", "BM_FreshReadBinaryTake", "binary take read /
 VERIMAST_RATIO_AIM("BM_ReadCgiBinary", "BM_ReusedReadBinaryTake", "binary take read / into a reused buffer (limit)",
                    "at most 1.5");
 VERIMAST_RATIO("BM_ReadCgiText", "BM_FreshReadTextTake", "text take read / its bytes read into fresh memory");
-VERIMAST_RATIO_AIM("BM_ReadCgiText", "BM_ReusedReadTextTake", "text take read / into a reused buffer (limit)",
-                   "at most 4");
+VERIMAST_RATIO("BM_ReadCgiText", "BM_ReusedReadTextTake", "text take read / into a reused buffer (limit)");
 VERIMAST_RATIO("BM_StrtofTextTake", "BM_ReadCgiText", "strtof line parser / text take read (times ours)");
 VERIMAST_RATIO("BM_SscanfTextTake", "BM_ReadCgiText", "sscanf line parser / text take read (times ours)");

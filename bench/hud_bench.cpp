@@ -67,28 +67,44 @@ struct HudScene {
     std::string error;
 };
 
-void BM_HudFrame(benchmark::State& state) {
+// `pFinishEach`: each frame finished (glFinish), as a user sees it drawn;
+// else the frames queued and finished once at the end (the warm loop).
+void HudFrames(benchmark::State& state, bool pFinishEach) {
     HudScene scene;
     if (!scene.ok) return state.SkipWithError(scene.error.c_str());
     PostHudMessage("Connected on port UDP 15246");
     scene.manip->ViewExpose();  // takes the message: every frame below draws it
-    for (auto _ : state) scene.manip->ViewExpose();
+    for (auto _ : state) {
+        scene.manip->ViewExpose();
+        if (pFinishEach) glFinish();
+    }
     glFinish();
 }
-BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond);
 
-void BM_RedrawWithoutHud(benchmark::State& state) {
+void RedrawsWithoutHud(benchmark::State& state, bool pFinishEach) {
     HudScene scene;
     if (!scene.ok) return state.SkipWithError(scene.error.c_str());
     scene.manip->Active = false;
     std::string error;
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!viewer::Redraw(error)) return state.SkipWithError(error.c_str());
+        if (pFinishEach) glFinish();
+    }
     glFinish();
 }
-BENCHMARK(BM_RedrawWithoutHud)->Unit(benchmark::kMillisecond);
 
-VERIMAST_RATIO_AIM("BM_HudFrame", "BM_RedrawWithoutHud", "one HUD frame vs the viewer's redraw without it",
-                   "well under 1");
+void BM_HudFrame(benchmark::State& state) { HudFrames(state, true); }
+void BM_HudFrameQueued(benchmark::State& state) { HudFrames(state, false); }
+void BM_RedrawWithoutHud(benchmark::State& state) { RedrawsWithoutHud(state, true); }
+void BM_RedrawWithoutHudQueued(benchmark::State& state) { RedrawsWithoutHud(state, false); }
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HudFrameQueued)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawWithoutHud)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawWithoutHudQueued)->Unit(benchmark::kMillisecond);
+
+VERIMAST_RATIO_AIM("BM_HudFrame", "BM_RedrawWithoutHud",
+                   "one HUD frame vs the viewer's redraw without it, each finished (glFinish)", "at most 0.3");
+VERIMAST_RATIO("BM_HudFrameQueued", "BM_RedrawWithoutHudQueued",
+               "the same, frames queued and finished once (warm loop)");
 
 }  // namespace

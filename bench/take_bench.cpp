@@ -79,6 +79,39 @@ void BM_KeysFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_KeysFromCache)->Arg(9000)->Arg(90000)->Arg(360000)->Unit(benchmark::kMillisecond);
 
+// What the user meets: the first rebuild of a take just recorded, into
+// curves without keys (one per run, on a take of its own).
+void BM_KeysFromCacheFirst(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeldTake take(int(state.range(0)));
+        state.ResumeTiming();
+        if (take.device->TakePacketCount() != state.range(0)) return state.SkipWithError("packets lost on loopback");
+        auto start = std::chrono::steady_clock::now();
+        take.device->KeysFromCache();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeysFromCacheFirst)->Arg(360000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Its baseline the same way: the first decoding of packets just written
+// into fresh memory.
+void BM_DecodeTakeFirst(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        std::vector<uint8_t> packets(size_t(n) * 64);
+        for (int k = 0; k < n; ++k) TakePacket(k, packets.data() + size_t(k) * 64);
+        NVerimast::SVerimast_Packet s;
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < n; ++k) NVerimast::UnPackData(s, 25.0, packets.data() + size_t(k) * 64, false, true);
+        benchmark::DoNotOptimize(s);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DecodeTakeFirst)->Arg(360000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The same packets as a take holds, decoded one after the other.
 void BM_DecodeTake(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -117,8 +150,11 @@ BENCHMARK(BM_BareKeyFill)->Arg(90000)->Arg(360000)->Unit(benchmark::kMillisecond
 }  // namespace
 
 VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_DecodeTake/90000", "one-hour take rebuild / decoding its packets");
-VERIMAST_RATIO_AIM("BM_KeysFromCache/360000", "BM_DecodeTake/360000", "four-hour take rebuild / decoding its packets",
-                   "at most 80");
+VERIMAST_RATIO_AIM("BM_KeysFromCacheFirst/360000/iterations:3/manual_time",
+                   "BM_DecodeTakeFirst/360000/iterations:3/manual_time",
+                   "four-hour take's first rebuild / its packets' first decoding", "at most 80");
+VERIMAST_RATIO("BM_KeysFromCache/360000", "BM_DecodeTake/360000",
+               "four-hour take rebuild / decoding its packets (warm loop)");
 VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_KeysFromCache/9000", "rebuild of 90,000 packets / of 9,000 (linear: 10)");
 VERIMAST_RATIO("BM_KeysFromCache/90000", "BM_BareKeyFill/90000",
                "one-hour take rebuild / bare fill of its keys (floor)");

@@ -96,13 +96,16 @@ void BM_UdpFetchOneDatagram(benchmark::State& state) {
     LoopbackLink l(false);
     if (!l.open) return state.SkipWithError("cannot bind a loopback port");
     for (auto _ : state) {
-        state.PauseTiming();
         l.tx.Send(++l.number);
-        state.ResumeTiming();
-        if (l.link.FetchDataPacket(l.sample, 0, l.count, false) != 1) return state.SkipWithError("not received");
+        const auto start = std::chrono::steady_clock::now();
+        const int got = l.link.FetchDataPacket(l.sample, 0, l.count, false);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (got != 1) return state.SkipWithError("not received");
     }
 }
-BENCHMARK(BM_UdpFetchOneDatagram);
+// Timed by hand around the fetch alone: pausing the timer costs more than
+// a fetch does.
+BENCHMARK(BM_UdpFetchOneDatagram)->UseManualTime();
 
 // A socket as the link makes it: UDP on loopback, non-blocking, with the
 // link's own wait (10 us) and receive calls.
@@ -137,13 +140,14 @@ void BM_BarePollRecv(benchmark::State& state) {
     Sender tx(bare.port);
     uint32_t number = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         tx.Send(++number);
-        state.ResumeTiming();
-        if (bare.Receive() != kWirePacketSize) return state.SkipWithError("not received");
+        const auto start = std::chrono::steady_clock::now();
+        const int got = bare.Receive();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (got != kWirePacketSize) return state.SkipWithError("not received");
     }
 }
-BENCHMARK(BM_BarePollRecv);
+BENCHMARK(BM_BarePollRecv)->UseManualTime();
 
 // One receive per call, as a transport without the drain would do.
 class CReadingUDPOneReceive : public CReadingUDP {
@@ -212,7 +216,8 @@ BENCHMARK_TEMPLATE(BM_UdpStaleness, CReadingUDPOneReceive)
 }  // namespace
 
 VERIMAST_RATIO("BM_UdpFetchEmpty", "BM_BarePoll10us", "empty fetch / bare 10 us poll");
-VERIMAST_RATIO_AIM("BM_UdpFetchOneDatagram", "BM_BarePollRecv", "fetch of one datagram / bare poll + recv",
+VERIMAST_RATIO_AIM("BM_UdpFetchOneDatagram/manual_time", "BM_BarePollRecv/manual_time",
+                   "fetch of one datagram / bare poll + recv (each timed around the call alone)",
                    "at most 1.5");
 VERIMAST_RATIO_AIM("BM_UdpFetchRecordedBacklog100", "BM_UdpFetchRecordedInFives",
                    "100-packet backlog / the same fetched in fives", "about 1");

@@ -102,3 +102,29 @@ BENCHMARK(BM_BareClearAndReadPixels)->Unit(benchmark::kMillisecond);
 VERIMAST_RATIO("BM_ViewerRedraw", "BM_BareClearAndReadPixels", "viewer redraw vs bare clear + read-back");
 
 }  // namespace
+
+namespace {
+
+// A redraw among many nulls, at 1x and 4x: linear work reads 4.
+void BM_RedrawNulls(benchmark::State& state) {
+    if (!BuildScene()) return state.SkipWithError("no offscreen context");
+    std::vector<FBModel*> nulls;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* m = new FBModelNull(("Null " + std::to_string(i)).c_str());
+        m->Show = true;
+        m->Translation = FBVector3d(i % 100 * 5.0, 0, i / 100 * 5.0);
+        nulls.push_back(m);
+    }
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    std::string error;
+    for (auto _ : state)
+        if (!viewer::Redraw(error) || !viewer::ReadFrame(rgb, w, h, error)) return state.SkipWithError(error.c_str());
+    for (auto it = nulls.rbegin(); it != nulls.rend(); ++it) (*it)->FBDelete();
+}
+BENCHMARK(BM_RedrawNulls)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+VERIMAST_RATIO_AIM("BM_RedrawNulls/20000", "BM_RedrawNulls/5000", "redraw among 20 000 nulls / 5 000 (linear: 4)",
+                   "at most 5");

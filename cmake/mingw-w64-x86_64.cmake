@@ -14,7 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# The generators the build runs (the crane models, the panel's title image)
+# run under Wine in the build's own prefix, the one the tests use too: never
+# the user's ~/.wine, and with no menu entries written into the user's home.
+set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d /usr/lib/wine/wine64)
 
 # The third-party libraries built for Windows by scripts/windows-deps.sh.
 if(DEFINED ENV{VERIMAST_WIN_PREFIX})

@@ -78,7 +78,17 @@ void VerimastSolver::OnLiveChanged() {
     if (m_state.streamCamera && (error == 2 || error == 3)) {
         m_link.Close();
         m_link.StopDataStream();
-        PostHudMessage(("FAILED to connect on port " + SelectedPortName()).c_str());
+        const std::string port = SelectedPortName();
+        if (port.empty()) {
+            // "on port " and nothing after it would leave the user guessing.
+            PostHudMessage("FAILED to connect: no serial port is chosen");
+            FBTrace(
+                "[ERROR: Verimast Device] - %s: not connected, no serial port is chosen (\"Avaliable Ports\" "
+                "lists none: connect the crane and press \"Refresh\", or turn \"Use UDP Communication\" on)\n",
+                Name.GetData().c_str());
+        } else {
+            PostHudMessage(("FAILED to connect on port " + port).c_str());
+        }
         Live = false;
         SwitchOffForLostLink();
         return;

@@ -1,8 +1,10 @@
-// Differential target for the text take's values: wherever the one-pass
-// reader of plain decimals takes a number, the full "%f" rule must take the
-// same characters and give the same float, to the bit. Inputs are turned into
-// plain-looking numbers half of the time, so the one-pass reader is exercised,
-// both bounded by the end and by words with bytes past the end loadable.
+// Differential target for the text take's values: wherever the take's float
+// reading takes a number, the C library's strtof on a NUL-terminated copy must
+// take the same characters and give the same float, to the bit (a NaN's
+// payload aside: the take keeps a NaN's sign only); and where it takes none,
+// strtof takes none either. Inputs are turned into plain-looking numbers half
+// of the time, so the usual decimals are exercised as well as odd text.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,36 +13,41 @@
 #include <string>
 
 #include "cgi_scan.h"
+#include "verimast/cgi_take.h"
 
 using namespace NVerimast;
 
 namespace {
 
-void Report(const std::string& text, const char* how, float a, long aChars, float b, long bChars) {
-    std::fprintf(stderr, "'%s': %s %.9g (%ld chars), full scan %.9g (%ld chars)\n", text.c_str(), how, double(a),
+void Report(const std::string& text, float a, long aChars, float b, long bChars) {
+    std::fprintf(stderr, "'%s': take reading %.9g (%ld chars), strtof %.9g (%ld chars)\n", text.c_str(), double(a),
                  aChars, double(b), bChars);
     std::abort();
 }
 
-// `past`: what lies after the text in memory, loadable but not part of it.
+bool SameFloat(float a, float b) {
+    if (std::isnan(a) && std::isnan(b)) return std::signbit(a) == std::signbit(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// `past`: what lies after the text in memory, never part of the number.
 void Compare(const std::string& text, const std::string& past) {
-    std::string memory = text + past;
-    memory.resize(text.size() + 32, '7');
+    // The reading starts after white space and '+', which strtof would skip,
+    // and within a line's length.
+    if (text.size() > kCgiMaxLine || text.empty() || text[0] == '+' || text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r')) return;
+    const std::string memory = text + past;
     const char* begin = memory.data();
     const char* end = begin + text.size();
-    const char* full = begin;
-    float b = 0;
-    const bool any = ScanAnyFloat(full, end, b);
-    // Bounded by the end, and by words with loadable bytes past it.
-    const char* readable[] = {end, begin + memory.size()};
-    const char* how[] = {"one pass", "by words"};
-    for (int k = 0; k < 2; ++k) {
-        const char* fast = begin;
-        float a = 0;
-        if (!ScanPlainFloat(fast, end, readable[k], a)) continue;
-        if (!any || fast != full || std::memcmp(&a, &b, sizeof a) != 0)
-            Report(text, how[k], a, long(fast - begin), b, long(full - begin));
-    }
+    const char* read = begin;
+    float a = 0;
+    const bool took = ScanAnyFloat(read, end, a);
+    // strtof's copy ends where the text does (a NUL inside ends it early).
+    const std::string copy = text;
+    char* stop = nullptr;
+    const float b = std::strtof(copy.c_str(), &stop);
+    const long strtofChars = long(stop - copy.c_str());
+    if (took != (strtofChars > 0) || (took && (read - begin != strtofChars || !SameFloat(a, b))))
+        Report(text, a, long(read - begin), b, strtofChars);
 }
 
 }  // namespace

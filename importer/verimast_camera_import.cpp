@@ -142,7 +142,7 @@ bool VerimastCameraImport::ImportTake(const char* fileName) {
     }
     if (take.badLine != 0) {
         // The records before the bad line stay keyed; the playback range stays as it was.
-        TraceError("loadCGI ERROR: Parse error for line ...");
+        TraceError(("loadCGI ERROR: Parse error for line " + std::to_string(take.badLine)).c_str());
         TraceError(take.problem.c_str());
         return true;
     }

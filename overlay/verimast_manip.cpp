@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hud_focus_unit.h"
 #include "hud_line_fit.h"
 #include "hud_message_queue.h"
 #include "hud_renderer.h"
@@ -40,8 +41,8 @@ const ColumnTexts kColumns[4] = {
     {"RECEIVING", "", nullptr, nullptr},
     {"TIME CODE", "", "Incoming packets contain time code", "Incoming packets don't containt a time code"},
     {"ZOOM", "mm", "Zoom is calibrated, value in mm", "Zoom is NOT calibrated, value computed from Min/Max Range"},
-    {"FOCUS", "cm (ft)", "Focus is calibrated, value in cm (ft)",
-     "Focus is NOT calibrated, value computed from Min/Max Range"},
+    // The unit and the calibrated tooltip follow "Units" (FocusUnitFor).
+    {"FOCUS", "", "", "Focus is NOT calibrated, value computed from Min/Max Range"},
 };
 
 VerimastSolver* FirstDevice(FBScene* scene) {
@@ -156,11 +157,12 @@ void VerimastManip::ViewExpose() {
 void VerimastManip::DrawLiveView(VerimastSolver& device) {
     const DeviceState& state = device.State();
     const NVerimast::SVerimast_Packet& sample = state.lastSample;
+    const HudFocusUnit focusUnit = FocusUnitFor(int(device.Units.GetPropertyValue()));
     const StatusEntry status[4] = {
         {device.Active.GetPropertyValue(), state.measuredRate},
         {state.linkFlags[kFlagTimeCode], 0.0},
         {state.linkFlags[kFlagZoomCalibrated], sample.zoom},
-        {state.linkFlags[kFlagFocusCalibrated], sample.focus},
+        {state.linkFlags[kFlagFocusCalibrated], sample.focus * focusUnit.perCentimetre},
     };
     const hud::Fonts& fonts = hud::SetUpFonts();
 
@@ -186,7 +188,7 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
             CentredText(value, x0, w);
             ImGui::PopFont();
         }
-        CentredText(kColumns[j].unit, x0, w);
+        CentredText(j == 3 ? focusUnit.label : kColumns[j].unit, x0, w);
         CentredText("", x0, w);
         ImGui::EndGroup();
 
@@ -198,7 +200,8 @@ void VerimastManip::DrawLiveView(VerimastSolver& device) {
                               "Receiving %.2lf samples per second.\n Note!Use Left Mouse Button to Focus on "
                               "Verimast Solver",
                               status[0].value);
-            Tooltip(j == 0 ? text : status[j].flag ? kColumns[j].tooltipOn : kColumns[j].tooltipOff);
+            const char* on = j == 3 ? focusUnit.tooltipOn : kColumns[j].tooltipOn;
+            Tooltip(j == 0 ? text : status[j].flag ? on : kColumns[j].tooltipOff);
         }
         if (j == 0 && onFrame && ImGui::IsMouseClicked(0)) device.HardSelect();
         FrameLastGroup(w - 15, !status[j].flag ? kRed : j < 2 ? kGreen : kYellow);

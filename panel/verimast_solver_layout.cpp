@@ -62,11 +62,44 @@ constexpr RegionRow kSettingsRegions[] = {
     {"LogReveal", RightOf(5, "LogPackets"), Below(5, "Path"), FromRight(5), Fixed(kRow)},
 };
 
+void AddRow(FBLayout& layout, const RegionRow& r) {
+    layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type, r.y.reference, 1.0f,
+                     r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type, r.h.reference, 1.0f);
+}
+
 template <size_t N>
 void AddRegions(FBLayout& layout, const RegionRow (&rows)[N]) {
-    for (const RegionRow& r : rows)
-        layout.AddRegion(r.name, r.name, r.x.value, r.x.type, r.x.reference, 1.0f, r.y.value, r.y.type, r.y.reference,
-                         1.0f, r.w.value, r.w.type, r.w.reference, 1.0f, r.h.value, r.h.type, r.h.reference, 1.0f);
+    for (const RegionRow& r : rows) AddRow(layout, r);
+}
+
+// The camera setup's first row after "Button1", in the table's order: each
+// region's gap before it, the width the mode gives it, and whether it keeps
+// to the row of the one before (the sensor's width, height and unit).
+struct RowItem {
+    const char* name;
+    int gap, width;
+    bool joined;
+};
+constexpr RowItem kCameraRow[] = {{"CameraFPS", 15, 130, false},   {"CameraPresets", 15, 130, false},
+                                  {"SensorWidth", 24, 135, false}, {"SensorHeight", 15, 135, true},
+                                  {"SensorUnits", 10, 80, true},   {"Units", 15, 205, false}};
+constexpr size_t kCameraRowItems = sizeof kCameraRow / sizeof kCameraRow[0];
+constexpr int kCameraRowStart = 5 + 65 + 15 + 95;  // the right edge of "Button1"
+constexpr int kUnitsFromRight = 210;
+
+// Whether the row fits a layout `width` wide as the table places it, "Units"
+// at its place from the right and nothing over anything.
+bool CameraRowFits(int width) {
+    int x = kCameraRowStart;
+    for (const RowItem& item : kCameraRow)
+        if (std::string(item.name) != "Units") x += item.gap + item.width;
+    return x <= width - kUnitsFromRight;
+}
+
+const RegionRow& TableRow(const char* name) {
+    for (const RegionRow& r : kMainRegions)
+        if (std::string(r.name) == name) return r;
+    return kMainRegions[0];
 }
 
 // The settings arrow's content, in pixels.
@@ -144,7 +177,8 @@ void VerimastSolverLayout::BindControls() {
         {m_frameRate, "Camera Frame Rate:", 105, "Camera Frame Rate"},
         {m_ratePresets, nullptr, 0, "Camera Rate Presets"},
         {m_sensorWidth, "Sensor Width", 70, "Sensor Width"},
-        {m_sensorHeight, "Sensor Height", 70, "Sensor Height"},
+        // Wide enough for the whole caption (it was cut to "Sensor Heig...").
+        {m_sensorHeight, "Sensor Height", 80, "Sensor Height"},
         {m_ports, "Serial Ports:", 0, "Avaliable Ports"},
         {m_savePath, "Auto Save Path:", 0, "Storage Path"},
         {m_useUdp, "Use UDP", 0, "Use UDP Communication"},
@@ -183,8 +217,47 @@ void VerimastSolverLayout::BindControls() {
     }
 }
 
+// On a layout too narrow for the camera setup's row, its regions wrap onto
+// rows below, none over another or past the edge, and the title image moves
+// down below them; `wrapWidth` 0 puts back the table's one row.
+void VerimastSolverLayout::PlaceCameraRow(int wrapWidth) {
+    if (wrapWidth == m_cameraRowWidth) return;
+    FBLayout& row = m_mainLayout;
+    for (const RowItem& item : kCameraRow) row.RemoveRegion(item.name);
+    row.RemoveRegion("Main");
+    const char* last = "CameraFPS";
+    if (wrapWidth == 0) {
+        for (const RowItem& item : kCameraRow) AddRow(row, TableRow(item.name));
+    } else {
+        int x = kCameraRowStart, y = 5;
+        for (size_t i = 0; i < kCameraRowItems; ++i) {
+            const RowItem& item = kCameraRow[i];
+            int left = x + item.gap;
+            if (!item.joined) {
+                int group = item.width;
+                for (size_t j = i + 1; j < kCameraRowItems && kCameraRow[j].joined; ++j)
+                    group += kCameraRow[j].gap + kCameraRow[j].width;
+                if (left + group > wrapWidth - 5 && x > 5) {
+                    y += kRow + 5;
+                    left = 5;
+                }
+            }
+            AddRow(row, {item.name, FromLeft(left), FromTop(y), Fixed(item.width), Fixed(kRow)});
+            x = left + item.width;
+            last = item.name;
+        }
+    }
+    RegionRow main = TableRow("Main");
+    main.y = Below(5, last);
+    AddRow(row, main);
+    row.SetControl("Main", &m_titleImage);
+    m_cameraRowWidth = wrapWidth;
+}
+
 void VerimastSolverLayout::SwitchMode() {
     FBLayout& row = m_mainLayout;
+    const int width = row.GetLayoutWidth();
+    PlaceCameraRow(m_mode == PanelMode::CameraSetup && width > 0 && !CameraRowFits(width) ? width : 0);
     const char* cleared[] = {"Button2",      "CameraFPS",   "CameraPresets", "SensorWidth",
                              "SensorHeight", "SensorUnits", "Units"};
     for (const char* region : cleared) row.ClearControl(region);
@@ -218,6 +291,10 @@ void VerimastSolverLayout::SwitchMode() {
 }
 
 void VerimastSolverLayout::RefreshPanel(HISender, HKEvent) {
+    // A panel made narrower or wider since its mode was chosen.
+    const int width = m_mainLayout.GetLayoutWidth();
+    if (m_mode == PanelMode::CameraSetup && width > 0 && (CameraRowFits(width) ? 0 : width) != m_cameraRowWidth)
+        SwitchMode();
     if (FBConstraint* device = GetConstraint()) {
         if (FBProperty* units = device->PropertyList.Find("Units")) {
             int value = units->AsInt();

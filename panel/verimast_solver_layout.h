@@ -36,6 +36,7 @@ private:
     void BuildMainLayout();
     void BuildSettingsLayout();
     void BindControls();
+    void PlaceCameraRow(int wrapWidth);
 
     void OnCameraSetup(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
     void OnCraneSetup(ORSDK2015::HISender sender, ORSDK2015::HKEvent event);
@@ -77,4 +78,5 @@ private:
     PanelMode m_mode = PanelMode::Main;
     int m_arrowHeightCache = ORSDK2015::FBArrowButton::kClosedHeight;
     int m_unitsCache = 0;
+    int m_cameraRowWidth = 0;  // the width the camera setup's row was wrapped for; 0: the one-row table
 };

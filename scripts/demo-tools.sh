@@ -4,10 +4,23 @@
 # records a take and `verimast cgi info` inspects it.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
-echo "== Building (the first build takes about half a minute; ninja shows its progress)"
-"$top/scripts/build.sh"
+. "$top/scripts/jobs.sh"
+usage="usage: scripts/demo-tools.sh [--jobs N]
+
+  Installs and builds what the demo needs (scripts/setup.sh --demo, scripts/build.sh
+  --demo), then on loopback UDP, for about 10 seconds: a simulated crane, 'verimast
+  monitor' showing it live, 'verimast record' recording a take into
+  build/demo-tools-take.cgi, and 'verimast cgi info' telling what the take holds.
+
+  --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)"
+script_options "$usage" "$@"
+no_words "$usage"
+"$top/scripts/setup.sh" --demo
+echo "== Building what the demo runs ($jobs compilers at once; the first build takes a few minutes)"
+"$top/scripts/build.sh" --demo
 verimast="$top/build/bin/verimast"
+# The take is kept beside the build, for the commands the README shows.
+take="$top/build/demo-tools-take.cgi"
 . "$top/scripts/prelude.sh"
 port=$(free_port)
 
@@ -21,7 +34,7 @@ wait "$sender" || true
 
 echo
 echo "== Recording 3 s of it into a take:"
-"$verimast" record "$work/take.cgi" --udp "$port" --seconds 3.5 --quiet &
+"$verimast" record "$take" --udp "$port" --seconds 3.5 --quiet --force &
 recorder=$!
 sleep 0.3
 "$verimast" send --udp "127.0.0.1:$port" --seconds 3 --quiet
@@ -29,4 +42,8 @@ wait "$recorder"
 
 echo
 echo "== The take:"
-"$verimast" cgi info "$work/take.cgi"
+"$verimast" cgi info "$take"
+
+echo
+echo "== The take is kept as $take; to draw it:"
+echo "   '$verimast' cgi plot '$take' -o take.png"

@@ -3,11 +3,29 @@
 # "Verimast Device" in the headless host; its camera follows the crane live.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
-echo "== Building (the first build takes about half a minute; ninja shows its progress)"
-"$top/scripts/build.sh"
+. "$top/scripts/jobs.sh"
+usage="usage: scripts/demo.sh [--jobs N]
+
+  Installs the Debian packages the demo needs (scripts/setup.sh --demo: on a bare
+  Debian 12 about 230 MB to download), builds what it runs (scripts/build.sh --demo:
+  no tests), then runs it for about 20 seconds: a simulated crane on loopback UDP
+  feeds a \"Verimast Device\" in the headless host, whose camera follows it live; a
+  two-second take is recorded, then imported back as a camera.
+
+  --jobs N   N compilers at once (default \$CMAKE_BUILD_PARALLEL_LEVEL, else one a core)
+
+  Leaves in build/: demo.orhost (the host script it ran), demo-crane.png (the viewer
+  with the HUD), demo-takes/ (the take as CGI and FBX), demo-import.orhost (the import
+  as a host script of its own), demo-import.fbx and demo-import.png."
+script_options "$usage" "$@"
+no_words "$usage"
+"$top/scripts/setup.sh" --demo
+echo "== Building what the demo runs ($jobs compilers at once; the first build takes a few minutes)"
+"$top/scripts/build.sh" --demo
 bin="$top/build/bin"
 . "$top/scripts/prelude.sh"
+# A word of a host script: in double quotes, with \ and " escaped.
+orq() { local s=${1//\\/\\\\}; s=${s//\"/\\\"}; printf '"%s"' "$s"; }
 port=$(free_port)
 seconds=8
 takes="$top/build/demo-takes"
@@ -15,6 +33,8 @@ shot="$top/build/demo-crane.png"
 mkdir -p "$takes"
 
 # The host script: a device on UDP, activated, evaluated in real time at 25 Hz.
+# Kept beside the build, so what orhost says of a line names a file that is there.
+script="$top/build/demo.orhost"
 {
   echo 'create "Browsing/Templates/Devices" "Verimast Device" dev'
   echo 'set dev "Auto Connect" false'
@@ -45,7 +65,7 @@ mkdir -p "$takes"
     echo "get dev $p"
   done
   # A two-second take while the crane moves: saved as FBX and CGI when record mode ends.
-  echo "set dev \"Storage Path\" $takes"
+  echo "set dev \"Storage Path\" $(orq "$takes")"
   echo 'record on'
   echo 'play'
   echo 'evaluate 50 --rate 25 --realtime'
@@ -54,10 +74,10 @@ mkdir -p "$takes"
   echo 'evaluate 1'
   # The HUD over the crane: the link's state live, the take's first saved file on its message line.
   echo 'evaluate 5 --rate 25 --realtime'
-  echo "screenshot $shot"
+  echo "screenshot $(orq "$shot")"
   echo 'set dev "Active" false'
   echo 'trace'
-} >"$work/demo.orhost"
+} >"$script"
 
 echo "== A simulated crane sends 25 packets/s to UDP port $port. Faults on purpose, as a noisy line gives them:"
 echo "   a stray byte after every 60th packet (skipped to the next sync, \"missed syncs\" goes up; no packet lost) and a wrong"
@@ -65,12 +85,14 @@ echo "   checksum in every 100th (counted and dropped; the camera keeps the prev
 "$bin/verimast" send --udp "127.0.0.1:$port" --rate 25 --seconds $((seconds + 4)) \
   --garbage-every 60 --bad-checksum-every 100 --quiet >/dev/null &
 sender=$!
+# The table shows focus in metres, as the crane tools do: the camera's
+# "Specific Distance" is in centimetres (the device's "Focus Scale" of 100).
 # mawk reads a pipe in large blocks unless told the input is interactive.
 awk_live=()
 awk -W version 2>/dev/null | grep -qi mawk && awk_live=(-W interactive)
 echo "== The host loads the plug-in, adds a \"Verimast Device\" on that port and switches it on"
 echo
-"$bin/orhost" --plugins "$top/build/lib/plugins" --script "$work/demo.orhost" --config "$work/config" --quiet |
+"$bin/orhost" --plugins "$top/build/lib/plugins" --script "$script" --config "$work/config" --quiet |
   awk "${awk_live[@]}" -v seconds="$seconds" '
     /^\[HUD\] / { sub(/^\[HUD\] /, ""); print "  HUD message: " $0; fflush(); next }
     / = / {
@@ -78,15 +100,15 @@ echo
       v[key] = value
       if (key ~ /Specific Distance/) {
         if (!header) {
-          printf "  %-4s %-6s %-12s %-30s %-24s %-7s %-7s %s\n", "t/s", "rate", "time code", "camera position (cm)", "rotation (deg)", "FOV", "zoom", "focus (cm)"
+          printf "  %-4s %-6s %-12s %-30s %-24s %-7s %-10s %s\n", "t/s", "rate", "time code", "camera position (cm)", "rotation (deg)", "FOV", "zoom (mm)", "focus (m)"
           header = 1
         }
         split(v["Verimast:Camera \"TimeCode\""], tc, " ")
         split(v["Verimast:Camera \"Lcl Translation\""], p, " ")
         split(v["Verimast:Camera \"Lcl Rotation\""], r, " ")
-        printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %6.1f  %7.1f\n", ++t,
+        printf "  %-4d %-6.1f %02d:%02d:%02d:%02d  %9.1f %9.1f %9.1f   %7.2f %7.2f %7.2f  %6.2f  %9.1f  %9.2f\n", ++t,
           v["dev \"Streaming Rate\""], tc[1], tc[2], tc[3], tc[4], p[1], p[2], p[3], r[1], r[2], r[3],
-          v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""]
+          v["Verimast:Camera \"Field Of View\""], v["Verimast:Camera \"Zoom\""], v["Verimast:Camera \"Specific Distance\""] / 100
         fflush()
       }
       if (key ~ /Total Missed Syncs/) {
@@ -104,14 +126,14 @@ if [ -n "$cgi" ]; then
   import="$top/build/demo-import.orhost"
   {
     echo '# Imports the demo'"'"'s take as a camera, prints its keys, saves the scene and draws it.'
-    echo "menu \"Verimast Importer\" \"$cgi\""
+    echo "menu \"Verimast Importer\" $(orq "$cgi")"
     echo '# The scene at the take'"'"'s first frame: the camera there, its path through the keys.'
     echo 'goto start'
     echo 'evaluate 1'
     echo 'keys "Verimast:Imported Camera" "Lcl Translation"'
-    echo "save \"$top/build/demo-import.fbx\""
+    echo "save $(orq "$top/build/demo-import.fbx")"
     echo 'viewer 800 600'
-    echo "screenshot \"$top/build/demo-import.png\""
+    echo "screenshot $(orq "$top/build/demo-import.png")"
   } >"$import"
   command="'$bin/orhost' --plugins '$top/build/lib/plugins' --quiet --script '$import'"
   echo

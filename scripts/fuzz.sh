@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a few seconds. Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
-usage="usage: scripts/fuzz.sh [SECONDS]   build the fuzz targets with clang (build-fuzz/) and run each
-       for SECONDS (a whole number, default 5); what a target finds (crashes, leaks, timeouts,
-       undefined behaviour) is kept in fuzz/findings/NAME/, which the ordinary tests replay;
-       exit status 2 for bad usage
+usage="usage: scripts/fuzz.sh [SECONDS] [--jobs N]   build the fuzz targets with clang (build-fuzz/,
+       N compilers at once) and run each for SECONDS (a whole number, default 5); what a target
+       finds (crashes, leaks, timeouts, undefined behaviour) is kept in fuzz/findings/NAME/, which the ordinary tests
+       replay; exit status 2 for bad usage
        scripts/fuzz.sh --lengths   print each target's input length options, building nothing"
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$top/scripts/jobs.sh"
+script_options "$usage" "$@"
 lengths_only=0
-case "${1:-}" in
-  -h|--help) echo "$usage"; exit 0 ;;
-  --lengths) [ $# -eq 1 ] && lengths_only=1 ;;
-esac
-secs=${1:-5}
-[ "$lengths_only" = 1 ] && secs=1
-if [ $# -gt 1 ] || ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -eq 0 ]; then
-  echo "fuzz.sh: '$*' is not a number of seconds" >&2
+if [ "${words[0]:-}" = --lengths ] && [ ${#words[@]} -eq 1 ]; then lengths_only=1; words=(1); fi
+secs=${words[0]:-5}
+if [ ${#words[@]} -gt 1 ] || ! [[ "$secs" =~ ^[0-9]+$ ]] || [ "$secs" -eq 0 ]; then
+  echo "fuzz.sh: '${words[*]}' is not a number of seconds" >&2
   echo "$usage" >&2
   exit 2
 fi
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The longest input a target is given: twice its longest seed or kept
 # finding, a power of two and at least 4096, so that no seed is cut short

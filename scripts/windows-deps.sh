@@ -4,6 +4,8 @@
 # a prefix outside the clone that later builds reuse. Prints the prefix.
 #
 #   scripts/windows-deps.sh            build when missing, print the prefix
+#   scripts/windows-deps.sh --jobs N   with at most N compilers at once (default
+#                                      $CMAKE_BUILD_PARALLEL_LEVEL, else one a core)
 #   VERIMAST_WIN_DEPS=/some/dir ...    where prefixes are kept
 #
 # The sources come through apt with a private source list and private index
@@ -11,6 +13,9 @@
 # learn its Debian mirror and suites, and never changed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$top/scripts/jobs.sh"
+script_options "usage: scripts/windows-deps.sh [--jobs N]" "$@"
+no_words "usage: scripts/windows-deps.sh [--jobs N]"
 triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 cxx=$triple-g++-posix
@@ -129,8 +134,8 @@ for s in "${sources[@]}"; do
 done
 
 # Some of Assimp's files need well over a gigabyte to compile: no more
-# compilers at once than the free memory holds at two gigabytes each.
-jobs=$(nproc)
+# compilers at once than the free memory holds at two gigabytes each (and
+# no more than --jobs).
 mem_jobs=$(awk '/^MemAvailable:/ {print int($2 / 2097152)}' /proc/meminfo)
 [ "${mem_jobs:-1}" -lt "$jobs" ] && jobs=$mem_jobs
 [ "$jobs" -ge 1 ] || jobs=1
@@ -140,7 +145,7 @@ cmake_cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DC
              -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx -DCMAKE_RC_COMPILER=$triple-windres
              "-DCMAKE_FIND_ROOT_PATH=/usr/$triple;$stage" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
              -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-             -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_INSTALL_PREFIX=$stage -DBUILD_SHARED_LIBS=OFF
+             -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY "-DCMAKE_INSTALL_PREFIX=$stage" -DBUILD_SHARED_LIBS=OFF
              -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
 zlib_a=/usr/$triple/lib/libz.a
 [ -f "$zlib_a" ] || { echo "windows-deps: $zlib_a missing: install libz-mingw-w64-dev" >&2; exit 1; }
@@ -199,7 +204,8 @@ cmake --install "$work/b-png" >/dev/null
 # libdeflate: its library sources, the CPU-feature files of every architecture
 # (each compiles to nothing off its own).
 d=${dir[libdeflate]}
-objects_to_lib "$stage/lib/libdeflate.a" "$cc" -I"$d" -- $(find "$d/lib" -name '*.c' -not -path '*/.pc/*')
+mapfile -t deflate_sources < <(find "$d/lib" -name '*.c' -not -path '*/.pc/*')
+objects_to_lib "$stage/lib/libdeflate.a" "$cc" -I"$d" -- "${deflate_sources[@]}"
 cp "$d/libdeflate.h" "$stage/include/"
 pc libdeflate "${version[libdeflate]%%-*}" "-I\${includedir}" "-L\${libdir} -ldeflate"
 
@@ -221,7 +227,7 @@ cmake --install "$work/b-assimp" >/dev/null
 
 printf '%s' "$built" >"$stage/VERSIONS"
 # The .pc files and CMake configs name the final place.
-grep -rlI "$stage" "$stage" 2>/dev/null | xargs -r sed -i "s|$stage|$prefix|g"
+grep -rlI "$stage" "$stage" 2>/dev/null | xargs -r -d '\n' sed -i "s|$stage|$prefix|g"
 touch "$stage/.complete"
 # Another build of the same key that finished first wins; its users keep it.
 if [ ! -f "$prefix/.complete" ]; then

@@ -1,7 +1,6 @@
 #include "verimast/cgi_take.h"
 #include "verimast/file_names.h"
 
-#include "cgi_plain_lines.h"
 #include "cgi_scan.h"
 
 #include <cerrno>
@@ -47,27 +46,26 @@ constexpr int kTextFloatWords[] = {kWireX,    kWireY,    kWireZ,     kWirePan, k
 enum class EBound { kLine, kText };
 
 template <EBound kBound>
-VERIMAST_SCAN_INLINE bool IsSpace(char c) {
+inline bool IsSpace(char c) {
     if (kBound == EBound::kText && c == '\n') return false;
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 template <EBound kBound>
-VERIMAST_SCAN_INLINE const char* SkipSpace(const char* p, const char* end) {
+inline const char* SkipSpace(const char* p, const char* end) {
     while (p < end && IsSpace<kBound>(*p)) ++p;
     return p;
 }
 
 // A sign the way scanf takes it: from_chars knows only '-'.
-VERIMAST_SCAN_INLINE const char* SkipPlus(const char* p, const char* end) {
+inline const char* SkipPlus(const char* p, const char* end) {
     return (p + 1 < end && *p == '+' && p[1] != '-' && p[1] != '+') ? p + 1 : p;
 }
 
-// "%d": white space, then a decimal integer. `readable`: see ScanPlainFloat.
+// "%d": white space, then a decimal integer.
 template <EBound kBound>
-VERIMAST_SCAN_INLINE bool ScanInt(const char*& p, const char* end, const char* readable, long long& value) {
+bool ScanInt(const char*& p, const char* end, long long& value) {
     p = SkipPlus(SkipSpace<kBound>(p, end), end);
-    if (readable - p >= 17 && ScanShortInt(p, end, value)) return true;
     auto [next, ec] = std::from_chars(p, end, value);
     if (ec != std::errc()) return false;
     p = next;
@@ -76,10 +74,9 @@ VERIMAST_SCAN_INLINE bool ScanInt(const char*& p, const char* end, const char* r
 
 // "%f": white space, then a float.
 template <EBound kBound>
-VERIMAST_SCAN_INLINE bool ScanFloat(const char*& p, const char* end, const char* readable, float& value) {
-    // A value usually starts at once, with a digit or a minus.
-    if (p >= end || (!CgiScanDetail::IsDigit(*p) && *p != '-')) p = SkipPlus(SkipSpace<kBound>(p, end), end);
-    return ScanPlainFloat(p, end, readable, value) || ScanAnyFloat(p, end, value);
+bool ScanFloat(const char*& p, const char* end, float& value) {
+    p = SkipPlus(SkipSpace<kBound>(p, end), end);
+    return ScanAnyFloat(p, end, value);
 }
 
 template <size_t N>
@@ -106,23 +103,21 @@ float LoadFloat(const uint8_t* record, int offset) {
 }
 
 // The rule of ParseCgiTextLine, from p as far as kBound allows, into a
-// zeroed record. `readable` may lie past `end` where the bytes up to it can
-// be loaded: then short numbers are read by words. `after`: where reading
-// stopped, past the track.
+// zeroed record. `after`: where reading stopped, past the track.
 template <EBound kBound>
-bool ParseTextLine(const char* p, const char* end, const char* readable, CgiRecord& record, const char*& after) {
+bool ParseTextLine(const char* p, const char* end, CgiRecord& record, const char*& after) {
     if (p >= end) return false;
     if (kBound == EBound::kText && *p == '\n') return false;  // an empty line: no type letter
     ++p;                                                      // the type letter: any character, not used
     long long frame = 0, unused = 0;
-    if (!ScanInt<kBound>(p, end, readable, frame) || frame < INT32_MIN || frame > UINT32_MAX || !Expect(p, end, ".00,"))
+    if (!ScanInt<kBound>(p, end, frame) || frame < INT32_MIN || frame > UINT32_MAX || !Expect(p, end, ".00,"))
         return false;
     float values[9];
     for (float& v : values)
-        if (!ScanFloat<kBound>(p, end, readable, v) || !Expect(p, end, ",")) return false;
+        if (!ScanFloat<kBound>(p, end, v) || !Expect(p, end, ",")) return false;
     float track = 0;
-    if (!ScanInt<kBound>(p, end, readable, unused) || !Expect(p, end, ",") ||
-        !ScanFloat<kBound>(p, end, readable, track))
+    if (!ScanInt<kBound>(p, end, unused) || !Expect(p, end, ",") ||
+        !ScanFloat<kBound>(p, end, track))
         return false;
     after = p;
 
@@ -158,11 +153,10 @@ enum class ELine { kRead, kStop, kUnfinished };
 // reading stops; or kUnfinished when no line feed follows it and `more` text
 // may. The line is read before its end is known, so that its bytes are
 // passed over once.
-ELine TakeTextLine(const char* p, const char* end, const char* readable, bool more, size_t line, SCgiTake& take,
-                   const char*& next) {
+ELine TakeTextLine(const char* p, const char* end, bool more, size_t line, SCgiTake& take, const char*& next) {
     CgiRecord& record = take.records.emplace_back();  // zeroed
     const char* after = p;
-    const bool read = ParseTextLine<EBound::kText>(p, end, readable, record, after);
+    const bool read = ParseTextLine<EBound::kText>(p, end, record, after);
     const char* from = read ? after : p;
     const char* feed =
         from < end && *from == '\n' ? from : static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
@@ -187,29 +181,10 @@ ELine TakeTextLine(const char* p, const char* end, const char* readable, bool mo
     return ELine::kRead;
 }
 
-constexpr size_t kPlainLineBatch = 256;  // 16 KiB
-
-// The plain lines from p appended to the take (see ReadPlainLines), read a
-// batch at a time into memory that stays in the cache and copied on, so that
-// the records' room is written once and never zeroed first. Returns how many.
-size_t TakePlainLines(const char*& p, const char* end, const char* readable, SCgiTake& take) {
-    if (!PlainLinesReadByRegisters()) return 0;
-    size_t total = 0;
-    CgiRecord batch[kPlainLineBatch];
-    for (size_t n = kPlainLineBatch; n == kPlainLineBatch; total += n) {
-        n = ReadPlainLines(p, end, readable, batch, kPlainLineBatch);
-        take.records.insert(take.records.end(), batch, batch + n);
-    }
-    if (total) take.lastLineUnterminated = false;
-    return total;
-}
-
-// `readable`: see ParseTextLine.
-void ParseText(const char* p, const char* end, const char* readable, SCgiTake& take) {
+void ParseText(const char* p, const char* end, SCgiTake& take) {
     ReserveRecords(take.records, size_t(end - p) / 64);
     for (size_t line = 1; p < end; ++line) {
-        line += TakePlainLines(p, end, readable, take);
-        if (p >= end || TakeTextLine(p, end, readable, false, line, take, p) != ELine::kRead) return;
+        if (TakeTextLine(p, end, false, line, take, p) != ELine::kRead) return;
     }
 }
 
@@ -218,13 +193,10 @@ void ParseText(const char* p, const char* end, const char* readable, SCgiTake& t
 // the first byte that makes the file binary: the caller reads it again whole.
 bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
     constexpr size_t kChunk = 64 * 1024;
-    // Room for an unfinished line of the longest length read before it, and
-    // loadable bytes past the data for reading lines and numbers by words
-    // (zeroed once, so that none is ever uninitialised).
-    constexpr size_t kCapacity = kChunk + kCgiMaxLine + 1 + kPlainLineReach;
-    std::unique_ptr<char[]> buffer(new char[kCapacity]());
+    // Room for an unfinished line of the longest length read before it.
+    constexpr size_t kCapacity = kChunk + kCgiMaxLine + 1;
+    std::unique_ptr<char[]> buffer(new char[kCapacity]);
     char* const base = buffer.get();
-    const char* const readable = base + kCapacity;
     take.form = ECgiForm::kText;
     ReserveRecords(take.records, size_t(size / 64));
     size_t line = 1, carry = 0;
@@ -240,11 +212,8 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
         const char* p = base;
         const char* const end = base + carry + n;
         ELine result = ELine::kRead;
-        while (p < end) {
-            line += TakePlainLines(p, end, readable, take);
-            if (p >= end || (result = TakeTextLine(p, end, readable, true, line, take, p)) != ELine::kRead) break;
-            ++line;
-        }
+        for (; p < end; ++line)
+            if ((result = TakeTextLine(p, end, true, line, take, p)) != ELine::kRead) break;
         if (result == ELine::kStop) {
             stopped = true;
             carry = 0;
@@ -252,7 +221,7 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
         }
         carry = size_t(end - p);
         if (carry > kCgiMaxLine) {
-            TakeTextLine(p, end, readable, false, line, take, p);  // too long: stops
+            TakeTextLine(p, end, false, line, take, p);  // too long: stops
             stopped = awaitingFeed = true;
             carry = 0;
             continue;
@@ -260,7 +229,7 @@ bool StreamText(FILE* file, uintmax_t size, SCgiTake& take) {
         std::memmove(base, p, carry);
     }
     const char* next = nullptr;
-    if (!stopped && carry) TakeTextLine(base, base + carry, readable, false, line, take, next);
+    if (!stopped && carry) TakeTextLine(base, base + carry, false, line, take, next);
     return true;
 }
 
@@ -425,7 +394,7 @@ ECgiForm DetectCgiForm(const uint8_t* data, size_t size) {
 bool ParseCgiTextLine(const char* p, const char* end, CgiRecord& record) {
     const char* after = p;
     CgiRecord read{};
-    if (!ParseTextLine<EBound::kLine>(p, end, end, read, after)) return false;
+    if (!ParseTextLine<EBound::kLine>(p, end, read, after)) return false;
     record = read;
     return true;
 }
@@ -444,7 +413,7 @@ void ParseCgiTake(const uint8_t* data, size_t size, SCgiTake& take) {
     take.form = DetectCgiForm(data, size);
     if (take.form == ECgiForm::kText) {
         const char* text = reinterpret_cast<const char*>(data);
-        ParseText(text, text + size, text + size, take);
+        ParseText(text, text + size, take);
         return;
     }
     size_t whole = size / kWirePacketSize;
@@ -518,9 +487,8 @@ bool ReadCgiTake(const char* path, SCgiTake& take, std::string& error) {
     // Both parts already scanned are the whole file: no second pass over it.
     if (!wholeRecords) take.form = DetectCgiForm(text, textBytes);
     if (take.form == ECgiForm::kText) {
-        // The records' room past the text is loadable.
         const char* chars = reinterpret_cast<const char*>(text);
-        ParseText(chars, chars + textBytes, chars + direct.size() * kWirePacketSize, take);
+        ParseText(chars, chars + textBytes, take);
         return true;
     }
     ParseCgiTake(text, textBytes, take);

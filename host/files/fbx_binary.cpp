@@ -24,6 +24,10 @@ const unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9
                                         0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
 // Arrays smaller than this stay uncompressed: zlib would not pay.
 constexpr std::size_t kCompressFrom = 128;
+// An array deflate shrinks by less than this part of it is stored as it is
+// (the format allows either): the readers' inflating costs more than the
+// bytes saved.
+constexpr std::size_t kWorthDeflating = 8;
 // Deflate never shrinks by more than about 1032:1; a claim beyond is a lie.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
@@ -79,6 +83,7 @@ class Writer {
     std::size_t rawBytes = 0;
     std::size_t at = 0;  // where its compressed bytes are in the output
     std::size_t packed = 0;
+    bool stored = false;  // kept uncompressed: deflate did not pay
   };
   const Packed* Recent(const void* pRaw, std::size_t pBytes) const {
     for (const Packed& r : mRecent)
@@ -93,17 +98,25 @@ class Writer {
   std::size_t mNextRecent = 0;
 };
 
+void PutStored(std::string& o, const void* pRaw, std::size_t pBytes) {
+  PutLE<std::uint32_t>(o, 0);
+  PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(pBytes));
+  PutBytes(o, pRaw, pBytes);
+}
+
 template <class T>
 void Writer::Array(std::string& o, const std::vector<T>& v) {
   std::size_t raw = v.size() * sizeof(T);
   PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(v.size()));
   if (raw < kCompressFrom) {
-    PutLE<std::uint32_t>(o, 0);
-    PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(raw));
-    PutBytes(o, v.data(), raw);
+    PutStored(o, v.data(), raw);
     return;
   }
   if (const Packed* same = mZlib ? nullptr : Recent(v.data(), raw)) {
+    if (same->stored) {
+      PutStored(o, v.data(), raw);
+      return;
+    }
     PutLE<std::uint32_t>(o, 1);
     PutLE<std::uint32_t>(o, static_cast<std::uint32_t>(same->packed));
     std::size_t end = o.size();
@@ -127,9 +140,15 @@ void Writer::Array(std::string& o, const std::vector<T>& v) {
   } else {
     packed = libdeflate_zlib_compress(mDeflate.get(), v.data(), raw, &o[at + 8], bound);
   }
-  o.resize(at + 8 + packed);
-  PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
-  if (!mZlib) mRecent[mNextRecent++ % 4] = {v.data(), raw, at + 8, packed};
+  const bool stored = !mZlib && (packed == 0 || packed > raw - raw / kWorthDeflating);
+  if (stored) {
+    o.resize(at);
+    PutStored(o, v.data(), raw);
+  } else {
+    o.resize(at + 8 + packed);
+    PatchU32(o, at + 4, static_cast<std::uint32_t>(packed));
+  }
+  if (!mZlib) mRecent[mNextRecent++ % 4] = {v.data(), raw, at + 8, packed, stored};
 }
 
 void Writer::Prop(std::string& o, const fbx::Prop& p) {
@@ -186,11 +205,11 @@ bool Writer::Node(std::string& o, const fbx::Node& n, std::string& err) {
 
 class Reader {
  public:
-  Reader(const std::string& b, bool wide)
-      : mB(reinterpret_cast<const unsigned char*>(b.data())),
-        mSize(b.size()),
+  Reader(const char* pData, std::size_t pSize, bool wide)
+      : mB(reinterpret_cast<const unsigned char*>(pData)),
+        mSize(pSize),
         mWide(wide),
-        mBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * b.size()) {}
+        mBudget(kArrayBytesFloor + kMaxArrayBytesPerFileByte * pSize) {}
 
   bool Ready() const { return mInflate != nullptr; }
 
@@ -480,16 +499,21 @@ bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& 
 }
 
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError) {
-  if (pBytes.size() < kHeaderSize || std::memcmp(pBytes.data(), kMagic, 18) != 0) {
+  return ReadBinary(pBytes.data(), pBytes.size(), pTop, pVersion, pError);
+}
+
+bool ReadBinary(const char* pData, std::size_t pSize, std::vector<Node>& pTop, std::uint32_t& pVersion,
+                std::string& pError) {
+  if (pSize < kHeaderSize || std::memcmp(pData, kMagic, 18) != 0) {
     pError = "not a binary scene file (no \"Kaydara FBX Binary\" header)";
     return false;
   }
-  std::memcpy(&pVersion, pBytes.data() + 23, 4);
+  std::memcpy(&pVersion, pData + 23, 4);
   if (pVersion < 7000 || pVersion >= 8000) {
     pError = "unsupported file version " + std::to_string(pVersion) + " (7000 to 7999 are read)";
     return false;
   }
-  Reader r(pBytes, pVersion >= 7500);
+  Reader r(pData, pSize, pVersion >= 7500);
   if (!r.Ready()) {
     pError = "out of memory for the decompressor";
     return false;
@@ -497,12 +521,12 @@ bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_
   std::vector<Node> top;
   std::size_t at = kHeaderSize;
   bool closed;
-  if (!r.Inflate(r.Nodes(at, pBytes.size(), top, 0, "", closed))) {
+  if (!r.Inflate(r.Nodes(at, pSize, top, 0, "", closed))) {
     pError = r.error;
     return false;
   }
   if (!closed) {
-    pError = "the file ends at " + std::to_string(pBytes.size()) + " bytes without its closing record (truncated?)";
+    pError = "the file ends at " + std::to_string(pSize) + " bytes without its closing record (truncated?)";
     return false;
   }
   pTop.swap(top);

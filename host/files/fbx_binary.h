@@ -4,6 +4,7 @@
 
 #include "fbx_tree.h"
 
+#include <cstddef>
 #include <string>
 
 namespace orhost {
@@ -31,6 +32,9 @@ bool WriteBinary(const std::vector<Node>& pTop, std::string& pOut, std::string& 
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::string& pError);
 // The file's version number, read during ReadBinary.
 bool ReadBinary(const std::string& pBytes, std::vector<Node>& pTop, std::uint32_t& pVersion, std::string& pError);
+// The same from pSize bytes at pData.
+bool ReadBinary(const char* pData, std::size_t pSize, std::vector<Node>& pTop, std::uint32_t& pVersion,
+                std::string& pError);
 
 }  // namespace fbx
 }  // namespace orhost

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 using namespace ORSDK2015;
 
@@ -30,6 +31,9 @@ struct ScenePlan {
     std::string prop;
   };
   std::vector<Link> links;
+  // Per destination, its "OO" links' sources in file order: what each model
+  // holds is found without walking every connection.
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> attached;
   std::map<std::string, const Node*> templates;  // element name -> template "Properties70"
   const Node* settings = nullptr;                // GlobalSettings
 };
@@ -194,9 +198,10 @@ class Applier {
   // Objects of one element kind connected (OO) to pId.
   std::vector<const Node*> Attached(std::int64_t id, const char* element) const {
     std::vector<const Node*> out;
-    for (const ScenePlan::Link& l : mPlan.links)
-      if (l.kind == "OO" && l.dst == id)
-        if (const Node* o = Object(l.src); o && o->name == element) out.push_back(o);
+    auto sources = mPlan.attached.find(id);
+    if (sources == mPlan.attached.end()) return out;
+    for (std::int64_t src : sources->second)
+      if (const Node* o = Object(src); o && o->name == element) out.push_back(o);
     return out;
   }
 
@@ -641,6 +646,7 @@ bool PlanScene(std::vector<Node>&& pTop, ScenePlanPtr& pPlan, std::string& pErro
         return false;
       }
       plan->links.push_back({l.props[0].s, l.props[1].i, l.props[2].i, l.props.size() > 3 ? l.props[3].s : ""});
+      if (plan->links.back().kind == "OO") plan->attached[l.props[2].i].push_back(l.props[1].i);
     }
   }
   if (!CheckKeyValues(*plan, pError) || !CheckKeyUses(*plan, pError)) return false;

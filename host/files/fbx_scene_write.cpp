@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 using namespace ORSDK2015;
 
@@ -417,24 +418,31 @@ class Writer {
 }  // namespace
 
 std::vector<FBComponent*> ComponentsToSave(const SaveChoice& pChoice) {
-  std::set<FBComponent*> keep;
-  FBScene& scene = FBScene::TheOne();
-  for (int i = 0; i < scene.Components.GetCount(); ++i) {
-    FBComponent* c = scene.Components[i];
+  // A selected-only save walks the selection alone, so that saving a few
+  // models costs the same however many the scene holds.
+  std::vector<FBComponent*> candidates;
+  if (pChoice.selectedOnly) {
+    candidates = host::GetSelectedComponents();
+  } else {
+    FBScene::View& all = FBScene::TheOne().Components;
+    const int count = all.GetCount();
+    candidates.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) candidates.push_back(all[i]);
+  }
+  std::unordered_set<FBComponent*> keep;
+  std::vector<FBComponent*> out;
+  for (FBComponent* c : candidates) {
     if (c->IsDeleting()) continue;
     if (auto* m = dynamic_cast<FBModel*>(c)) {
       if (!(m->Is(FBCamera::TypeInfo) ? pChoice.cameras : pChoice.models)) continue;
-      if (pChoice.selectedOnly && !m->Selected) continue;
       // A model needs its parents to keep its place in the world.
-      for (FBModel* p = m; p && keep.insert(p).second; p = p->Parent) {}
+      for (FBModel* p = m; p && keep.insert(p).second; p = p->Parent) out.push_back(p);
     } else if (IsPluginObject(c)) {
-      if (!pChoice.constraints || (pChoice.selectedOnly && !c->Selected)) continue;
-      keep.insert(c);
+      if (!pChoice.constraints) continue;
+      if (keep.insert(c).second) out.push_back(c);
     }
   }
-  std::vector<FBComponent*> out;
-  for (int i = 0; i < scene.Components.GetCount(); ++i)
-    if (keep.count(scene.Components[i])) out.push_back(scene.Components[i]);
+  host::SortInCreationOrder(out);
   return out;
 }
 

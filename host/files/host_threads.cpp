@@ -1,6 +1,9 @@
 #include "host_threads.h"
 
+#include "allowed_cores.h"
+
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -12,12 +15,18 @@ namespace {
 // Inflating and filling keys are bound by memory beyond a few threads.
 constexpr unsigned kMaxThreads = 8;
 
+std::atomic<unsigned> gThreadLimit{0};
+
 }  // namespace
+
+void LimitThreads(unsigned pMost) { gThreadLimit.store(pMost, std::memory_order_relaxed); }
 
 unsigned ThreadsFor(std::size_t pJobs, bool pWorthIt) {
   if (!pWorthIt || pJobs < 2) return 1;
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<std::size_t>({cores, kMaxThreads, pJobs}));
+  // The cores this process may use, asked each time: its affinity can change.
+  unsigned most = std::min(AllowedCores(), kMaxThreads);
+  if (unsigned limit = gThreadLimit.load(std::memory_order_relaxed)) most = std::min(most, limit);
+  return static_cast<unsigned>(std::min<std::size_t>(most, pJobs));
 }
 
 void RunOnThreads(unsigned pThreads, const std::function<void()>& pWork) {

@@ -2,12 +2,14 @@
 
 #include "fbx_binary.h"
 #include "fbx_scene.h"
+#include "large_pages.h"
 
 #include <fbsdk/fbhost.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -60,7 +62,16 @@ bool WriteFile(const std::string& pPath, const std::string& pBytes, std::string&
   return true;
 }
 
-bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError) {
+// A file's bytes in memory of their own, not zero-filled first: they are
+// written once, by the read.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+// Read once into a buffer of the file's size (one more byte sees the end);
+// a file that grows meanwhile is still read to its end.
+bool ReadFile(const std::string& pPath, FileBytes& pBytes, std::string& pError) {
   // A pipe would hold the host until someone writes, a device such as
   // /dev/zero never ends: only regular files are scenes.
   struct stat regular {};
@@ -73,16 +84,19 @@ bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError
     pError = "cannot open \"" + pPath + "\": " + std::strerror(errno);
     return false;
   }
-  // Read once into a buffer of the file's size (one more byte sees the end);
-  // a file that grows meanwhile is still read to its end.
   struct stat st {};
   std::size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  std::string all(size + 1 > 65536 ? size + 1 : 65536, '\0');
+  std::size_t room = size + 1 > 65536 ? size + 1 : 65536;
+  std::unique_ptr<char[]> all(new char[room]);
+  AskLargePages(all.get(), room);
   std::size_t got = 0;
   for (;;) {
-    got += std::fread(&all[got], 1, all.size() - got, f);
-    if (got < all.size()) break;
-    all.resize(all.size() * 2);
+    got += std::fread(all.get() + got, 1, room - got, f);
+    if (got < room) break;
+    std::unique_ptr<char[]> more(new char[room * 2]);
+    std::memcpy(more.get(), all.get(), got);
+    all.swap(more);
+    room *= 2;
   }
   bool bad = std::ferror(f) != 0;
   std::fclose(f);
@@ -90,8 +104,8 @@ bool ReadFile(const std::string& pPath, std::string& pBytes, std::string& pError
     pError = "cannot read \"" + pPath + "\"";
     return false;
   }
-  all.resize(got);
-  pBytes.swap(all);
+  pBytes.data = std::move(all);
+  pBytes.size = got;
   return true;
 }
 
@@ -151,16 +165,22 @@ bool SaveScene(const std::string& pPath, const FBFbxOptions* pOptions, std::stri
 }
 
 bool OpenScene(const std::string& pPath, bool pMerge, std::string& pError) {
-  std::string path = NativePath(pPath), bytes;
+  std::string path = NativePath(pPath);
+  FileBytes bytes;
   if (!ReadFile(path, bytes, pError)) return false;
   std::vector<fbx::Node> top;
   fbx::ScenePlanPtr plan;
   std::string why;
-  if (bytes.compare(0, 5, "; FBX") == 0) {
+  if (bytes.size >= 5 && std::memcmp(bytes.data.get(), "; FBX", 5) == 0) {
     pError = "\"" + path + "\" is a text FBX file; this host reads binary FBX files only";
     return false;
   }
-  if (!fbx::ReadBinary(bytes, top, why) || !fbx::PlanScene(std::move(top), plan, why)) {
+  std::uint32_t version = 0;
+  const bool read = fbx::ReadBinary(bytes.data.get(), bytes.size, top, version, why);
+  // The elements hold copies of everything they need: the file's bytes go
+  // before the curves' keys are asked for, which lowers the open's peak.
+  bytes = FileBytes();
+  if (!read || !fbx::PlanScene(std::move(top), plan, why)) {
     pError = "\"" + path + "\" refused: " + why;
     return false;
   }

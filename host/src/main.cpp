@@ -31,7 +31,7 @@ void PrintHelp(std::ostream& out) {
          "  --config DIR      per-user configuration folder (default $ORHOST_CONFIG_DIR,\n"
          "                    else $XDG_CONFIG_HOME/orhost, else ~/.config/orhost)\n"
          "  --trace-file FILE trace file (default trace.txt in the configuration folder)\n"
-         "  --quiet           no trace on standard error\n"
+         "  --quiet           no trace on standard error but its error lines\n"
          "  --viewer          redraw the viewer after every evaluation (the viewer\n"
          "                    command does the same and sets the pane size)\n"
          "\n"
@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       host::SetTraceFile(v);
     } else if (a == "--quiet") {
       host::SetTraceToStderr(false);
+      host::SetErrorTraceToStderr(true);
     } else if (a == "--viewer") {
       orhost::viewer::SetRedrawOnEvaluate(true);
     } else {

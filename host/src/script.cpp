@@ -341,8 +341,20 @@ bool Menu(const CommandCall& c) {
     c.error = "no active menu item labelled \"" + a[1] + "\"";
     return false;
   }
-  if (!m->Execute(a[2].c_str())) host::Log("menu item \"%s\" reported failure", a[1].c_str());
-  return true;
+  // A menu item that reports failure, or traces an error, fails the command:
+  // a script must not go on as if a failed import had worked.
+  const std::size_t errorsBefore = host::ErrorTraceCount();
+  const bool ok = m->Execute(a[2].c_str());
+  const std::vector<std::string> errors = host::ErrorTraceSince(errorsBefore);
+  if (ok && errors.empty()) return true;
+  c.error = "menu item \"" + a[1] + "\" failed on \"" + a[2] + "\"";
+  if (errors.empty())
+    c.error += " (it reported failure)";
+  else if (host::ErrorTraceShownOnStderr())
+    c.error += " (what it traced is above)";
+  else
+    for (const std::string& e : errors) c.error += "\n  " + e;
+  return false;
 }
 
 bool Select(const CommandCall& c) {

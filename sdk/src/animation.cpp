@@ -1,5 +1,7 @@
 #include "state.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -76,12 +78,64 @@ namespace detail {
 bool AnyCurveHasKeys() { return gCurvesWithKeys.load(std::memory_order_relaxed) != 0; }
 }  // namespace detail
 
+namespace {
+// From this many keys a live curve grows into a buffer filled ahead.
+constexpr std::size_t kGrowAheadFrom = 4096;
+// Keys copied into the next buffer for each live key: the next is twice the
+// size, so that by the time the current one is full it holds them all.
+constexpr std::size_t kCopiedPerKey = 3;
+// Live keys between two releases of a buffer a curve grew out of: the
+// curves of a take fill up in the same evaluation, and freeing all their
+// old buffers at once would stall it as the copy did.
+constexpr std::size_t kKeysPerRelease = 64;
+// Key memory from this size on is asked for in large pages.
+constexpr std::size_t kLargePagesFrom = std::size_t(2) << 20;
+
+struct Retired {
+  std::vector<std::vector<FBFCurveKey>> buffers;
+  std::size_t keysSinceRelease = 0;
+};
+Retired& RetiredBuffers() {
+  static Retired* retired = new Retired;  // never destroyed: curves may outlive statics
+  return *retired;
+}
+}  // namespace
+
+void FBFCurve::DropNext() {
+  if (mNext.capacity() > 0) std::vector<FBFCurveKey>().swap(mNext);
+}
+
+void FBFCurve::AppendLive(const FBFCurveKey& pKey) {
+  Retired& retired = RetiredBuffers();
+  if (mKeys.size() == mKeys.capacity() && !mKeys.empty() && mNext.size() == mKeys.size() &&
+      mNext.capacity() > mKeys.size()) {
+    mKeys.swap(mNext);
+    retired.buffers.push_back(std::move(mNext));
+    mNext = std::vector<FBFCurveKey>();
+  }
+  mKeys.push_back(pKey);
+  if (mKeys.capacity() >= kGrowAheadFrom) {
+    if (mNext.capacity() < 2 * mKeys.capacity()) {
+      DropNext();
+      mNext.reserve(2 * mKeys.capacity());  // untouched memory: mapped as it is filled
+    }
+    const std::size_t upTo = std::min(mKeys.size(), mNext.size() + kCopiedPerKey + 1);
+    mNext.insert(mNext.end(), mKeys.begin() + static_cast<std::ptrdiff_t>(mNext.size()),
+                 mKeys.begin() + static_cast<std::ptrdiff_t>(upTo));
+  }
+  if (++retired.keysSinceRelease >= kKeysPerRelease && !retired.buffers.empty()) {
+    retired.buffers.pop_back();
+    retired.keysSinceRelease = 0;
+  }
+}
+
 FBFCurve::FBFCurve(const FBFCurve& pOther)
     : mKeys(pOther.mKeys), mEditDepth(pOther.mEditDepth), mInOrder(pOther.mInOrder) {
   Recount();
 }
 
 FBFCurve& FBFCurve::operator=(const FBFCurve& pOther) {
+  DropNext();
   mKeys = pOther.mKeys;
   mEditDepth = pOther.mEditDepth;
   mInOrder = pOther.mInOrder;
@@ -104,12 +158,18 @@ void FBFCurve::Recount() {
 }
 
 void FBFCurve::KeyClear() {
+  DropNext();
   mKeys.clear();
   Recount();
 }
 
 void FBFCurve::EditBegin(int pKeyCount) {
-  if (pKeyCount > 0) mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
+  DropNext();
+  if (pKeyCount > 0 && mKeys.capacity() < mKeys.size() + static_cast<std::size_t>(pKeyCount)) {
+    mKeys.reserve(mKeys.size() + static_cast<std::size_t>(pKeyCount));
+    if (mKeys.capacity() * sizeof(FBFCurveKey) >= kLargePagesFrom)
+      platform::AskLargePages(mKeys.data(), mKeys.capacity() * sizeof(FBFCurveKey));
+  }
   if (mEditDepth++ == 0) mInOrder = true;
 }
 
@@ -146,6 +206,12 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
     if (!mCounted) Recount();
     return -1;
   }
+  if (mKeys.empty() || mKeys.back().time < pTime) {
+    AppendLive(key);
+    Recount();
+    return KeyGetCount() - 1;
+  }
+  DropNext();
   auto it = std::lower_bound(mKeys.begin(), mKeys.end(), key, KeyBefore);
   if (it != mKeys.end() && it->time == pTime)
     *it = key;
@@ -157,6 +223,7 @@ int FBFCurve::KeyAdd(const FBTime& pTime, double pValue, FBInterpolation pInterp
 
 bool FBFCurve::KeyRemove(int pIndex) {
   if (pIndex < 0 || pIndex >= KeyGetCount()) return false;
+  DropNext();
   mKeys.erase(mKeys.begin() + pIndex);
   Recount();
   return true;
@@ -186,6 +253,7 @@ bool FBFCurve::KeyReplaceBy(const FBFCurve& pSource, const FBTime& pStart, const
     hi = std::min(hi, src.back().time);
   }
   if (lo > hi) return false;
+  DropNext();
   FBFCurveKey edge[2];
   bool keyEdge[2] = {false, false};
   if (pKeyStartEndOnNoKey && !mKeys.empty()) {

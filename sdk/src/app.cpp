@@ -15,6 +15,7 @@ namespace ORSDK2015 {
 
 namespace {
 constexpr std::size_t kMaxKeptTraceLines = 10000;
+constexpr std::size_t kKeptErrorLines = 64;
 
 std::string Format(const char* pFormat, va_list args) {
   va_list copy;
@@ -45,6 +46,12 @@ void WriteTrace(const std::string& text) {
   std::size_t nl;
   while ((nl = s.partialTrace.find('\n')) != std::string::npos) {
     s.newTrace.push_back(s.partialTrace.substr(0, nl));
+    if (s.newTrace.back().rfind("[ERROR", 0) == 0) {
+      if (!s.traceStderr && s.errorTraceStderr) std::fprintf(stderr, "%s\n", s.newTrace.back().c_str());
+      s.errorTrace.push_back(s.newTrace.back());
+      ++s.errorTraceCount;
+      if (s.errorTrace.size() > kKeptErrorLines) s.errorTrace.pop_front();
+    }
     s.partialTrace.erase(0, nl + 1);
   }
   if (s.newTrace.size() > kMaxKeptTraceLines) {

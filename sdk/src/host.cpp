@@ -194,6 +194,19 @@ std::vector<std::string> TakeNewTraceLines() {
   return out;
 }
 
+std::size_t ErrorTraceCount() { return detail::State().errorTraceCount; }
+
+std::vector<std::string> ErrorTraceSince(std::size_t pCount) {
+  const detail::HostState& s = detail::State();
+  const std::size_t newer = s.errorTraceCount > pCount ? s.errorTraceCount - pCount : 0;
+  const std::size_t kept = newer < s.errorTrace.size() ? newer : s.errorTrace.size();
+  return std::vector<std::string>(s.errorTrace.end() - static_cast<std::ptrdiff_t>(kept), s.errorTrace.end());
+}
+
+void SetErrorTraceToStderr(bool pOn) { detail::State().errorTraceStderr = pOn; }
+
+bool ErrorTraceShownOnStderr() { return detail::State().traceStderr || detail::State().errorTraceStderr; }
+
 void SetTraceFile(const std::string& pPath) {
   detail::State().traceFile = pPath;
   detail::State().traceFileSet = true;
@@ -241,7 +254,10 @@ FBComponent* CreateObject(const std::string& pGroup, const std::string& pEntry, 
   if (!obj)
     pError = "the creation function of \"" + pEntry + "\" returned no live object";
   else
+  {
     detail::State().createdBy[obj] = {pGroup, pEntry};
+    detail::State().pluginObjects.push_back(obj);
+  }
   return obj;
 }
 
@@ -282,12 +298,37 @@ void GetViewerPaneSize(int& pWidth, int& pHeight) {
   pHeight = detail::State().paneHeight;
 }
 
+namespace {
+// The plug-in objects, held so that a hook may delete any of them.
+std::vector<HdlFBPlug> PluginObjects() {
+  const std::vector<FBComponent*>& objects = detail::State().pluginObjects;
+  return std::vector<HdlFBPlug>(objects.begin(), objects.end());
+}
+}  // namespace
+
+std::vector<FBComponent*> GetSelectedComponents() {
+  std::vector<FBComponent*> out;
+  for (const auto& s : detail::State().selected)
+    if (s.second->Selected) out.push_back(s.second);
+  return out;
+}
+
+void SortInCreationOrder(std::vector<FBComponent*>& pComponents) {
+  const auto& serials = detail::State().serials;
+  auto serial = [&](FBComponent* c) {
+    auto it = serials.find(c);
+    return it == serials.end() ? ~std::uint64_t(0) : it->second;
+  };
+  std::stable_sort(pComponents.begin(), pComponents.end(),
+                   [&](FBComponent* a, FBComponent* b) { return serial(a) < serial(b); });
+}
+
 void RunFbxStoreHooks(int pPhase) {
-  for (HdlFBPlug& h : Snapshot())
+  for (HdlFBPlug& h : PluginObjects())
     if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxStore(nullptr, pPhase);
 }
 void RunFbxRetrieveHooks(int pPhase) {
-  for (HdlFBPlug& h : Snapshot())
+  for (HdlFBPlug& h : PluginObjects())
     if (auto* c = static_cast<FBComponent*>(h.GetPlug())) c->FbxRetrieve(nullptr, pPhase);
 }
 
@@ -307,6 +348,8 @@ void ResetState() {
   s.merge = false;
   s.current.Clear();
   s.newTrace.clear();
+  s.errorTrace.clear();
+  s.errorTraceCount = 0;
 }
 
 }  // namespace host

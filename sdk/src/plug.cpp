@@ -367,7 +367,7 @@ FBComponent::FBComponent(const char* pName) : mLongName(detail::UniqueName(pName
   detail::TakeName(mLongName);
   Name.CreateInternal(this, "Name", &GetNameThunk, &SetNameThunk);
   LongName.CreateInternal(this, "LongName", &GetLongNameThunk, &SetLongNameThunk);
-  Selected.CreateInternal(this, "Selected");
+  Selected.CreateInternal(this, "Selected", nullptr, &SetSelectedThunk);
   PropertyAdd(&Name);
   PropertyAdd(&LongName);
   PropertyAdd(&Selected);
@@ -478,6 +478,12 @@ bool FBComponent::PropertyIsDynamic(const FBProperty* pProperty) const {
 void FBComponent::HardSelect() {
   Selected = true;
   detail::State().current = this;
+}
+
+void FBComponent::SetSelectedThunk(HIObject pObject, bool pSelected) {
+  auto* c = static_cast<FBComponent*>(pObject);
+  c->Selected.SetPropertyValue(pSelected);
+  detail::NoteSelected(c, pSelected);
 }
 
 void FBComponent::SetNameThunk(HIObject pObject, const char* pName) {

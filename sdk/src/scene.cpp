@@ -35,6 +35,7 @@ HostState& State() {
 void RegisterComponent(FBComponent* pComponent) {
   HostState& s = State();
   s.components.push_back(pComponent);
+  s.serials[pComponent] = s.nextSerial++;
   s.live.insert(pComponent);
   ++s.generation;
 }
@@ -45,8 +46,25 @@ void UnregisterComponent(FBComponent* pComponent) {
   auto it = std::find(s.components.rbegin(), s.components.rend(), pComponent);
   if (it != s.components.rend()) s.components.erase(std::next(it).base());
   s.live.erase(pComponent);
-  s.createdBy.erase(pComponent);
+  if (auto serial = s.serials.find(pComponent); serial != s.serials.end()) {
+    s.selected.erase(serial->second);
+    s.serials.erase(serial);
+  }
+  if (s.createdBy.erase(pComponent)) {
+    auto plugin = std::find(s.pluginObjects.rbegin(), s.pluginObjects.rend(), pComponent);
+    if (plugin != s.pluginObjects.rend()) s.pluginObjects.erase(std::next(plugin).base());
+  }
   ++s.generation;
+}
+
+void NoteSelected(FBComponent* pComponent, bool pSelected) {
+  HostState& s = State();
+  auto serial = s.serials.find(pComponent);
+  if (serial == s.serials.end()) return;
+  if (pSelected)
+    s.selected[serial->second] = pComponent;
+  else
+    s.selected.erase(serial->second);
 }
 
 void DetachComponent(FBComponent* pComponent) {
@@ -265,11 +283,17 @@ bool IsBelow(FBModel* pModel, FBModel* pAncestor) {
 
 void FBGetSelectedModels(FBModelList& pList, FBModel* pParent, bool pSelected) {
   pList.Clear();
-  for (FBComponent* c : detail::State().components) {
+  auto visit = [&](FBComponent* c) {
     auto* m = dynamic_cast<FBModel*>(c);
-    if (!m || m->IsDeleting() || static_cast<bool>(m->Selected) != pSelected) continue;
-    if (pParent && !IsBelow(m, pParent)) continue;
+    if (!m || m->IsDeleting() || static_cast<bool>(m->Selected) != pSelected) return;
+    if (pParent && !IsBelow(m, pParent)) return;
     pList.Add(m);
+  };
+  // The selected are few, whatever the scene holds.
+  if (pSelected) {
+    for (const auto& s : detail::State().selected) visit(s.second);
+  } else {
+    for (FBComponent* c : detail::State().components) visit(c);
   }
 }
 
@@ -531,18 +555,30 @@ int FBEventIdle::GetCount() const {
 
 // ---- Scene --------------------------------------------------------------------
 
-int FBScene::View::GetCount() const {
-  int n = 0;
-  for (FBComponent* c : detail::State().components)
-    if (c->Is(*mTypeId)) ++n;
-  return n;
+namespace {
+
+// A component's class is whole once its constructor has returned, and no
+// view is asked for from within one, so members found once hold until a
+// component comes or goes.
+const std::vector<FBComponent*>& ViewMembers(int pTypeId) {
+  detail::HostState& s = detail::State();
+  detail::HostState::ViewMembers& v = s.viewMembers[pTypeId];
+  if (v.generation != s.generation) {
+    v.members.clear();
+    for (FBComponent* c : s.components)
+      if (c->Is(pTypeId)) v.members.push_back(c);
+    v.generation = s.generation;
+  }
+  return v.members;
 }
 
+}  // namespace
+
+int FBScene::View::GetCount() const { return static_cast<int>(ViewMembers(*mTypeId).size()); }
+
 FBComponent* FBScene::View::GetAt(int pIndex) const {
-  int n = 0;
-  for (FBComponent* c : detail::State().components)
-    if (c->Is(*mTypeId) && n++ == pIndex) return c;
-  return nullptr;
+  const std::vector<FBComponent*>& members = ViewMembers(*mTypeId);
+  return pIndex >= 0 && static_cast<std::size_t>(pIndex) < members.size() ? members[pIndex] : nullptr;
 }
 
 FBScene::FBScene()

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +45,25 @@ struct HostState {
   std::vector<FBConstraint*> constraints;
   std::unordered_set<const void*> allocated;
   std::unordered_set<const void*> live;
+  // Changes whenever a component comes or goes.
   std::uint64_t generation = 0;
+  // The members of each class a scene view was asked for, as of one
+  // generation: a view's index loop then costs one walk of the components,
+  // not one for every index.
+  struct ViewMembers {
+    std::uint64_t generation = ~std::uint64_t(0);
+    std::vector<FBComponent*> members;
+  };
+  std::unordered_map<int, ViewMembers> viewMembers;
+  // Each component's place in creation order, and the components whose
+  // "Selected" was last set true by that order (some may be deleting), so
+  // that a walk of the selection costs what the selection holds.
+  std::uint64_t nextSerial = 0;
+  std::unordered_map<const FBComponent*, std::uint64_t> serials;
+  std::map<std::uint64_t, FBComponent*> selected;
+  // The objects made from registered classes, in creation order: the ones
+  // whose store and retrieve hooks a scene file runs.
+  std::vector<FBComponent*> pluginObjects;
 
   FBTime localTime;
   FBTime systemTime;
@@ -66,9 +85,13 @@ struct HostState {
 
   std::vector<std::string> newTrace;
   std::string partialTrace;
+  // Error lines ("[ERROR..."): the last few kept, all counted.
+  std::deque<std::string> errorTrace;
+  std::size_t errorTraceCount = 0;
   std::string traceFile;
   bool traceFileSet = false;
   bool traceStderr = true;
+  bool errorTraceStderr = false;  // error lines on stderr even when the rest is not
   std::FILE* traceFp = nullptr;
   std::string traceFpPath;
 
@@ -99,6 +122,8 @@ HostState& State();
 // Called by components as they come and go.
 void RegisterComponent(FBComponent* pComponent);
 void UnregisterComponent(FBComponent* pComponent);
+// Called when a component's "Selected" is set.
+void NoteSelected(FBComponent* pComponent, bool pSelected);
 // Drops everything the scene holds on a component that is going away.
 void DetachComponent(FBComponent* pComponent);
 // Destroys the panel shown for a component that is going away.

@@ -1,7 +1,7 @@
-// The recorder's lines read a line a pass by wide registers where the
-// processor has them, every other line by the full line reader: whichever
-// reads a line, it must come out as ParseCgiTextLine reads it, bit for bit,
-// and refused where that refuses it.
+// The take reader reads a line amid the text it holds, past its line feed,
+// where ParseCgiTextLine reads it within its own bounds: every line must come
+// out as ParseCgiTextLine reads it, bit for bit, and refused where that
+// refuses it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cgi_plain_lines.h"
 #include "verimast/cgi_take.h"
 
 using namespace NVerimast;
@@ -27,8 +26,8 @@ const char* const kPlainLines[] = {
     "R0.00,9007199254740991,0.999999999999999,1,2,3,4,5,6,7,123456789012345,8",
 };
 
-// The line and enough plain lines after it that the take reader's wide
-// reading, which needs room to load, reaches it.
+// The line with plain lines after it, so that the take reader reads it
+// amid a take.
 std::string WithRoomAfter(const std::string& line) {
     std::string text = line + "\n";
     for (int i = 0; i < 4; ++i) text += std::string(kPlainLines[0]) + "\n";
@@ -73,9 +72,8 @@ TEST(CgiPlainLines, LinesNearThePlainFormReadAsTheLineParserReadsThem) {
 }
 
 // Records the recorder writes, with values of every size and sign, as text:
-// the plain lines are read by registers where the processor allows, and each
-// record equals the line parser's.
-TEST(CgiPlainLines, RecorderLinesReadByRegistersAsTheLineParserReadsThem) {
+// the take reader reads each as the line parser does.
+TEST(CgiPlainLines, RecorderLinesReadByTheTakeReaderAsTheLineParserReadsThem) {
     std::mt19937 random(20261224);
     std::vector<CgiRecord> records(4000);
     std::string text;
@@ -100,36 +98,17 @@ TEST(CgiPlainLines, RecorderLinesReadByRegistersAsTheLineParserReadsThem) {
         }
         text.append(line, FormatCgiTextLine(r.data(), line)).push_back('\n');
     }
-    text.append(kPlainLineReach, '\0');  // loadable room after the last line
 
     std::vector<CgiRecord> expected;
-    for (const char* p = text.data(); *p;) {
+    for (const char* p = text.data(); p < text.data() + text.size();) {
         const char* feed = static_cast<const char*>(std::memchr(p, '\n', text.size()));
         CgiRecord r{};
         ASSERT_TRUE(ParseCgiTextLine(p, feed, r));
         expected.push_back(r);
         p = feed + 1;
     }
-    const char* p = text.data();
-    const char* const end = p + text.size() - kPlainLineReach;
-    std::vector<CgiRecord> read(expected.size());
-    size_t lines = 0, byRegisters = 0;
-    while (p < end) {
-        const size_t n = ReadPlainLines(p, end, end + kPlainLineReach, read.data() + lines, read.size() - lines);
-        for (size_t i = lines; i < lines + n; ++i) ASSERT_EQ(read[i], expected[i]) << "line " << i + 1;
-        lines += n;
-        byRegisters += n;
-        if (p < end) {  // a line for the full reader
-            p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))) + 1;
-            ++lines;
-        }
-    }
-    EXPECT_EQ(lines, expected.size());
-    if (!PlainLinesReadByRegisters()) GTEST_SKIP() << "this processor reads every line by the full reader";
-    // Exponents, NaNs and infinities go to the full reader; most lines do not.
-    EXPECT_GT(byRegisters, expected.size() / 2) << byRegisters;
-
     SCgiTake take;
-    ParseCgiTake(reinterpret_cast<const uint8_t*>(text.data()), size_t(end - text.data()), take);
-    EXPECT_EQ(take.records, expected);
+    ParseCgiTake(reinterpret_cast<const uint8_t*>(text.data()), text.size(), take);
+    ASSERT_EQ(take.records.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(take.records[i], expected[i]) << "line " << i + 1;
 }

@@ -20,6 +20,7 @@
 #include "run_orhost.h"
 #include "printed_values.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(CraneInOrhost, HeadFollowsTheSimulatedCraneKeysPlotsAndShows) {
         Chain(compact, "jointHead") +
         "viewer 640 480\n"
         "screenshot " +
-        folder.File("crane.png") +
+        ScriptWord(folder.File("crane.png")) +
         "\n"
         // A take keys the joints while the crane moves.
         "record on\n"
@@ -209,7 +210,7 @@ TEST(CraneInOrhost, TheDemosCraneDrawsWithoutSpeckles) {
         {"framed.png", "viewer 800 600", 3},
         {"framed-large.png", "viewer 1280 960", 0},
     };
-    for (const Shot& s : shots) script += std::string(s.viewer) + "\nscreenshot \"" + folder.File(s.name) + "\"\n";
+    for (const Shot& s : shots) script += std::string(s.viewer) + "\nscreenshot " + ScriptWord(folder.File(s.name)) + "\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     for (const Shot& s : shots) {

@@ -16,6 +16,7 @@
 
 #include "crane_models.h"
 #include "hud_picture.h"
+#include "script_word.h"
 #include "temp_folder.h"
 
 using hudtest::Hue;
@@ -89,25 +90,25 @@ TEST(DemoPictures, TheCraneItsCameraAndTheTakeShow) {
                              "manipulator \"Verimast Manip\" on\n"
                              "set dev \"Active\" true\nidle\n"
                              "evaluate 100 --rate 25 --realtime\n"
-                             "set dev \"Storage Path\" \"" +
-                             folder.File("takes") +
-                             "\"\n"
+                             "set dev \"Storage Path\" " +
+                             ScriptWord(folder.File("takes")) +
+                             "\n"
                              "record on\nplay\nevaluate 25 --rate 25 --realtime\nstop\nrecord off\nevaluate 1\n"
                              "evaluate 5 --rate 25 --realtime\n"
-                             "screenshot \"" +
-                             crane + "\"\n");
+                             "screenshot " +
+                             ScriptWord(crane) + "\n");
     ASSERT_EQ(live.status, 0) << live.output;
     std::string take;
     for (const auto& e : std::filesystem::directory_iterator(folder.File("takes")))
         if (e.path().extension() == ".cgi") take = e.path().string();
     ASSERT_FALSE(take.empty()) << live.output;
     OrhostRun import = RunScript(folder, "import.orhost",
-                           "menu \"Verimast Importer\" \"" + take +
-                               "\"\n"
+                           "menu \"Verimast Importer\" " + ScriptWord(take) +
+                               "\n"
                                "goto start\nevaluate 1\n"
                                "viewer 800 600\n"
-                               "screenshot \"" +
-                               imported + "\"\n");
+                               "screenshot " +
+                               ScriptWord(imported) + "\n");
     ASSERT_EQ(import.status, 0) << import.output;
 
     namespace palette = orhost::viewer::palette;

@@ -381,7 +381,7 @@ TEST_F(Live, FailedConnectionsTurnBothSwitchesOff) {
     Set(serial, "Active", "true");
     EXPECT_EQ(Get(serial, "Live"), "false");
     EXPECT_EQ(Get(serial, "Active"), "false");
-    EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect on port "});
+    EXPECT_EQ(HudTake(), std::vector<std::string>{"FAILED to connect: no serial port is chosen"});
     serial->FBDelete();
 
     // A UDP port another receiver holds: a failure too, naming the port.

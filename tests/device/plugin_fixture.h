@@ -21,6 +21,10 @@ namespace fb = ORSDK2015;
 class HostTest : public HostFixture {
 protected:
     static void SetUpTestSuite() {
+        // Loading traces a line: into the suite's own folder, never the user's.
+        static TempFolder suiteConfig;
+        fb::host::SetConfigFolder(suiteConfig.Path());
+        fb::host::SetTraceFile("");
         std::string error;
         static bool loaded = fb::host::LoadPlugin(VERIMAST_PLUGIN, error);
         ASSERT_TRUE(loaded) << error;

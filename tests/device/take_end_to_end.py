@@ -140,7 +140,7 @@ def main():
 
     def from_packets(convert):
         return [[f32(v) for v in convert({k: float(x) for k, x in r.items() if k in
-                                            ("x", "y", "z", "pan", "tilt", "roll", "zoom", "track")})]
+                                            ("x", "y", "z", "pan", "tilt", "roll", "zoom_raw", "track")})]
                 for r in table]
     translation = from_packets(lambda r: (f32(r["y"]) * -100, f32(r["z"]) * 100, f32(r["x"]) * -100))
     rotation = from_packets(lambda r: (r["tilt"], -r["pan"], -r["roll"]))
@@ -169,9 +169,10 @@ def main():
     out = host.sync()
     compare(keys(out, 'Verimast:Imported Camera', "Lcl Translation"), translation, "imported translation")
     compare(keys(out, 'Verimast:Imported Camera', "Lcl Rotation"), rotation, "imported rotation")
+    # The imported channel holds the zoom as the wire carries it (the csv's zoom_raw).
     zoom = keys(out, 'Verimast:Imported Camera', "zoom").get("", [])
-    check(len(zoom) == len(table) and all(abs(v - float(r["zoom"])) < 1e-5 for (_, v), r in zip(zoom, table)),
-          "imported zoom keys %s, packets %s" % (zoom[:3], [r["zoom"] for r in table[:3]]))
+    check(len(zoom) == len(table) and all(abs(v - float(r["zoom_raw"])) < 1e-5 for (_, v), r in zip(zoom, table)),
+          "imported zoom keys %s, packets %s" % (zoom[:3], [r["zoom_raw"] for r in table[:3]]))
     failed_saves(host, crane, work.name)
     status, rest = host.close()
     check(status == 0, "orhost exit status %d: %s" % (status, rest))
@@ -227,8 +228,12 @@ for o in bpy.data.objects:
 
 
 def blender_check(blender, fbx, translation):
+    # Blender writes caches and settings into its home: one of its own.
+    home = os.path.join(os.path.dirname(fbx), "blender-home")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"))
     run = subprocess.run([blender, "-b", "--factory-startup", "--python-expr", BLENDER_SCRIPT, "--", fbx],
-                         capture_output=True, text=True, timeout=240)
+                         capture_output=True, text=True, timeout=240, env=env)
     lines = [l.split() for l in run.stdout.splitlines() if l.startswith("KEYS ")]
     check(run.returncode == 0 and lines, "Blender read no camera animation: %s %s" % (run.stdout[-800:],
                                                                                        run.stderr[-800:]))

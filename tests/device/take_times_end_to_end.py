@@ -88,12 +88,12 @@ def main():
           "two takes of one time code: %s" % files)
     check(any(h.endswith("/25/10_00_00_00-2.cgi") for h in hud), "the HUD names the second take's file: %s" % hud)
 
-    # A file that is no take says so and keys nothing.
-    host.send('menu "Verimast Importer" "%s"' % readme, "trace")
-    out = host.sync()
-    check(any(l.startswith("[ERROR: Verimast Importer] - not a CGI take: ") for l in out), "README: %s" % out[-5:])
+    # A file that is no take fails the import, which ends the script there
+    # with exit status 1 (what it says is checked by hostile_files_orhost_tests).
+    host.send('menu "Verimast Importer" "%s"' % readme, "list")
     status, rest = host.close()
-    check(status == 0, "orhost exit status %d: %s" % (status, rest))
+    check(status == 1, "orhost exit status %d after importing the README: %s" % (status, rest))
+    check('class "' not in rest, "the script went on after the failed import: %s" % rest)
     if FAILURES:
         sys.exit("%d failures" % len(FAILURES))
     print("takes at 25, 50/25, 29.97 and through midnight recorded, named and imported")

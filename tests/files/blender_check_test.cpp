@@ -3,6 +3,7 @@
 // the conversions Blender applies (Y up to Z up, centimetres to metres, and
 // its cameras looking down -Z where the file's look down +X).
 #include "host_fixture.h"
+#include "run_program.h"
 #include "temp_folder.h"
 
 #include <scene_files.h>
@@ -14,19 +15,25 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace ORSDK2015;
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
+// Blender run headless on its words, no shell between (a path may hold
+// spaces), with a home of its own: it writes caches and settings there.
+std::string RunBlender(const TempFolder& home, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"/usr/bin/env",
+                                    "HOME=" + home.Path(),
+                                    "XDG_CONFIG_HOME=" + home.File(".config"),
+                                    "XDG_CACHE_HOME=" + home.File(".cache"),
+                                    "blender",
+                                    "-b",
+                                    "--factory-startup"};
+  words.insert(words.end(), args.begin(), args.end());
+  return RunProgram(words).output;
 }
 
 FBTime Seconds(double s) {
@@ -78,11 +85,13 @@ TEST_F(BlenderCheck, BlenderSeesTheKeyedCameraAsTheHostDoes) {
   ASSERT_TRUE(orhost::files::SaveScene(path, nullptr, error)) << error;
 
   // Blender counts frames from 1.
-  std::ostringstream cmd;
-  cmd << "blender -b --factory-startup --python '" << BLENDER_SCRIPT << "' -- '" << path << "'";
-  for (double t : times) cmd << ' ' << 1 + t * 25;
-  cmd << " 2>&1";
-  std::string out = RunCommand(cmd.str());
+  std::vector<std::string> args = {"--python", BLENDER_SCRIPT, "--", path};
+  for (double t : times) {
+    std::ostringstream frame;
+    frame << 1 + t * 25;
+    args.push_back(frame.str());
+  }
+  std::string out = RunBlender(tmp, args);
   EXPECT_NE(out.find("FPS 25.0"), std::string::npos) << out;
   EXPECT_NE(out.find("OBJECT Verimast:Camera|CAMERA|Root"), std::string::npos) << out;
 
@@ -134,8 +143,7 @@ TEST_F(BlenderCheck, AKeyedCameraBlenderWroteOpensWithItsAnimation) {
   ASSERT_EQ(std::system("command -v blender >/dev/null"), 0) << "blender is part of the test packages";
   TempFolder tmp;
   std::string path = tmp.File("from_blender.fbx");
-  std::string out = RunCommand(std::string("blender -b --factory-startup --python '") + BLENDER_WRITE_SCRIPT +
-                               "' -- '" + path + "' 2>&1");
+  std::string out = RunBlender(tmp, {"--python", BLENDER_WRITE_SCRIPT, "--", path});
   std::string error;
   ASSERT_TRUE(orhost::files::OpenScene(path, false, error)) << error << "\n" << out;
   auto* cam = dynamic_cast<FBCamera*>(FBScene::TheOne().FindComponent("Crane Camera"));

@@ -211,13 +211,41 @@ TEST(FbxBinary, ArraysDeclaringMoreThanTheFileCanMeanAreRefusedBeforeTheyInflate
 // A scene large enough that its arrays are inflated on several threads: it
 // reads back whole, and of two damaged arrays the first in the file is the
 // one reported, also when a record further on is broken.
+// Deflate is kept only where it saves at least an eighth of the array: noise
+// in every bit of the values is stored as it is, a ramp deflated; both read
+// back as written.
+TEST(FbxBinary, ArraysDeflateCannotShrinkByAnEighthAreStoredPlainly) {
+  std::vector<double> noise(1000), ramp = Ramp(1000);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (double& x : noise) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::uint64_t bits = (state >> 12) | 0x3FF0000000000000ull;  // in [1, 2): all 52 mantissa bits random
+    std::memcpy(&x, &bits, sizeof x);
+  }
+  std::vector<Node> top;
+  Node& o = top.emplace_back("Objects");
+  o.Child("Noise").DoubleArray(noise);
+  o.Child("Ramp").DoubleArray(ramp);
+  std::string bytes, error;
+  ASSERT_TRUE(orhost::fbx::WriteBinary(top, bytes, error)) << error;
+  // Each array: 'd', its count, its encoding (0 plain, 1 deflated), its byte length.
+  const std::string noiseHead = "d" + U32(1000) + U32(0) + U32(8000);
+  EXPECT_EQ(bytes.compare(FindBytes(bytes, "Noise") + 5, noiseHead.size(), noiseHead), 0);
+  const std::string rampHead = "d" + U32(1000) + U32(1);
+  EXPECT_EQ(bytes.compare(FindBytes(bytes, "Ramp") + 4, rampHead.size(), rampHead), 0);
+  std::vector<Node> back;
+  ASSERT_TRUE(orhost::fbx::ReadBinary(bytes, back, error)) << error;
+  ASSERT_EQ(back.size(), 1u);
+  ExpectSame(back[0], top[0]);
+}
+
 TEST(FbxBinary, LargeScenesReadBackAndReportTheirFirstDamagedArray) {
   constexpr int kCurves = 16;
   std::vector<Node> top;
   Node& o = top.emplace_back("Objects");
   for (int k = 0; k < kCurves; ++k) {
     std::vector<double> v = Ramp(40000);
-    for (double& x : v) x = x * (k + 1) + std::sin(x);  // each its own bytes, none a copy of another
+    for (double& x : v) x = x * (k + 1) + k;  // each its own bytes, none a copy of another, deflated
     o.Child("Curve" + std::to_string(k)).DoubleArray(v);
   }
   std::string good, error;

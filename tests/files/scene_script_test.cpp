@@ -13,6 +13,7 @@
 
 #include "run_program.h"
 #include "test_platform.h"
+#include "script_word.h"
 
 namespace {
 
@@ -44,20 +45,20 @@ TEST(SceneScript, SaveOpenMergeImportKeyAndList) {
                        "key \"Verimast:Camera\" \"Lcl Translation\" 30f 50 120 450\n"
                        "key \"Verimast:Camera\" \"Field Of View\" 00:00:02:00 60\n"
                        "save " +
-                           scene +
+                           ScriptWord(scene) +
                            "\n"
                            "delete \"Verimast:Camera\"\n"
                            "open " +
-                           scene +
+                           ScriptWord(scene) +
                            "\n"
                            "keys \"Verimast:Camera\" \"Lcl Translation\"\n"
                            "keys \"Verimast:Camera\" \"Field Of View\"\n"
                            "keys Root \"Lcl Rotation\"\n"
                            "merge " +
-                           scene +
+                           ScriptWord(scene) +
                            "\n"
                            "import " +
-                           tmp.File("crane.gltf") +
+                           ScriptWord(tmp.File("crane.gltf")) +
                            " Verimast:Model\n"
                            "goto 1\n"
                            "evaluate 0\n"
@@ -88,19 +89,19 @@ TEST(SceneScript, BadInputNamesTheLineAndTheReason) {
     std::string error;
   } cases[] = {
       {"save", "script.txt:2: usage: save FILE [--selected]"},
-      {"save " + tmp.File("x.fbx") + " --all", "script.txt:2: usage: save FILE [--selected]"},
-      {"save " + tmp.File("no/such/x.fbx"), "script.txt:2: cannot write"},
-      {"open " + tmp.File("missing.fbx"), "script.txt:2: cannot open"},
-      {"open " + tmp.Path(), "script.txt:2: cannot open \"" + WithSlashes(tmp.Path()) + "\": not a regular file"},
+      {"save " + ScriptWord(tmp.File("x.fbx")) + " --all", "script.txt:2: usage: save FILE [--selected]"},
+      {"save " + ScriptWord(tmp.File("no/such/x.fbx")), "script.txt:2: cannot write"},
+      {"open " + ScriptWord(tmp.File("missing.fbx")), "script.txt:2: cannot open"},
+      {"open " + ScriptWord(tmp.Path()), "script.txt:2: cannot open \"" + WithSlashes(tmp.Path()) + "\": not a regular file"},
 #if !defined(_WIN32)
       {"open /dev/zero", "script.txt:2: cannot open \"/dev/zero\": not a regular file"},
 #endif
-      {"merge " + tmp.File("junk.fbx"),
+      {"merge " + ScriptWord(tmp.File("junk.fbx")),
        "script.txt:2: \"" + WithSlashes(tmp.File("junk.fbx")) + "\" refused: not a binary scene file"},
-      {"open " + tmp.File("bomb.fbx"),
+      {"open " + ScriptWord(tmp.File("bomb.fbx")),
        "script.txt:2: \"" + WithSlashes(tmp.File("bomb.fbx")) + "\" refused: node 'Bomb' at 0x"},
-      {"import " + tmp.File("missing.gltf") + " NS", "script.txt:2: cannot import"},
-      {"import " + tmp.File("missing.gltf"), "script.txt:2: usage: import FILE NAMESPACE"},
+      {"import " + ScriptWord(tmp.File("missing.gltf")) + " NS", "script.txt:2: cannot import"},
+      {"import " + ScriptWord(tmp.File("missing.gltf")), "script.txt:2: usage: import FILE NAMESPACE"},
       {"key n \"Show\" 0 1", "script.txt:2: \"Show\" is not animatable"},
       {"key n \"Lcl Translation\" 0 1 2", "script.txt:2: bad key value for \"Lcl Translation\": expected 3 numbers"},
       {"key n \"Lcl Translation\" soon 1 2 3", "script.txt:2: expected a time"},
@@ -127,11 +128,11 @@ TEST(SceneScript, ADeviceComesBackWithItsSettingsAndItsCamera) {
                            "set dev \"Space Scale\" 2.5\n"
                            "set dev \"Camera\" \"Studio Camera\"\n"
                            "save " +
-                               scene + "\n",
+                               ScriptWord(scene) + "\n",
                            options);
   ASSERT_EQ(saved.status, 0) << saved.output;
   Result opened = RunScript(tmp,
-                            "open " + scene +
+                            "open " + ScriptWord(scene) +
                                 "\n"
                                 "idle\n"
                                 "get dev \"Use UDP Communication\"\n"

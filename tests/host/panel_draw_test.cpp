@@ -6,6 +6,7 @@
 #include "orhost_run.h"
 #include "font.h"
 #include "panel_draw.h"
+#include "script_word.h"
 
 #include <fbsdk/fbsdk.h>
 
@@ -222,8 +223,8 @@ TEST_F(PanelDrawTest, ScriptDrawsTheDevicePanelWithItsPictureFromThePluginFolder
   ProcessRun r = RunOrhost(mFolder,
                            "create \"Browsing/Templates/Devices\" \"Test Device\" dev\n"
                            "panel dev --png " +
-                               mFolder +
-                               "/panel.png\n"
+                               ScriptWord(mFolder + "/panel.png") +
+                               "\n"
                                "panel dev\n",
                            {"--plugins", mFolder});
   ASSERT_EQ(r.status, 0) << r.output;

@@ -2,6 +2,7 @@
 
 #include "orhost_run.h"
 #include "script.h"
+#include "script_word.h"
 
 #include <orhost/png.h>
 #include <orhost/viewer.h>
@@ -190,8 +191,8 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
   std::ofstream(mFolder + "/square.mtl") << "newmtl red\nKd 0.9 0.1 0.1\n";
   std::ofstream(mFolder + "/square.obj") << "mtllib square.mtl\no square\nv 0 60 60\nv 0 60 100\nv 0 140 100\n"
                                             "v 0 140 60\nusemtl red\nf 1 2 3 4\n";
-  ProcessRun run = RunOrhost(mFolder, "import " + mFolder +
-                                          "/square.obj Fixture\n"
+  ProcessRun run = RunOrhost(mFolder, "import " + ScriptWord(mFolder + "/square.obj") +
+                                          " Fixture\n"
                                           "create \"Browsing/Templates/Elements\" \"Null\" n\n"
                                           "set n \"Show\" true\n"
                                           "set n \"Lcl Translation\" 0 100 0\n"
@@ -210,7 +211,7 @@ TEST_F(ScriptTest, ViewerEndToEnd) {
                                           "get \"Test Manip\" \"Exposes\"\n"
                                           "get \"Test Manip\" \"Last Expose Time\"\n"
                                           "screenshot " +
-                                          shot +
+                                          ScriptWord(shot) +
                                           "\n"
                                           "trace\n"
                                           "mouse 400 10 move\n");

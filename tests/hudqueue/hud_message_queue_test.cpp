@@ -1,3 +1,4 @@
+#include <fbsdk/fbhost.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,7 +9,13 @@ namespace {
 
 class HudQueue : public ::testing::Test {
 protected:
-    void SetUp() override { HudMessageQueue::Instance().Clear(); }
+    void SetUp() override {
+        // Every message is traced too: thousands of them belong neither in the
+        // user's trace file nor on the test's output.
+        ORSDK2015::host::SetTraceFile("");
+        ORSDK2015::host::SetTraceToStderr(false);
+        HudMessageQueue::Instance().Clear();
+    }
     void TearDown() override { HudMessageQueue::Instance().Clear(); }
     HudMessageQueue& q = HudMessageQueue::Instance();
 };

@@ -5,9 +5,15 @@
 
 #include <string>
 
+#include "temp_folder.h"
+
 using namespace ORSDK2015;
 
 TEST(ImporterMenuItem, MadeWhenReadyAndDeletedAtRelease) {
+    // Loading traces a line: into a folder of the test's own, never the user's.
+    TempFolder config;
+    host::SetConfigFolder(config.Path());
+    host::SetTraceFile("");
     std::string error;
     ASSERT_EQ(host::FindMenuItem("Verimast Importer"), nullptr);
     ASSERT_TRUE(host::LoadPlugin(VERIMAST_PLUGIN, error)) << error;

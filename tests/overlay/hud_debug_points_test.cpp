@@ -11,6 +11,7 @@
 #include "printed_values.h"
 #include "rig_math.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 using namespace hudtest;
 
@@ -62,11 +63,11 @@ TEST(HudDebugPoints, PivotsShowInTheirColoursWhereTheyProject) {
                          "get \"Verimast:Camera\" \"Lcl Translation\"\nget \"Verimast:Camera\" \"Lcl Rotation\"\n"
                          "get eye \"Field Of View\"\n"
                          "screenshot " +
-                         folder.File("on.png") +
+                         ScriptWord(folder.File("on.png")) +
                          "\n"
                          "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
                          "screenshot " +
-                         folder.File("off.png") + "\n";
+                         ScriptWord(folder.File("off.png")) + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     auto values = Vectors(run.output);
@@ -105,12 +106,12 @@ TEST(HudDebugPoints, ACollectingCalibrationShowsTheCameraPositions) {
                          "set eye \"Lcl Translation\" -1500 190 -290\n"
                          "viewer 800 600 eye\nmanipulator \"Verimast Manip\" on\nevaluate 10 --rate 25 --realtime\n"
                          "screenshot " +
-                         folder.File("before.png") +
+                         ScriptWord(folder.File("before.png")) +
                          "\n"
                          "action dev \"Calibrate Pan Offset\"\nevaluate 25 --rate 25 --realtime\n"
                          "get \"Verimast:Camera\" \"Lcl Translation\"\nget eye \"Field Of View\"\n"
                          "screenshot " +
-                         folder.File("collecting.png") + "\n";
+                         ScriptWord(folder.File("collecting.png")) + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     auto values = Vectors(run.output);
@@ -143,11 +144,11 @@ TEST(HudDebugPoints, AllFiveShowWithTheCraneAroundThem) {
                          "evaluate 30 --rate 25 --realtime\n"
                          "action dev \"Calibrate Pan Offset\"\nevaluate 10 --rate 25 --realtime\n"
                          "screenshot " +
-                         folder.File("on.png") +
+                         ScriptWord(folder.File("on.png")) +
                          "\n"
                          "set dev \"Stabilize Crane Debug Display\" false\nredraw\n"
                          "screenshot " +
-                         folder.File("off.png") + "\n";
+                         ScriptWord(folder.File("off.png")) + "\n";
     OrhostRun run = RunOrhost(folder.Path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     Picture on(folder.File("on.png")), off(folder.File("off.png"));

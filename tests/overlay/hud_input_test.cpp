@@ -10,12 +10,15 @@
 
 #include "hud_picture.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 using namespace hudtest;
 
 namespace {
 
-std::string Shot(const TempFolder& f, const std::string& name) { return "screenshot " + f.File(name) + "\n"; }
+std::string Shot(const TempFolder& f, const std::string& name) {
+    return "screenshot " + ScriptWord(f.File(name)) + "\n";
+}
 
 // The extent of the message line's text, below the panel's fields.
 Box MessageLine(const Picture& p) {

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <fbsdk/fbhost.h>
 #include <orhost/viewer.h>
 
 #include "hud_renderer.h"
+#include "temp_folder.h"
 
 namespace {
+
+namespace fb = ORSDK2015;
 
 constexpr int kWidth = 200, kHeight = 100;
 
@@ -21,6 +25,10 @@ constexpr int kWidth = 200, kHeight = 100;
 class HudRenderer : public testing::Test {
 protected:
     void SetUp() override {
+        // The fonts are looked for in the host's configuration folder too: a
+        // private one, never the user's.
+        static TempFolder config;
+        fb::host::SetConfigFolder(config.Path());
         std::string error;
         ASSERT_TRUE(orhost::viewer::Open(kWidth, kHeight, error)) << error;
         ASSERT_TRUE(orhost::viewer::Redraw(error)) << error;

@@ -6,12 +6,15 @@
 
 #include "hud_picture.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 using namespace hudtest;
 
 namespace {
 
-std::string Shot(const TempFolder& f, const std::string& name) { return "screenshot " + f.File(name) + "\n"; }
+std::string Shot(const TempFolder& f, const std::string& name) {
+    return "screenshot " + ScriptWord(f.File(name)) + "\n";
+}
 
 // Which frame colours each of the four live columns shows.
 int Frames(const Picture& p, int column, Hue h) {

@@ -17,6 +17,7 @@
 #include "loopback.h"
 #include "run_orhost.h"
 #include "temp_folder.h"
+#include "script_word.h"
 
 namespace {
 
@@ -320,13 +321,13 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
     Output out = RunOrhost(folder, std::string(kOpen) +
                                        "click dev \"Camera Setup >\"\n"
                                        "panel dev --png " +
-                                       camera +
+                                       ScriptWord(camera) +
                                        "\n"
                                        "panel dev\n"
                                        "click dev \"Close Setup <\"\n"
                                        "click dev \"Crane Setup >\"\n"
                                        "panel dev --png " +
-                                       crane +
+                                       ScriptWord(crane) +
                                        "\n"
                                        "panel dev\n");
     ASSERT_EQ(out.status, 0) << out.text;
@@ -338,7 +339,7 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
         int captionWidth;
     } cases[] = {
         {1, "camera.png", "CameraFPS", 105},    {1, "camera.png", "CameraPresets", 0},
-        {1, "camera.png", "SensorWidth", 70},   {1, "camera.png", "SensorHeight", 70},
+        {1, "camera.png", "SensorWidth", 70},   {1, "camera.png", "SensorHeight", 80},
         {1, "camera.png", "Units", 40},         {2, "crane.png", "CameraFPS", 80},
         {2, "crane.png", "CameraPresets", 100},
     };
@@ -361,6 +362,60 @@ TEST(PanelInOrhost, ThePictureGivesEachCaptionItsWidth) {
     }
 }
 
+// A panel too narrow for the camera setup's row (600 x 200): its regions wrap
+// onto rows below, none over another or past the panel's frame, the title
+// image below them; closing the setup, and a wide panel, give the table's row;
+// a panel made narrow in the camera setup wraps at the next idle event.
+TEST(PanelInOrhost, ANarrowCameraSetupWrapsItsRowAndNothingOverlaps) {
+    TempFolder folder;
+    Output out = RunOrhost(folder,
+                           "create \"Browsing/Templates/Devices\" \"Verimast Device\" dev\n"
+                           "set dev \"Auto Connect\" false\n"
+                           "idle\n"
+                           "panel dev 600 200\n"
+                           "click dev \"Camera Setup >\"\n"
+                           "panel dev 600 200\n"
+                           "click dev \"Close Setup <\"\n"
+                           "panel dev 600 200\n"
+                           "panel dev 1100 250\n"
+                           "click dev \"Camera Setup >\"\n"
+                           "panel dev 1100 250\n"
+                           "panel dev 600 200\n"
+                           "idle\n"
+                           "panel dev 600 200\n");
+    ASSERT_EQ(out.status, 0) << out.text;
+    ASSERT_EQ(out.panels.size(), 7u) << out.text;
+    const Panel& narrow = out.panels[1];
+    const Rect frame = RectOf(narrow, "MainLayout");
+    std::vector<std::pair<std::string, Rect>> shown;
+    for (const auto& [path, what] : narrow)
+        if (path.rfind("MainLayout/", 0) == 0 && path.find('/', 11) == std::string::npos &&
+            what.find("  empty") == std::string::npos)
+            shown.emplace_back(path, RectOf(narrow, path));
+    ASSERT_EQ(shown.size(), 12u) << out.text;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Rect& a = shown[i].second;
+        SCOPED_TRACE(shown[i].first);
+        EXPECT_TRUE(a.x >= frame.x && a.y >= frame.y && a.x + a.w <= frame.x + frame.w &&
+                    a.y + a.h <= frame.y + frame.h)
+            << "past the frame: " << narrow.at(shown[i].first);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Rect& b = shown[j].second;
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << "over " << shown[j].first;
+        }
+    }
+    EXPECT_GT(RectOf(narrow, "MainLayout/Main").y, RectOf(narrow, "MainLayout/Units").y);
+    // The table's one row again: closed at 600, and the camera setup at 1100.
+    EXPECT_EQ(out.panels[2].at("MainLayout/Main"), out.panels[0].at("MainLayout/Main"));
+    EXPECT_EQ(out.panels[4].at("MainLayout/SensorWidth"),
+              "503,27 135x24  edit  \"Sensor Width\"  -> dev \"Sensor Width\" = 23.7744");
+    EXPECT_EQ(out.panels[4].at("MainLayout/Units"),
+              "881,27 205x24  edit  \"Units:\"  -> dev \"Units\" = Metric System");
+    // Made narrow while in the camera setup: wrapped at the next idle event, as at first.
+    EXPECT_EQ(out.panels[6], narrow);
+}
+
 // Each of the settings' three switches shows its state: the picture with one
 // switched on differs from the one with all off inside that switch's region only.
 TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
@@ -369,10 +424,10 @@ TEST(PanelInOrhost, EachSettingsSwitchShowsItsState) {
                                  {"LogPackets", "Log Packets Enable"}};
     TempFolder folder;
     std::string script = std::string(kOpen) + "click dev \"Settings\"\nidle\npanel dev\npanel dev --png " +
-                         folder.File("off.png") + "\n";
+                         ScriptWord(folder.File("off.png")) + "\n";
     for (auto& s : switches)
         script += std::string("set dev \"") + s[1] + "\" true\npanel dev --png " +
-                  folder.File(std::string(s[0]) + ".png") + "\nset dev \"" + s[1] + "\" false\n";
+                  ScriptWord(folder.File(std::string(s[0]) + ".png")) + "\nset dev \"" + s[1] + "\" false\n";
     Output out = RunOrhost(folder, script);
     ASSERT_EQ(out.status, 0) << out.text;
     ASSERT_EQ(out.panels.size(), 2u) << out.text;
@@ -442,8 +497,10 @@ TEST(PanelInOrhost, WithoutASizeThePanelOpensAtTheSizeItsLayoutNeeds) {
         Rect title = RectOf(panel, "MainLayout/Main");
         EXPECT_GE(title.h, 128) << "the title image at its own height";
     }
-    Rect units = RectOf(out.panels[1], "MainLayout/Units");
-    EXPECT_GT(units.x + units.w, 1050) << "the camera row needs about 1100 pixels";
+    // The camera row needs about 1100 pixels as one row: at the 800 the other
+    // modes need it wraps, "Units" below "Camera Frame Rate:".
+    Rect units = RectOf(out.panels[1], "MainLayout/Units"), rate = RectOf(out.panels[1], "MainLayout/CameraFPS");
+    EXPECT_GT(units.y, rate.y) << out.text;
     // A size given sticks: the settings closed again at 400 x 200.
     EXPECT_NE(out.text.find("panel dev VerimastSolverLayout 400x200\n"), std::string::npos) << out.text;
     EXPECT_EQ(out.panels[5]["MainLayout/Arrow"], "14,162 205x24  arrow  \"Settings\"  closed height 25");

@@ -1,8 +1,10 @@
 #include "host_fixture.h"
 
+#include <fbsdk/fbhost.h>
 #include <fbsdk/fbsdk.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace ORSDK2015;
 
@@ -169,6 +171,52 @@ TEST_F(SceneTest, NamespacesSelectionAndLookup) {
   EXPECT_FALSE(scene.NamespaceExist("Rig"));
   EXPECT_EQ(scene.Models.GetCount(), 1);
   EXPECT_FALSE(scene.NamespaceImport("Rig", "/no/such.fbx"));  // no importer in this host
+}
+
+// The views and the selection follow components as they come and go, in
+// creation order whatever order they were selected in, and a selection
+// undone, a deleted model or one selected again are seen at once.
+TEST_F(SceneTest, ViewsAndSelectionFollowComponentsInCreationOrder) {
+  FBScene& scene = FBScene::TheOne();
+  auto* a = new FBModelNull("A");
+  auto* b = new FBCamera("B");
+  auto* c = new FBModelNull("C");
+  ASSERT_EQ(scene.Models.GetCount(), 3);
+  EXPECT_EQ(scene.Models[0], a);
+  EXPECT_EQ(scene.Models[2], c);
+  EXPECT_EQ(scene.Models[3], nullptr);
+  EXPECT_EQ(scene.Cameras.GetCount(), 1);
+  EXPECT_EQ(scene.Cameras[0], b);
+
+  c->Selected = true;
+  a->Selected = true;
+  b->Selected = true;
+  b->Selected = false;
+  FBModelList selected;
+  FBGetSelectedModels(selected);
+  ASSERT_EQ(selected.GetCount(), 2);
+  EXPECT_EQ(selected[0], a);
+  EXPECT_EQ(selected[1], c);
+  std::vector<FBComponent*> components = host::GetSelectedComponents();
+  EXPECT_EQ(components, (std::vector<FBComponent*>{a, c}));
+  FBGetSelectedModels(selected, nullptr, false);
+  ASSERT_EQ(selected.GetCount(), 1);
+  EXPECT_EQ(selected[0], b);
+
+  a->FBDelete();
+  auto* d = new FBModelNull("D");
+  d->Selected = true;
+  FBGetSelectedModels(selected);
+  ASSERT_EQ(selected.GetCount(), 2);
+  EXPECT_EQ(selected[0], c);
+  EXPECT_EQ(selected[1], d);
+  ASSERT_EQ(scene.Models.GetCount(), 3);
+  EXPECT_EQ(scene.Models[0], b);
+  EXPECT_EQ(scene.Models[2], d);
+
+  std::vector<FBComponent*> shuffled = {d, b, c};
+  host::SortInCreationOrder(shuffled);
+  EXPECT_EQ(shuffled, (std::vector<FBComponent*>{b, c, d}));
 }
 
 // A new object whose name is taken gets the first free "name n"; names freed

@@ -196,3 +196,35 @@ TEST_F(TimeTest, NodesKeyEveryChannel) {
   EXPECT_EQ(node.KeyCount(), 1);
   EXPECT_STREQ(node.Nodes[1]->GetName(), "Y");
 }
+
+// Keys recorded live move, as they grow, into memory filled ahead of them:
+// through several moves, with a key replaced, one inserted early and one
+// removed on the way, every key stays as it was put.
+TEST_F(TimeTest, LiveKeysKeepEveryValueThroughTheirGrowth) {
+  FBFCurve curve;
+  auto frame = [](int k) {
+    FBTime t;
+    t.SetFrame(k, kFBTimeMode25Frames);
+    return t;
+  };
+  // Even frames only, so that an odd one can be put between two.
+  constexpr int kKeys = 40000;
+  for (int k = 0; k < kKeys; ++k) {
+    const int index = curve.KeyAdd(frame(2 * k), k);
+    ASSERT_EQ(index, curve.KeyGetCount() - 1);
+    if (k == 10000) {
+      EXPECT_EQ(curve.KeyAdd(frame(2 * 5000), -1.0), 5000);  // replaces key 5000
+    } else if (k == 20000) {
+      EXPECT_EQ(curve.KeyAdd(frame(2 * 7000 + 1), -2.0), 7001);
+    } else if (k == 30000) {
+      EXPECT_TRUE(curve.KeyRemove(7001));
+    }
+  }
+  ASSERT_EQ(curve.KeyGetCount(), kKeys);
+  for (int k = 0; k < kKeys; ++k) {
+    const FBFCurveKey* key = curve.KeyGet(k);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->time, frame(2 * k)) << k;
+    ASSERT_EQ(key->value, k == 5000 ? -1.0 : double(k)) << k;
+  }
+}

@@ -40,6 +40,12 @@ grep -q "^sent 120 packets to 127.0.0.1:$port, TC 01:02:03:04 to TC 01:02:04:08,
 [ "$(field form "$work/info.txt")" = "text, 120 records" ] || fail "text info: $(cat "$work/info.txt")"
 [ "$(field span "$work/info.txt")" = "TC 01:02:03:04 to TC 01:02:04:08" ] || fail "text span"
 [ "$("$verimast" cgi csv "$work/take.cgi" | wc -l)" = 121 ] || fail "csv rows"
+# Its lens columns: calibrated in mm, m and f-number as info shows them, the wire's values beside.
+"$verimast" cgi csv "$work/take.cgi" -o "$work/take.csv"
+head -n 1 "$work/take.csv" | grep -q ",zoom_mm,focus_m,iris_f,track,zoom_raw,focus_raw,iris_raw$" ||
+  fail "csv header: $(head -n 1 "$work/take.csv")"
+awk -F, 'NR > 1 && !($12 > 0 && $12 + $16 == 0 && ($13 * $17 + 1) ^ 2 < 1e-10 && $14 + $18 == 0) { bad = 1 }
+         END { exit bad }' "$work/take.csv" || fail "csv lens columns: $(sed -n 2p "$work/take.csv")"
 
 # --- Faults, sent as the simulator sends them; recording ends on Ctrl-C and
 # keeps everything that arrived: 70 sent, every 7th with a bad checksum.

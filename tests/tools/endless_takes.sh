@@ -2,7 +2,7 @@
 # Takes that never end or are far too large, as a user may hand them over: a
 # 40 GB sparse .cgi, /dev/zero, a named pipe, a folder. `cgi info`, `cgi
 # text` and `send --from` refuse each at once with one line, exit status 1;
-# orhost's importer says why on the trace and goes on. A take just under the
+# orhost's importer says why on the trace and the script line fails. A take just under the
 # size is read as ever. Usage: endless_takes.sh VERIMAST ORHOST PLUGIN_FOLDER
 set -euo pipefail
 verimast=$1 orhost=$2 plugins=$3
@@ -20,10 +20,12 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r take why <<<"$entry"
-  for cmd in "cgi info" "cgi text" "send --file $work/sent.bin --from"; do
+  for cmd in "cgi info" "cgi text" "send --from"; do
+    # Each command as its words; send's output file a word of its own, whatever its path holds.
+    read -r -a words <<<"$cmd"
+    [ "${words[0]}" = send ] && words=(send --file "$work/sent.bin" --from)
     set +e
-    # shellcheck disable=SC2086
-    timeout 20 "$verimast" $cmd "$take" >"$work/out" 2>"$work/err"
+    timeout 20 "$verimast" "${words[@]}" "$take" >"$work/out" 2>"$work/err"
     status=$?
     set -e
     [ "$status" = 1 ] || fail "$cmd $take exited $status, not 1: $(head -c 300 "$work/err")"
@@ -33,20 +35,19 @@ for entry in "${cases[@]}"; do
 done
 [ ! -e "$work/sent.bin" ] || fail "send --from wrote packets of something that is no take"
 
-# The importer in orhost: each refused with its reason, the host still answering.
-script="$work/import.orhost"
-for entry in "${cases[@]}"; do
-  IFS='|' read -r take why <<<"$entry"
-  printf 'menu "Verimast Importer" "%s"\n' "$take" >>"$script"
-done
-printf 'trace\n' >>"$script"
-timeout 60 "$orhost" --quiet --plugins "$plugins" --config "$work/config" --script "$script" >"$work/host.out" 2>&1 ||
-  fail "orhost: $(tail -5 "$work/host.out")"
-grep -qF "[ERROR: Verimast Importer] - cannot read '$work/sparse.cgi': it holds 40.0 GiB" "$work/host.out" ||
-  fail "importer, sparse take: $(cat "$work/host.out")"
+# The importer in orhost: each refused with its reason, and the host script
+# line that asked for it fails (exit status 1) with the host still answering.
+import_refused() {  # TAKE TEXT: the import of TAKE fails and the trace holds TEXT
+  local script="$work/import.orhost" status=0
+  printf 'menu "Verimast Importer" "%s"\n' "$1" >"$script"
+  timeout 60 "$orhost" --quiet --plugins "$plugins" --config "$work/config" --script "$script" \
+    >"$work/host.out" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "orhost importing $1 exited $status, not 1: $(tail -5 "$work/host.out")"
+  grep -qF "$2" "$work/host.out" || fail "importer, $1: $(cat "$work/host.out")"
+}
+import_refused "$work/sparse.cgi" "[ERROR: Verimast Importer] - cannot read '$work/sparse.cgi': it holds 40.0 GiB"
 for take in /dev/zero "$work/pipe.cgi" "$work/folder.cgi"; do
-  grep -qF "[ERROR: Verimast Importer] - $take is not a regular file" "$work/host.out" ||
-    fail "importer, $take: $(cat "$work/host.out")"
+  import_refused "$take" "[ERROR: Verimast Importer] - $take is not a regular file"
 done
 
 # A real take is read as ever.

@@ -50,9 +50,14 @@ head -c 6400 /dev/zero | tr '\0' '\1' >"$work/ones"  # 100 records of 0x01 bytes
 head -c 6400 /dev/zero >"$work/zeros.bin"
 printf '\x80' | dd of="$work/zeros.bin" bs=1 seek=6399 conv=notrunc 2>/dev/null  # binary, no valid record
 for take in passwd empty program zeros.bin ones; do
-  for cmd in "cgi info" "cgi text" "send --file $work/sent.bin --from"; do
-    # shellcheck disable=SC2086
-    run 1 $cmd "$work/$take"
+  for cmd in "cgi info" "cgi text" "send --from"; do
+    # The command's words as an array: a path stays one word whatever it holds.
+    case "$cmd" in
+      "cgi info") words=(cgi info) ;;
+      "cgi text") words=(cgi text) ;;
+      *) words=(send --file "$work/sent.bin" --from) ;;
+    esac
+    run 1 "${words[@]}" "$work/$take"
     grep -q "^verimast [a-z]*: '$work/$take' is not a CGI take: " "$work/err" || fail "$cmd $take: $(cat "$work/err")"
     [ "$(wc -l <"$work/err")" = 1 ] || fail "$cmd $take said more than one line: $(cat "$work/err")"
   done
@@ -71,7 +76,7 @@ for case in "tail.bin|binary|5|3 bytes" "badline.txt|text|1|line 2"; do
   grep -q "$why" "$work/err" || fail "info $take: $(cat "$work/err")"
   run 1 send --file "$work/sent.bin" --from "$work/$take" --quiet
   grep -q "$why" "$work/err" || fail "send --from $take: $(cat "$work/err")"
-  grep -q "^sent $count packets" "$work/out" || fail "send --from $take: $(cat "$work/out")"
+  grep -qE "^sent $count packets? " "$work/out" || fail "send --from $take: $(cat "$work/out")"
 done
 run 0 cgi info "$work/good.bin"
 
@@ -83,6 +88,17 @@ device_port=$(printf 'create "Browsing/Templates/Devices" "Verimast Device" dev\
 # let monitor hear something or not, as long as it names the port.
 run 0 send --count 0 --quiet
 grep -q "^sent 0 packets to 127.0.0.1:$device_port," "$work/out" || fail "send's default: $(cat "$work/out")"
+
+# --- send tells the span of what it sent, in words that fit the count, and
+# off a terminal its progress comes as lines, never a carriage return.
+run 0 send --file "$work/skipped.bin" --count 10 --tc-rate 25 --start-tc 01:00:00:00 --skip-every 10 --quiet
+grep -q "^sent 9 packets to $work/skipped.bin, TC 01:00:00:00 to TC 01:00:00:08," "$work/out" ||
+  fail "send --skip-every: $(cat "$work/out")"
+run 0 send --file "$work/one.bin" --count 1 --quiet
+grep -q "^sent 1 packet to $work/one.bin, " "$work/out" || fail "send of one: $(cat "$work/out")"
+run 0 send --udp "127.0.0.1:$(free_port)" --count 30 --rate 20
+grep -qE "^sent [0-9]+ packets$" "$work/err" || fail "send's progress off a terminal: $(cat -A "$work/err")"
+! grep -q $'\r' "$work/err" || fail "send's progress off a terminal has a carriage return: $(cat -A "$work/err")"
 "$verimast" monitor --once --seconds 0.2 >"$work/out" 2>&1 || true
 # A parallel test may hold the port: then the refusal must name it.
 grep -qE "UDP port $device_port |cannot listen on UDP port $device_port " "$work/out" ||
@@ -143,6 +159,22 @@ run_script 0 fuzz.sh --help
 grep -q "^usage: scripts/fuzz.sh" "$work/out" || fail "fuzz.sh --help: $(cat "$work/out")"
 run_script 2 fuzz.sh soon
 grep -q "usage" "$work/err" || fail "fuzz.sh soon: $(cat "$work/err")"
+# Every script parses (the demo's is not run here: it installs and builds).
+for script in "$top"/scripts/*.sh; do
+  bash -n "$script" 2>"$work/err" || fail "$script does not parse: $(cat "$work/err")"
+done
+# Every script says how it is used, and takes --jobs N (refusing what is no number).
+for script in build.sh demo.sh demo-tools.sh test.sh test-windows.sh fuzz.sh panel-pictures.sh take-plot.sh \
+              windows-deps.sh; do
+  if [ "$script" != test-windows.sh ] && [ "$script" != windows-deps.sh ]; then
+    run_script 0 "$script" --help
+    grep -qi "^usage: scripts/$script .*--jobs N" "$work/out" || fail "$script --help: $(cat "$work/out")"
+  fi
+  run_script 2 "$script" --jobs 0
+  grep -q -- "--jobs wants a whole number" "$work/err" || fail "$script --jobs 0: $(cat "$work/err")"
+done
+run_script 0 setup.sh --help
+grep -q -- "--demo" "$work/out" || fail "setup.sh --help: $(cat "$work/out")"
 # Commands in the README run from the top folder, as typed.
 ! grep -nE '^(verimast|orhost) ' "$top/README.md" || fail "the README calls a program without build/bin/"
 

@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "full_folder.h"
-#include "run_command.h"
+#include "run_program.h"
 #include "temp_folder.h"
 
 namespace {
@@ -63,13 +70,20 @@ size_t Lines(const Picture& p, bool rows, unsigned length) {
     return lines;
 }
 
-std::string Tool() { return VERIMAST_TOOL; }
+// The tool run on its words, no shell between: a path may hold spaces.
+ProgramRun Tool(std::initializer_list<std::string> words, const std::string& more = "") {
+    std::vector<std::string> all = {VERIMAST_TOOL};
+    all.insert(all.end(), words);
+    std::istringstream extra(more);
+    for (std::string w; extra >> w;) all.push_back(w);
+    return RunProgram(all);
+}
 
 Picture Plot(const TempFolder& dir, const std::string& sendOptions) {
     const std::string take = dir.File("take.bin"), png = dir.File("take.png");
-    CommandRun sent = RunCommand(Tool() + " send --file " + take + " --quiet " + sendOptions + " 2>&1");
+    ProgramRun sent = Tool({"send", "--file", take, "--quiet"}, sendOptions);
     EXPECT_EQ(sent.status, 0) << sent.output;
-    CommandRun plotted = RunCommand(Tool() + " cgi plot " + take + " -o " + png + " 2>&1");
+    ProgramRun plotted = Tool({"cgi", "plot", take, "-o", png});
     EXPECT_EQ(plotted.status, 0) << plotted.output;
     Picture p;
     EXPECT_TRUE(ReadPicture(png, p)) << png;
@@ -104,11 +118,32 @@ TEST(CgiPlot, AWholeTakeHasNoMarks) {
     EXPECT_EQ(CountNear(p, 148, 103, 189), 0u);
 }
 
+#if !defined(_WIN32)
+// The picture is readable by others as any file the tool writes: 0644 under
+// the usual umask 022, 0600 under 077.
+TEST(CgiPlot, ThePictureTakesTheModeTheUmaskGives) {
+    TempFolder dir;
+    const std::string take = dir.File("take.bin");
+    ASSERT_EQ(Tool({"send", "--file", take, "--count", "30", "--quiet"}).status, 0);
+    for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = umask(mask);
+        const std::string png = dir.File("take-" + std::to_string(mask) + ".png");
+        ProgramRun r = Tool({"cgi", "plot", take, "-o", png});
+        umask(before);
+        ASSERT_EQ(r.status, 0) << r.output;
+        struct stat st {};
+        ASSERT_EQ(stat(png.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
+}
+#endif
+
 TEST(CgiPlot, AFolderThatIsNotThereLeavesNothing) {
     TempFolder dir;
     const std::string take = dir.File("take.bin");
-    ASSERT_EQ(RunCommand(Tool() + " send --file " + take + " --count 30 --quiet").status, 0);
-    CommandRun r = RunCommand(Tool() + " cgi plot " + take + " -o " + dir.File("no/such/take.png") + " 2>&1");
+    ASSERT_EQ(Tool({"send", "--file", take, "--count", "30", "--quiet"}).status, 0);
+    ProgramRun r = Tool({"cgi", "plot", take, "-o", dir.File("no/such/take.png")});
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
 }
@@ -120,10 +155,10 @@ TEST(CgiPlot, AFullDiskKeepsTheEarlierPicture) {
     if (!full.Mounted()) GTEST_SKIP() << "no right to mount a small filesystem here";
     TempFolder dir;
     const std::string take = dir.File("take.bin");
-    ASSERT_EQ(RunCommand(Tool() + " send --file " + take + " --count 30 --quiet").status, 0);
+    ASSERT_EQ(Tool({"send", "--file", take, "--count", "30", "--quiet"}).status, 0);
     full.Write("take.png", "the earlier picture");
     full.Fill();
-    CommandRun r = RunCommand(Tool() + " cgi plot " + take + " -o " + full.File("take.png") + " 2>&1");
+    ProgramRun r = Tool({"cgi", "plot", take, "-o", full.File("take.png")});
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("not written whole"), std::string::npos) << r.output;
     std::ifstream kept(full.File("take.png"));

@@ -186,7 +186,10 @@ def main(build_dir, linux_build_dir):
         print("wine: %s not found — run scripts/setup.sh" % wine)
         return 1
     prefix = os.path.join(build_dir, "wineprefix")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # Neither Mono nor Gecko installed into the prefix, and no menu entries or
+    # file types written into the user's home (winemenubuilder).
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d")
     if not os.path.isdir(os.path.join(prefix, "dosdevices")):
         subprocess.run([wine, "wineboot", "--init"], env=env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -193,7 +193,11 @@ bool WriteText(FILE* out, const SCgiTake& take) {
 // The seconds column: at --rate, else each record's key since the first as
 // the importer keys it, else empty.
 bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& timing) {
-    if (std::fputs("record,seconds,packet,timecode,frame,x,y,z,pan,tilt,roll,zoom,focus,iris,track\n", out) < 0)
+    // The lens as `info` shows it: a calibrated reading in its unit (empty
+    // for a raw one), and beside it the value as the wire carries it.
+    if (std::fputs("record,seconds,packet,timecode,frame,x,y,z,pan,tilt,roll,zoom_mm,focus_m,iris_f,track,"
+                   "zoom_raw,focus_raw,iris_raw\n",
+                   out) < 0)
         return false;
     for (size_t i = 0; i < take.records.size(); ++i) {
         WireFields f = DecodeWireFields(take.records[i].data());
@@ -208,9 +212,15 @@ bool WriteCsv(FILE* out, const SCgiTake& take, double rate, const TakeTiming& ti
             std::snprintf(seconds, sizeof seconds, "%.6f", double(i) / rate);
         else if (!timing.seconds.empty())
             std::snprintf(seconds, sizeof seconds, "%.6f", timing.seconds[i]);
-        if (std::fprintf(out, "%zu,%s,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", i, seconds,
-                         f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, f.zoom, f.focus, f.iris,
-                         f.track) < 0)
+        const float wire[3] = {f.zoom, f.focus, f.iris};
+        char lens[3][32];
+        for (int c = 0; c < 3; ++c) {
+            lens[c][0] = '\0';
+            if (wire[c] < 0) std::snprintf(lens[c], sizeof lens[c], "%.9g", ShownLens(c, wire[c]));
+        }
+        if (std::fprintf(out, "%zu,%s,%u,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%s,%s,%s,%.9g,%.9g,%.9g,%.9g\n", i, seconds,
+                         f.packetNumber, when, f.x, f.y, f.z, f.pan, f.tilt, f.roll, lens[0], lens[1], lens[2], f.track,
+                         f.zoom, f.focus, f.iris) < 0)
             return false;
     }
     return true;
@@ -276,7 +286,9 @@ void AddCgi(CLI::App& tool) {
                    "         sync validity of binary records, lost, repeated and reordered packets,\n"
                    "         time-code jumps, min/max of every channel (lens values as a receiver shows them)\n"
                    "  text   the take in the text form (one 'R...' line per record)\n"
-                   "  csv    the take as CSV with a header row, for spreadsheets and plotting\n"
+                   "  csv    the take as CSV with a header row, for spreadsheets and plotting; the\n"
+                   "         lens calibrated in mm, m and f-number (empty when raw), the wire's values\n"
+                   "         in columns of their own (zoom_raw, focus_raw, iris_raw)\n"
                    "  plot   one picture of the take over its time code (-o OUT.png): position,\n"
                    "         rotation, zoom, focus, iris and track, gaps and time-code jumps marked\n",
                    "exit status: 0 done; 1 the file could not be read, is not a CGI take (no valid\n"

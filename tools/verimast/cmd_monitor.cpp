@@ -1,15 +1,18 @@
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "arrival_meter.h"
 #include "commands.h"
 #include "link_open.h"
 #include "options.h"
 #include "run_control.h"
+#include "screen_rows.h"
 #include "verimast/timecode.h"
 
 using namespace NVerimast;
@@ -20,7 +23,6 @@ namespace {
 // 30-packet cache at any crane rate.
 constexpr double kFetchPeriod = 0.001;
 constexpr double kRefreshPeriod = 0.25;
-constexpr int kLines = 6;
 
 struct Ranges {
     double zoom[2] = {24, 70}, focus[2] = {0.5, 10}, iris[2] = {1.4, 22};
@@ -57,78 +59,112 @@ std::string Milliseconds(double seconds) {
     return text;
 }
 
-std::string ArrivalLine(const ArrivalFigures& f, bool once) {
-    if (once) return "arrivals   one packet tells no interval";
+ScreenLine ArrivalLine(const ArrivalFigures& f, bool once) {
+    if (once) return {{"", "arrivals   one packet tells no interval"}};
     if (std::isnan(f.median)) {
         char text[96];
-        std::snprintf(text, sizeof text, "arrivals   too few in the last %g s to tell (%zu intervals)",
-                      ArrivalMeter::kWindow, f.intervals);
-        return text;
+        std::snprintf(text, sizeof text, "too few in the last %g s to tell (%zu intervals)", ArrivalMeter::kWindow,
+                      f.intervals);
+        return {{"", "arrivals"}, {"   ", text}};
     }
-    std::string line = "arrivals   every " + Milliseconds(f.median) + " (median), p99 " + Milliseconds(f.p99) +
-                       ", max " + Milliseconds(f.max) + " over the last " + std::to_string(int(ArrivalMeter::kWindow)) +
-                       " s";
+    ScreenLine line = {
+        {"", "arrivals   every " + Milliseconds(f.median) + " (median)"},
+        {", ", "p99 " + Milliseconds(f.p99)},
+        {", ", "max " + Milliseconds(f.max) + " over the last " + std::to_string(int(ArrivalMeter::kWindow)) + " s"}};
     if (f.fps > 0 && !std::isnan(f.implied)) {
         char text[96];
-        std::snprintf(text, sizeof text, "; time code %s a packet at %g fps", Milliseconds(f.implied).c_str(), f.fps);
-        line += text;
+        std::snprintf(text, sizeof text, "time code %s a packet at %g fps", Milliseconds(f.implied).c_str(), f.fps);
+        line.push_back({"; ", text});
     }
     if (!std::isnan(f.drift)) {
         char text[96];
-        std::snprintf(text, sizeof text, "; drift %+.1f ms in %.0f s", f.drift * 1000.0, f.driftOver);
-        line += text;
+        std::snprintf(text, sizeof text, "drift %+.1f ms in %.0f s", f.drift * 1000.0, f.driftOver);
+        line.push_back({"; ", text});
     }
     return line;
 }
 
-// `rate` below 0: no rate to show.
-void Show(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate, const ArrivalMeter& arrivals,
-          const Ranges& r, const LinkChoice& choice, bool inPlace) {
+std::string Format(const char* format, ...) {
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// What one refresh shows, a line a subject; the rows it takes depend on the width.
+std::vector<ScreenLine> Lines(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate,
+                              const ArrivalMeter& arrivals, const Ranges& r, const LinkChoice& choice) {
     const dataReceptionStatus& st = link.GetDataReceptionStatus();
     const SPacketSequenceStatus seq = link.GetPacketSequenceStatus();
     const ArrivalFigures f = arrivals.Figures();
-    if (inPlace) std::printf("\x1b[%dF", kLines);
-    const char* clear = inPlace ? "\x1b[K" : "";
-    char rates[64] = "";
+    std::vector<ScreenLine> lines;
+    ScreenLine head = {{"", LinkName(choice)}};
     if (rate >= 0) {
-        char tc[32] = "—";
-        if (f.fps > 0) std::snprintf(tc, sizeof tc, "%g fps", f.fps);
-        std::snprintf(rates, sizeof rates, "  %6.2f packets/s  tc rate %s", rate, tc);
+        head.push_back({"  ", Format("%6.2f packets/s", rate)});
+        head.push_back({"  ", f.fps > 0 ? Format("tc rate %g fps", f.fps) : std::string("tc rate —")});
     }
-    std::printf("%s%s%s  packets %ld  (complete %u, checksum errors %u, missed syncs %u, bytes %u)\n", clear,
-                LinkName(choice).c_str(), rates, total, st.completePackets, st.checkSumErrors, st.missedSyncs,
-                st.totalCharsRead);
+    head.push_back({"  ", Format("packets %ld", total)});
+    head.push_back({"  ", Format("(complete %u, checksum errors %u, missed syncs %u, bytes %u)", st.completePackets,
+                                 st.checkSumErrors, st.missedSyncs, st.totalCharsRead)});
+    lines.push_back(head);
     if (total == 0) {
-        std::printf("%swaiting for packets%s\n", clear, link.IsReady() ? "" : " (reopening the link)");
-        for (int i = 2; i < kLines; ++i) std::printf("%s\n", clear);
-        std::fflush(stdout);
-        return;
+        lines.push_back({{"", link.IsReady() ? "waiting for packets" : "waiting for packets (reopening the link)"}});
+        return lines;
     }
-    std::printf("%ssequence   lost %llu, duplicated %llu, out of order %llu, sender restarts %u\n", clear,
-                (unsigned long long)seq.lost, (unsigned long long)seq.duplicated, (unsigned long long)seq.outOfOrder,
-                seq.runs > 0 ? seq.runs - 1 : 0);
-    std::printf("%s%s\n", clear, ArrivalLine(f, rate < 0).c_str());
+    lines.push_back({{"", Format("sequence   lost %llu", (unsigned long long)seq.lost)},
+                     {", ", Format("duplicated %llu", (unsigned long long)seq.duplicated)},
+                     {", ", Format("out of order %llu", (unsigned long long)seq.outOfOrder)},
+                     {", ", Format("sender restarts %u", seq.runs > 0 ? seq.runs - 1 : 0)}});
+    lines.push_back(ArrivalLine(f, rate < 0));
     if (s.HasTimeCode())
-        std::printf("%sTC %02u:%02u:%02u:%02u   packet #%u\n", clear, s.hours, s.minutes, s.seconds, s.frames,
-                    seq.lastNumber);
+        lines.push_back({{"", Format("TC %02u:%02u:%02u:%02u", s.hours, s.minutes, s.seconds, s.frames)},
+                         {"   ", Format("packet #%u", seq.lastNumber)}});
     else
-        std::printf("%sframe %u   packet #%u\n", clear, s.frames, seq.lastNumber);
+        lines.push_back({{"", Format("frame %u", s.frames)}, {"   ", Format("packet #%u", seq.lastNumber)}});
     float zoom, focus, iris;
     bool zc = link.GetZoom(zoom, float(r.zoom[0]), float(r.zoom[1]));
     bool fc = link.GetFocus(focus, float(r.focus[0]), float(r.focus[1]));
     bool ic = link.GetIris(iris, float(r.iris[0]), float(r.iris[1]));
-    std::printf("%s%s   %s   %s\n", clear, Lens("zoom", zc, zoom, "mm").c_str(), Lens("focus", fc, focus, "m").c_str(),
-                Lens("iris", ic, iris, "f").c_str());
+    lines.push_back({{"", Lens("zoom", zc, zoom, "mm")},
+                     {"   ", Lens("focus", fc, focus, "m")},
+                     {"   ", Lens("iris", ic, iris, "f")}});
     // The sample holds the wire's (y, z, x), or host X, Y, Z when converted.
+    ScreenLine place;
     if (choice.convert)
-        std::printf("%sposition  X %9.3f  Y %9.3f  Z %9.3f cm (host)", clear, s.position[0], s.position[1],
-                    s.position[2]);
+        place.push_back(
+            {"", Format("position  X %9.3f  Y %9.3f  Z %9.3f cm (host)", s.position[0], s.position[1], s.position[2])});
     else
-        std::printf("%sposition  x %9.3f  y %9.3f  z %9.3f m", clear, s.position[2], s.position[0], s.position[1]);
-    std::printf("   pan %8.3f  tilt %8.3f  roll %8.3f   track %8.3f\n", s.rawPan, s.rawTilt, s.rawRoll,
-                s.trackPosition);
-    std::fflush(stdout);
+        place.push_back(
+            {"", Format("position  x %9.3f  y %9.3f  z %9.3f m", s.position[2], s.position[0], s.position[1])});
+    place.push_back({"   ", Format("pan %8.3f  tilt %8.3f  roll %8.3f", s.rawPan, s.rawTilt, s.rawRoll)});
+    place.push_back({"   ", Format("track %8.3f", s.trackPosition)});
+    lines.push_back(place);
+    return lines;
 }
+
+// A block of rows, redrawn in place on a terminal (fitted to its width, so
+// no row wraps), written as plain lines anywhere else.
+class Display {
+public:
+    explicit Display(bool inPlace) : m_inPlace(inPlace) {}
+    void Show(const std::vector<ScreenLine>& lines) {
+        // One column spare: some terminals wrap as soon as the last one is written.
+        const int columns = m_inPlace ? TerminalColumns(stdout) : 0;
+        const std::vector<std::string> rows = PackRows(lines, columns > 1 ? size_t(columns - 1) : 0);
+        if (m_inPlace && m_rows > 0) std::printf("\x1b[%dF", m_rows);
+        for (const std::string& row : rows) std::printf("%s%s\n", m_inPlace ? "\x1b[K" : "", row.c_str());
+        // A shorter block than the last leaves none of the last one's rows below.
+        if (m_inPlace) std::printf("\x1b[J");
+        m_rows = int(rows.size());
+        std::fflush(stdout);
+    }
+
+private:
+    bool m_inPlace;
+    int m_rows = 0;
+};
 
 struct MonitorOptions {
     LinkChoice choice;
@@ -151,8 +187,7 @@ int RunMonitor(MonitorOptions& o) {
     if (anyPort) std::fprintf(stderr, "verimast monitor: listening on %s\n", LinkName(choice).c_str());
     InstallStopSignals();
     const bool inPlace = !once && IsTerminal(stdout);
-    if (inPlace)
-        for (int i = 0; i < kLines; ++i) std::putchar('\n');
+    Display display(inPlace);
 
     SVerimast_Packet sample;
     RateMeter meter;
@@ -172,13 +207,13 @@ int RunMonitor(MonitorOptions& o) {
         if (!once && now >= nextShow) {
             // Off a terminal, one block a second is plenty for a log.
             if (inPlace || now - start >= 1.0)
-                Show(link, sample, total, meter.Rate(), arrivals, ranges, choice, inPlace);
+                display.Show(Lines(link, sample, total, meter.Rate(), arrivals, ranges, choice));
             nextShow = now + (inPlace ? kRefreshPeriod : 1.0);
         }
         KeepLinkOpen(link, choice);
         SleepSeconds(kFetchPeriod);
     }
-    Show(link, sample, total, once ? -1.0 : meter.Rate(), arrivals, ranges, choice, inPlace);
+    display.Show(Lines(link, sample, total, once ? -1.0 : meter.Rate(), arrivals, ranges, choice));
     link.StopDataStream();
     link.Close();
     SetLogCallback(nullptr);

@@ -30,6 +30,9 @@ struct Move {
     bool rawLens = false;
 };
 
+// "1 packet", "2 packets".
+std::string Packets(long n) { return std::to_string(n) + (n == 1 ? " packet" : " packets"); }
+
 double Deg(double radians) { return radians * 180.0 / kPi; }
 double Rad(double degrees) { return degrees * kPi / 180.0; }
 
@@ -150,6 +153,7 @@ int RunSend(SendOptions& o) {
     size_t heldSize = 0;
     uint32_t firstFrame = 0, lastFrame = 0;
     double lastProgress = t0;
+    const bool progressInPlace = IsTerminal(stderr);
     for (long k = 0; total < 0 || k < total; ++k) {
         double due = double(k - k % burst) / rate;
         if (seconds > 0 && due >= seconds) break;
@@ -184,9 +188,6 @@ int RunSend(SendOptions& o) {
             MoveAt(move, t, f);
             EncodeWirePacket(f, bytes);
         }
-        uint32_t frameWord = LoadWireWord(bytes + kWireFrame);
-        if (k == 0) firstFrame = frameWord;
-        lastFrame = frameWord;
         if (Every(badEvery, k)) bytes[kWireChecksum] ^= 1;
         size_t size = 64;
         if (Every(garbageEvery, k)) bytes[size++] = 0x55;
@@ -200,33 +201,42 @@ int RunSend(SendOptions& o) {
         }
         for (long e = 0; e < o.emptyBefore; ++e)
             if (!out->Write(bytes, 0))
-                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
+                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
+        // The span told at the end is of what went out, in the order it went.
+        auto send = [&](const uint8_t* b, size_t n) {
+            if (!Write(*out, b, n, split)) return false;
+            const uint32_t frameWord = LoadWireWord(b + kWireFrame);
+            if (sent++ == 0) firstFrame = frameWord;
+            lastFrame = frameWord;
+            return true;
+        };
         const int times = Every(o.repeatEvery, k) ? 2 : 1;
-        for (int r = 0; r < times; ++r) {
-            if (!Write(*out, bytes, size, split))
-                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
-            ++sent;
-        }
+        for (int r = 0; r < times; ++r)
+            if (!send(bytes, size))
+                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
         if (heldSize > 0) {
-            if (!Write(*out, held, heldSize, split))
-                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
-            ++sent;
+            if (!send(held, heldSize))
+                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
             heldSize = 0;
         }
         if (Every(o.oversizeEvery, k)) {
             // Larger than any receive of the crane's stream: junk from elsewhere.
             static const std::vector<uint8_t> oversize(kOversizeDatagram, 0x55);
             if (!out->Write(oversize.data(), oversize.size()))
-                return Fail("send", "%s: %s (after %ld packets)", target.c_str(), out->Error().c_str(), sent);
+                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
         }
         if (!quiet && NowSeconds() - lastProgress >= 1.0) {
             lastProgress = NowSeconds();
-            std::fprintf(stderr, "\rsent %ld packets", sent);
+            // In place on a terminal; a log or a pipe gets a line each time.
+            if (progressInPlace)
+                std::fprintf(stderr, "\rsent %s", Packets(sent).c_str());
+            else
+                std::fprintf(stderr, "sent %s\n", Packets(sent).c_str());
             std::fflush(stderr);
         }
     }
-    if (!quiet && lastProgress != t0) std::fputc('\n', stderr);
-    std::printf("sent %ld packets to %s", sent, target.c_str());
+    if (!quiet && progressInPlace && lastProgress != t0) std::fputc('\n', stderr);
+    std::printf("sent %s to %s", Packets(sent).c_str(), target.c_str());
     if (sent) std::printf(", %s to %s", FrameText(firstFrame).c_str(), FrameText(lastFrame).c_str());
     std::printf(", %.3g packets/s\n", rate);
     return take.problem.empty() ? 0 : kExitFailure;

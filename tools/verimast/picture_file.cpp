@@ -10,6 +10,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -49,8 +50,19 @@ bool MakePictureDraft(const char* outPath, std::string& draft, std::string& erro
         error = std::string("cannot create '") + outPath + "': " + std::strerror(errno);
         return false;
     }
+    // mkstemp keeps the draft to its owner; the picture is a file like any
+    // other the tool writes, so it takes the mode the umask gives.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool moded = fchmod(fd, 0666 & ~mask) == 0;
+    const int code = errno;
     close(fd);
     draft = text.data();
+    if (!moded) {
+        std::remove(draft.c_str());
+        error = std::string("cannot create '") + outPath + "': " + std::strerror(code);
+        return false;
+    }
     return true;
 #endif
 }

@@ -9,4 +9,6 @@ bool StopRequested();
 void InstallStopSignals();
 void SleepSeconds(double seconds);
 bool IsTerminal(FILE* stream);  // for refreshing a line in place
-double NowSeconds();            // monotonic
+// The width of the terminal `stream` writes to; 0 when it is none or does not say.
+int TerminalColumns(FILE* stream);
+double NowSeconds();  // monotonic

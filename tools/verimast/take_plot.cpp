@@ -57,12 +57,12 @@ struct Panel {
 };
 
 // The lens value a receiver shows: calibrated readings by magnitude (focus a
-// distance, the reciprocal of its wire word, here in centimetres), raw ones
-// as the percentage of the lens range they are.
+// distance, the reciprocal of its wire word, in metres as `monitor` and
+// `cgi info` show it), raw ones as the percentage of the lens range they are.
 double LensValue(int which, float wire) {
     if (which == 1) {
         double focus = wire != 0.0f ? 1.0 / double(wire) : 0.0;
-        return wire < 0 ? -focus * 100.0 : focus;
+        return wire < 0 ? -focus : focus;
     }
     return wire < 0 ? -double(wire) : double(wire);
 }
@@ -102,7 +102,7 @@ std::vector<Panel> Panels(const SCgiTake& take) {
         panels[5].series[0].values.push_back(f.track);
     }
     panels[2].unit = LensUnit(calibrated[0], n, "mm");
-    panels[3].unit = LensUnit(calibrated[1], n, "cm");
+    panels[3].unit = LensUnit(calibrated[1], n, "m");
     panels[4].unit = LensUnit(calibrated[2], n, "f-number");
     return panels;
 }

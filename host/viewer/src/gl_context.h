@@ -44,8 +44,8 @@ class GlContext {
 // keep it; read directly, it sidesteps whatever pixel-pack state a
 // manipulator left), into RGB top row first; pRed and pBlue: their bytes
 // within a pixel.
-inline void FlipToTopRowRgb(const std::uint8_t* pPixels, std::size_t pWidth, std::size_t pHeight, int pRed,
-                            int pBlue, std::vector<std::uint8_t>& pRgb) {
+inline void FlipToTopRowRgb(const std::uint8_t* pPixels, std::size_t pWidth, std::size_t pHeight, int pRed, int pBlue,
+                            std::vector<std::uint8_t>& pRgb) {
   pRgb.resize(pWidth * pHeight * 3);
   if (!pPixels) return;
   for (std::size_t y = 0; y < pHeight; ++y) {

@@ -69,7 +69,14 @@ class FBSDK_DLL FBFCurve {
   // Keeps the host's count of curves with keys, which lets an evaluation
   // skip its walk over every property when no curve has any.
   void Recount();
+  // A key after the last, outside an edit bracket (live recording).
+  void AppendLive(const FBFCurveKey& pKey);
+  // Any change but a live key at the end: the next buffer no longer matches.
+  void DropNext();
   std::vector<FBFCurveKey> mKeys;
+  // While keys come live: the buffer mKeys moves to when full, filled a few
+  // keys at a time as keys come, so no key waits on a copy of them all.
+  std::vector<FBFCurveKey> mNext;
   int mEditDepth = 0;
   bool mCounted = false;
   bool mInOrder = true;  // inside an edit bracket: every key added came after the one before

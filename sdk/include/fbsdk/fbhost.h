@@ -48,9 +48,18 @@ FBSDK_DLL void ClearDialogQueues();
 
 // Trace lines written since the last call.
 FBSDK_DLL std::vector<std::string> TakeNewTraceLines();
+// Error lines ("[ERROR..." at the start) traced so far, and the ones traced
+// after the first `pCount` of them (the last few are kept), for telling
+// whether a call into a plug-in reported an error.
+FBSDK_DLL std::size_t ErrorTraceCount();
+FBSDK_DLL std::vector<std::string> ErrorTraceSince(std::size_t pCount);
 // Empty: no trace file. Default: "trace.txt" in the configuration folder.
 FBSDK_DLL void SetTraceFile(const std::string& pPath);
 FBSDK_DLL void SetTraceToStderr(bool pOn);
+// Error lines on standard error even while the rest of the trace is not
+// (a quiet host still says what failed). Off by default.
+FBSDK_DLL void SetErrorTraceToStderr(bool pOn);
+FBSDK_DLL bool ErrorTraceShownOnStderr();
 // The per-user configuration folder. Default: $ORHOST_CONFIG_DIR, else
 // $XDG_CONFIG_HOME/orhost, else $HOME/.config/orhost. Created on demand.
 FBSDK_DLL void SetConfigFolder(const std::string& pPath);
@@ -141,9 +150,15 @@ struct ViewerHooks {
   void (*modelRenderEnd)(FBManipulator* pManipulator) = nullptr;
 };
 FBSDK_DLL void SetViewerHooks(const ViewerHooks& pHooks);
-// Runs every component's FbxStore / FbxRetrieve hook with one phase.
+// Runs the FbxStore / FbxRetrieve hook of every object made from a
+// registered class (CreateObject) with one phase, in creation order.
 FBSDK_DLL void RunFbxStoreHooks(int pPhase);
 FBSDK_DLL void RunFbxRetrieveHooks(int pPhase);
+// The components whose "Selected" is on, in creation order: a walk that
+// costs what the selection holds.
+FBSDK_DLL std::vector<FBComponent*> GetSelectedComponents();
+// Puts components in creation order (the order of FBScene's views).
+FBSDK_DLL void SortInCreationOrder(std::vector<FBComponent*>& pComponents);
 
 // Back to a fresh host: no components, transport stopped at 0, empty
 // queues, idle event cleared, default time mode. Libraries stay loaded.

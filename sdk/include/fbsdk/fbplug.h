@@ -725,6 +725,7 @@ class FBSDK_DLL FBComponent : public FBPlug {
   bool IsDeleting() const { return mDeleting; }
 
  private:
+  static void SetSelectedThunk(HIObject pObject, bool pSelected);
   static void SetNameThunk(HIObject pObject, const char* pName);
   static FBString GetNameThunk(HIObject pObject);
   static void SetLongNameThunk(HIObject pObject, const char* pName);

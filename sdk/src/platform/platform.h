@@ -3,6 +3,7 @@
 // standard places (program, configuration, temporary files).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstddef>
 #include <string>
@@ -46,6 +47,11 @@ bool IsSeparator(char pChar);
 // What joins a folder and a name.
 extern const char kSeparator;
 bool IsAbsolute(const std::string& pPath);
+
+// A hint that the memory [pBegin, pBegin + pBytes) be given in large pages
+// as it is first touched, so that filling it costs a few faults, not one a
+// page. Nothing happens where the system has no such pages.
+void AskLargePages(void* pBegin, std::size_t pBytes);
 
 std::string ExecutablePath();
 // Where the per-user configuration folder is when nothing chose one.

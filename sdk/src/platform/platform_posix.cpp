@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,5 +187,17 @@ std::string TempFolder() {
 }
 
 std::string SystemFontFolder() { return "/usr/share/fonts/truetype"; }
+
+void AskLargePages(void* pBegin, std::size_t pBytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(pBegin) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(pBegin) + pBytes) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // refused: nothing changes
+#else
+  (void)pBegin;
+  (void)pBytes;
+#endif
+}
 
 }  // namespace ORSDK2015::platform

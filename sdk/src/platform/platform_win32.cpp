@@ -270,4 +270,7 @@ std::string SystemFontFolder() {
   return windows.empty() ? std::string() : windows + "\\Fonts";
 }
 
+// Large pages need a privilege a host rarely holds: pages as they come.
+void AskLargePages(void*, std::size_t) {}
+
 }  // namespace ORSDK2015::platform

@@ -1,0 +1,100 @@
+// One call as a user meets it: in a fresh process, into memory nothing has
+// touched before. `verimast_first_call WHAT ARGS` prints the call's own time
+// and the process's peak resident memory on one line:
+//   call_ms=12.3 peak_mb=45.6
+// WHAT:
+//   make-take FILE HOURS      writes a camera keyed for HOURS hours at 25 Hz
+//   make-models FILE GROUPS   writes GROUPS groups of a null and nine meshes
+//   open FILE                 opens FILE in the host (the scene replaced)
+//   assimp FILE               Assimp's ReadFile of FILE, no post-processing
+//   build-save FILE GROUPS    builds GROUPS groups and saves the scene
+//   take-save FILE MODELS     a one-minute take's save among MODELS models
+//   open-one-thread FILE      the open on one thread
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <host_threads.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "scene_builders.h"
+
+namespace {
+
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+int Timed(const std::function<bool(std::string&)>& pCall) {
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = pCall(error);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) {
+        std::fprintf(stderr, "verimast_first_call: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("call_ms=%.3f peak_mb=%.1f\n", ms, PeakMegabytes());
+    return 0;
+}
+
+bool Save(const std::string& pPath, std::string& pError) { return orhost::files::SaveScene(pPath, nullptr, pError); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: verimast_first_call WHAT FILE [N]\n");
+        return 2;
+    }
+    const std::string what = argv[1], file = argv[2];
+    const int n = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (what == "make-take")
+        return Timed([&](std::string& e) {
+            bench::BuildTakeScene(n * 90000);
+            return Save(file, e);
+        });
+    if (what == "make-models")
+        return Timed([&](std::string& e) {
+            bench::ResetScene();
+            bench::AddGroups(n);
+            return Save(file, e);
+        });
+    if (what == "open" || what == "open-one-thread") {
+        bench::ResetScene();
+        if (what == "open-one-thread") orhost::fbx::LimitThreads(1);
+        return Timed([&](std::string& e) { return orhost::files::OpenScene(file, false, e); });
+    }
+    if (what == "assimp")
+        return Timed([&](std::string& e) {
+            Assimp::Importer importer;
+            const aiScene* scene = importer.ReadFile(file, 0);
+            if (!scene) e = importer.GetErrorString();
+            return scene != nullptr;
+        });
+    if (what == "build-save") {
+        bench::ResetScene();
+        return Timed([&](std::string& e) {
+            bench::AddGroups(n);
+            return Save(file, e);
+        });
+    }
+    if (what == "take-save") {
+        ORSDK2015::FBCamera* camera = bench::BuildTakeAmong(n);
+        return Timed([&](std::string& e) {
+            e = "the save failed";
+            return bench::SaveTakeAsTheDeviceDoes(camera, file);
+        });
+    }
+    std::fprintf(stderr, "verimast_first_call: unknown call \"%s\"\n", what.c_str());
+    return 2;
+}
