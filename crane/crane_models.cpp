@@ -131,11 +131,11 @@ std::vector<CraneModel> ShippedCraneModels() {
 
 rig::Vec3 CraneColorRGB(CraneColor color) {
     switch (color) {
-        case CraneColor::Body: return {0.22, 0.25, 0.30};
-        case CraneColor::Arm: return {0.95, 0.42, 0.04};
-        case CraneColor::Head: return {0.08, 0.08, 0.08};
-        case CraneColor::Wheel: return {0.04, 0.04, 0.04};
-        case CraneColor::Track: return {0.45, 0.45, 0.45};
+        case CraneColor::Body: return {0.76, 0.82, 0.92};
+        case CraneColor::Arm: return {1.00, 0.64, 0.16};
+        case CraneColor::Head: return {0.88, 0.88, 0.88};
+        case CraneColor::Wheel: return {0.88, 0.80, 0.68};
+        case CraneColor::Track: return {0.80, 0.80, 0.80};
     }
     return {1, 0, 1};
 }

@@ -44,6 +44,13 @@ script="$top/build/demo.orhost"
   # The compact crane follows the simulated move (the head holds the camera's pivot point).
   echo 'set dev "Camera Crane Presets" "Verimast VX-8 Compact"'
   echo 'idle'
+  # The viewer from the start, through a camera beside the crane at eye height:
+  # the HUD shows each message as it comes, as a host's viewer does.
+  echo 'create "Browsing/Templates/Elements" "Camera" shot'
+  echo 'set shot "Lcl Translation" 760 200 120'
+  echo 'set shot "Lcl Rotation" -178.39 25.93 -176.33'
+  echo 'viewer 800 600 shot'
+  echo 'manipulator "Verimast Manip" on'
   echo 'set dev "Active" true'
   echo 'idle'
   echo 'trace'
@@ -65,9 +72,7 @@ script="$top/build/demo.orhost"
   echo 'stop'
   echo 'record off'
   echo 'evaluate 1'
-  echo 'viewer 800 600'
-  # The HUD over the viewer: the link's state live, the oldest HUD message on its line.
-  echo 'manipulator "Verimast Manip" on'
+  # The HUD over the crane: the link's state live, the take's first saved file on its message line.
   echo 'evaluate 5 --rate 25 --realtime'
   echo "screenshot $(orq "$shot")"
   echo 'set dev "Active" false'
@@ -122,6 +127,9 @@ if [ -n "$cgi" ]; then
   {
     echo '# Imports the demo'"'"'s take as a camera, prints its keys, saves the scene and draws it.'
     echo "menu \"Verimast Importer\" $(orq "$cgi")"
+    echo '# The scene at the take'"'"'s first frame: the camera there, its path through the keys.'
+    echo 'goto start'
+    echo 'evaluate 1'
     echo 'keys "Verimast:Imported Camera" "Lcl Translation"'
     echo "save $(orq "$top/build/demo-import.fbx")"
     echo 'viewer 800 600'

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <utility>
+#include <vector>
 #include <iterator>
 
 using namespace ORSDK2015;
@@ -119,35 +120,49 @@ void Transform(FBModel& model, const aiMatrix4x4& m) {
   model.Scaling = FBVector3d(scaling.x, scaling.y, scaling.z);
 }
 
+// The diffuse colour of a mesh's material, when it has one.
+bool MaterialColor(const aiScene& scene, const aiMesh& m, FBColor& pColor) {
+  aiColor4D diffuse;
+  if (m.mMaterialIndex >= scene.mNumMaterials ||
+      scene.mMaterials[m.mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) != AI_SUCCESS)
+    return false;
+  pColor = FBColor(diffuse.r, diffuse.g, diffuse.b);
+  return true;
+}
+
+// A node's meshes as one: the first material's colour for the whole, and a
+// colour per vertex (its own, else its mesh's material's) where the meshes
+// differ, so a part made of several materials keeps each of them.
 std::shared_ptr<FBModelMesh> MeshOf(const aiScene& scene, const aiNode& node) {
   if (node.mNumMeshes == 0) return nullptr;
   auto mesh = std::make_shared<FBModelMesh>();
-  bool colored = false;
+  bool colored = false, several = false;
+  std::vector<FBColor> colors;
   for (unsigned i = 0; i < node.mNumMeshes; ++i) {
     if (node.mMeshes[i] >= scene.mNumMeshes) continue;
     const aiMesh& m = *scene.mMeshes[node.mMeshes[i]];
     int base = static_cast<int>(mesh->vertices.size());
+    FBColor material = mesh->color;
+    if (MaterialColor(scene, m, material)) {
+      several = several || (colored && !(material == mesh->color));
+      if (!colored) mesh->color = material;
+      colored = true;
+    }
+    several = several || m.mColors[0];
     for (unsigned v = 0; v < m.mNumVertices; ++v) {
       mesh->vertices.emplace_back(m.mVertices[v].x, m.mVertices[v].y, m.mVertices[v].z);
       if (m.mNormals) mesh->normals.emplace_back(m.mNormals[v].x, m.mNormals[v].y, m.mNormals[v].z);
-      if (m.mColors[0]) mesh->colors.emplace_back(m.mColors[0][v].r, m.mColors[0][v].g, m.mColors[0][v].b);
+      colors.push_back(m.mColors[0] ? FBColor(m.mColors[0][v].r, m.mColors[0][v].g, m.mColors[0][v].b) : material);
     }
     for (unsigned f = 0; f < m.mNumFaces; ++f) {
       const aiFace& face = m.mFaces[f];
       if (face.mNumIndices != 3) continue;  // points and lines are not drawn
       for (unsigned k = 0; k < 3; ++k) mesh->triangles.push_back(base + static_cast<int>(face.mIndices[k]));
     }
-    if (!colored && m.mMaterialIndex < scene.mNumMaterials) {
-      aiColor4D diffuse;
-      if (scene.mMaterials[m.mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
-        mesh->color = FBColor(diffuse.r, diffuse.g, diffuse.b);
-        colored = true;
-      }
-    }
   }
-  // Partial per-vertex data (some meshes without) is dropped rather than misaligned.
+  // Partial per-vertex normals (some meshes without) are dropped rather than misaligned.
   if (mesh->normals.size() != mesh->vertices.size()) mesh->normals.clear();
-  if (mesh->colors.size() != mesh->vertices.size()) mesh->colors.clear();
+  if (several) mesh->colors = std::move(colors);
   return mesh;
 }
 

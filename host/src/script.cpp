@@ -305,13 +305,19 @@ bool Fps(const CommandCall& c) {
 
 bool Goto(const CommandCall& c) {
   if (c.Count() != 1) return c.Usage();
+  FBPlayerControl& player = FBPlayerControl::TheOne();
+  // The playback range's ends, as a host's transport buttons go to them.
+  if (c.args[1] == "start" || c.args[1] == "stop") {
+    player.Goto(c.args[1] == "start" ? player.LoopStart.GetData() : player.LoopStop.GetData());
+    return true;
+  }
   FBTime t;
   std::string why;
   if (!detail::FromText(c.args[1].c_str(), t, why) || t.IsInfinite()) {
     c.error = why.empty() ? "the time must be finite" : why;
     return false;
   }
-  FBPlayerControl::TheOne().Goto(t);
+  player.Goto(t);
   return true;
 }
 
@@ -404,7 +410,8 @@ const std::vector<Command>& HostCommands() {
       {"stop", "", "stop playback (ends a recording)", Stop},
       {"record", "on|off", "record mode", Record},
       {"fps", "RATE", "the transport's frame rate (23.976, 24, 25, 29.97, 30, 50, 60, … frames per second)", Fps},
-      {"goto", "TIME", "move the current time (seconds, <n>f frames or HH:MM:SS:FF)", Goto},
+      {"goto", "TIME|start|stop",
+       "move the current time (seconds, <n>f frames or HH:MM:SS:FF; start, stop: the playback range's ends)", Goto},
       {"answer", "BUTTON", "queue the answer to the next message box (a button's text or number)", Answer},
       {"filepopup", "PATH", "queue the answer to the next file dialog (\"\" cancels)", FilePopup},
       {"menu", "\"LABEL\" PATH", "run a menu item's command with a file", Menu},

@@ -171,3 +171,28 @@ TEST_F(ModelImport, PolygonsOfAnySizeBecomeTriangles) {
     EXPECT_TRUE(FBScene::TheOne().NamespaceDelete("Verimast:Model"));
   }
 }
+
+// A part made of several materials (one node, a mesh per material) keeps
+// each material's colour on its own triangles.
+TEST_F(ModelImport, APartOfSeveralMaterialsKeepsEachColour) {
+  tmp.Write("two.mtl", "newmtl red\nKd 0.9 0.1 0.1\nnewmtl blue\nKd 0.1 0.2 0.9\n");
+  tmp.Write("two.obj",
+            "mtllib two.mtl\no Part\n"
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 0 0\nv 6 0 0\nv 5 1 0\n"
+            "usemtl red\nf 1 2 3\nusemtl blue\nf 4 5 6\n");
+  ASSERT_TRUE(FBScene::TheOne().NamespaceImport("Verimast:Model", tmp.File("two.obj").c_str())) << Trace();
+  FBModel* part = Model("Verimast:Model:Part");
+  ASSERT_NE(part, nullptr);
+  const FBModelMesh* mesh = part->GetMesh();
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->triangles.size(), 6u);
+  ASSERT_EQ(mesh->colors.size(), mesh->vertices.size());
+  for (int index : mesh->triangles) {
+    const FBVector3d& v = mesh->vertices[std::size_t(index)];
+    const FBColor& c = mesh->colors[std::size_t(index)];
+    SCOPED_TRACE(v[0]);
+    // The red triangle near the origin, the blue one from x = 5.
+    EXPECT_NEAR(c[0], v[0] < 2 ? 0.9 : 0.1, 1e-5);
+    EXPECT_NEAR(c[2], v[0] < 2 ? 0.1 : 0.9, 1e-5);
+  }
+}

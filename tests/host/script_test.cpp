@@ -116,6 +116,27 @@ TEST_F(ScriptTest, BuiltInObjectsThroughTheScript) {
   EXPECT_EQ(host::GetCurrentObject(), FBScene::TheOne().FindComponent("cam"));
 }
 
+// "goto start" and "goto stop" go to the playback range's ends, as the
+// transport's buttons do.
+TEST_F(ScriptTest, GotoTheEndsOfThePlaybackRange) {
+  FBPlayerControl& player = FBPlayerControl::TheOne();
+  player.LoopStart = FBTime(10, 0, 8, 10);
+  player.LoopStop = FBTime(10, 0, 10, 9);
+  struct Case {
+    const char* script;
+    FBTime at;
+  } cases[] = {{"goto start\n", FBTime(10, 0, 8, 10)}, {"goto stop\n", FBTime(10, 0, 10, 9)}, {"goto 2\n", FBTime(0, 0, 2, 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ostringstream out;
+    orhost::ScriptRunner runner(out);
+    std::istringstream in(c.script);
+    std::string error;
+    ASSERT_TRUE(runner.Run(in, "test", error)) << error;
+    EXPECT_EQ(host::GetLocalTime(), c.at);
+  }
+}
+
 TEST_F(ScriptTest, PluginDeviceEvaluatesEndToEnd) {
   ProcessRun first = RunOrhost(mFolder,
                                "# a device writes its target's translation\n"

@@ -9,6 +9,7 @@
 
 #include <fbsdk/fbhost.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -110,8 +111,8 @@ class ViewerTest : public HostFixture {
 };
 
 bool IsRedShaded(Rgb c) {
-  // 0.9, 0.1, 0.1 lit somewhere between the ambient 0.3 and full light.
-  return c[0] >= 0.3 * 0.9 * 255 && c[0] <= 0.9 * 255 + 1 && c[1] == c[2] && c[1] * 8 <= c[0] && c[0] <= c[1] * 10;
+  // 0.9, 0.1, 0.1 lit somewhere between the ambient 0.6 and full light.
+  return c[0] >= 0.6 * 0.9 * 255 && c[0] <= 0.9 * 255 + 1 && c[1] == c[2] && c[1] * 8 <= c[0] && c[0] <= c[1] * 10;
 }
 
 }  // namespace
@@ -365,4 +366,107 @@ TEST_F(ViewerTest, ClosedMeshesShowTheirOuterSideOpenOnesBoth) {
     EXPECT_TRUE(IsRedShaded(p.At(232, 150)));
     EXPECT_TRUE(IsRedShaded(p.At(226, 136)));
   }
+}
+
+// An animated camera shows where it goes: a line through the positions of its
+// translation keys with a dot at each, and its frustum where the current
+// time puts it.
+TEST_F(ViewerTest, AnAnimatedCameraShowsItsPathAndTheFrustumAtTheCurrentTime) {
+  BuildScene();
+  FBScene::TheOne().FindComponent("cam")->FBDelete();
+  FBCamera* moving = Make<FBCamera>("moving", 0, 0, 0);
+  ASSERT_TRUE(moving->Translation.SetAnimated(true));
+  // Keys landing on pixels (140, 150), (200, 120) and (260, 150).
+  const double keys[3][3] = {{0, 100, -150}, {0, 175, 0}, {0, 100, 150}};
+  for (int k = 0; k < 3; ++k) {
+    FBTime t;
+    t.SetSecondDouble(k);
+    ASSERT_TRUE(moving->Translation.GetAnimationNode()->KeyAdd(t, keys[k]));
+  }
+  FBTime one;
+  one.SetSecondDouble(1.0);
+  host::SetLocalTime(one);
+  ASSERT_TRUE(host::Evaluate());
+  Picture p = Shot("path");
+  const Rgb path = Of(palette::kPath), camera = Of(palette::kCamera);
+  // Halfway between the keys, the straight line between them.
+  EXPECT_TRUE(p.Near(170, 135, 1, path));
+  EXPECT_TRUE(p.Near(230, 135, 1, path));
+  // A dot at each key, wider than the line: most of the 7 x 7 pixels about it.
+  for (auto key : {std::array<int, 2>{140, 150}, {200, 120}, {260, 150}}) {
+    SCOPED_TRACE(std::to_string(key[0]));
+    int dot = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) dot += p.At(key[0] + dx, key[1] + dy) == path;
+    EXPECT_GE(dot, 20);
+  }
+  // The frustum's apex at the middle key, where the time is; none at the first.
+  EXPECT_TRUE(p.Near(200, 120, 2, camera));
+  EXPECT_FALSE(p.Near(140, 150, 3, camera));
+  // Without keys, no path.
+  moving->Translation.SetAnimated(false);
+  Picture still = Shot("still");
+  EXPECT_FALSE(still.Near(170, 135, 2, path));
+}
+
+// Lines lying on the ground (a null's axes at the origin, over the grid's
+// own axes) are drawn whole, not lost to the grid at equal depth.
+TEST_F(ViewerTest, LinesOnTheGroundStayWhole) {
+  Make<FBModelNull>("null", 0, 0, 0);
+  // Looking straight down from 100 above the origin: +X up the pane, +Z to
+  // the right, 2 pixels a unit.
+  FBCamera* down = Make<FBCamera>("down", 0, 100, 0);
+  down->FieldOfView = 90.0;
+  down->Rotation = FBVector3d(0, 0, -90);
+  std::string error;
+  ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
+  viewer::SetViewingCamera(down);
+  Picture p = Shot("ground");
+  int x = 0, z = 0;
+  for (int step = 2; step < 38; ++step) {
+    x += p.At(200, 150 - step) == Of(palette::kAxisX);
+    z += p.At(200 + step, 150) == Of(palette::kAxisZ);
+  }
+  EXPECT_EQ(x, 36) << "the X axis, up the pane";
+  EXPECT_EQ(z, 36) << "the Z axis, to the right";
+}
+
+// The view that frames the scene comes as close as keeps everything shown in
+// the pane, wherever it stands, and leaves the top band to overlays.
+TEST_F(ViewerTest, TheDefaultViewFramesWhatIsShownBelowTheOverlayBand) {
+  FBModel* box = Make<FBModel>("far", 0, 0, 0);
+  auto mesh = std::make_shared<FBModelMesh>();
+  mesh->vertices = {{1000, 0, 1000}, {1000, 0, 1100}, {1000, 100, 1100}, {1000, 100, 1000}};
+  mesh->triangles = {0, 1, 2, 0, 2, 3};
+  mesh->color = FBColor(0.9, 0.1, 0.1);
+  box->SetMesh(mesh);
+  std::string error;
+  ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
+  Picture p = Shot("framed");
+  int left = 400, right = -1, top = 300, bottom = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (IsRedShaded(p.At(x, y))) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "the square is in view";
+  // The top quarter (less a pixel) is the overlays'; the square fills the
+  // rest across one of its sides, less a margin.
+  EXPECT_GE(top, 71);
+  EXPECT_LT(bottom, 300);
+  double across = std::max((right - left + 1) / 400.0, (bottom - top + 1) / (300.0 - 72.0));
+  EXPECT_GT(across, 0.8) << left << ".." << right << " x " << top << ".." << bottom;
+}
+
+// Nothing shown: the default view still looks at the ground about the origin.
+TEST_F(ViewerTest, AnEmptySceneShowsTheGround) {
+  std::string error;
+  ASSERT_TRUE(viewer::Open(400, 300, error)) << error;
+  Picture p = Shot("empty");
+  int grid = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) grid += p.At(x, y) == Of(palette::kGrid) || p.At(x, y) == Of(palette::kGridAxis);
+  EXPECT_GT(grid, 1000);
+  EXPECT_EQ(p.At(200, 5), Of(palette::kBackground)) << "the sky above the grid";
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
@@ -166,4 +167,64 @@ TEST(CgiPlot, AFullDiskKeepsTheEarlierPicture) {
         const std::string name = e.path().filename().string();
         EXPECT_TRUE(name == "take.png" || name.rfind("filler", 0) == 0) << "left behind: " << name;
     }
+}
+
+// Marks stay apart and countable: a lost packet's gap (red, from a panel's
+// top) and the time-code jump it makes (violet, from the bottom) do not
+// meet; marks too close to draw apart become one with their count beside
+// it; the title runs across the top above the panels.
+TEST(CgiPlot, MarksStayApartAndCountableUnderATitleAcross) {
+    TempFolder dir;
+    // 20 s from 23:59:55:00: every 97th packet lost (5 gaps, each a jump) and
+    // every 150th swapped with the next (3 swaps, 3 jumps each).
+    Picture p = Plot(dir, "--count 500 --rate 25 --tc-rate 25 --start-tc 23:59:55:00 --skip-every 97 --swap-every 150");
+    ASSERT_EQ(p.width, 1600u);
+    auto isGap = [&](unsigned x, unsigned y) { return Near(p.At(x, y), 214, 39, 40); };
+    auto isJump = [&](unsigned x, unsigned y) { return Near(p.At(x, y), 148, 103, 189); };
+    // Lines: runs of columns in the left half, each with many pixels of the
+    // colour (a mark reaches over a third of each of three panels); a
+    // count's digits make far fewer.
+    auto lines = [&](const std::function<bool(unsigned, unsigned)>& is, size_t& others) {
+        size_t count = 0;
+        bool in = false;
+        others = 0;
+        for (unsigned x = 0; x < p.width / 2; ++x) {
+            unsigned n = 0;
+            for (unsigned y = 0; y < p.height; ++y) n += is(x, y);
+            if (n >= 80 && !in) ++count;
+            if (n < 80) others += n;
+            in = n >= 80;
+        }
+        return count;
+    };
+    size_t gapOthers = 0, jumpOthers = 0;
+    EXPECT_EQ(lines(isGap, gapOthers), 5u) << "one line a gap";
+    EXPECT_EQ(lines(isJump, jumpOthers), 8u) << "five lost packets' jumps and three swaps' groups";
+    EXPECT_GT(jumpOthers, 60u) << "the swaps' counts beside their marks";
+    EXPECT_LT(gapOthers, 20u) << "no count where each gap stands alone";
+    // Apart: no jump's violet within 40 rows of a gap's red in any column.
+    size_t meeting = 0;
+    for (unsigned x = 0; x < p.width; ++x)
+        for (unsigned y = 0; y < p.height; ++y)
+            if (isGap(x, y))
+                for (unsigned d = 1; d <= 40; ++d) meeting += (y + d < p.height && isJump(x, y + d)) || (y >= d && isJump(x, y - d));
+    EXPECT_EQ(meeting, 0u);
+    // The title: dark text in the rows above the first panel's frame, well
+    // into the right half of the page.
+    unsigned frame = 0;
+    for (unsigned y = 0; y < p.height && frame == 0; ++y) {
+        unsigned run = 0, best = 0;
+        for (unsigned x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            run = (c[0] < 80 && c[1] < 80 && c[2] < 80) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        if (best >= 500) frame = y;
+    }
+    ASSERT_GT(frame, 40u);
+    unsigned rightmost = 0;
+    for (unsigned y = 0; y + 30 < frame; ++y)
+        for (unsigned x = 0; x < p.width; ++x)
+            if (Near(p.At(x, y), 0, 0, 0)) rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, p.width * 3 / 4) << "the title's rows above row " << frame;
 }

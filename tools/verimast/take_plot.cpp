@@ -32,6 +32,20 @@ const int kColours[][3] = {
     {200, 200, 200},  // grid
 };
 
+// The page, in PLplot's normalised page coordinates (0..1 across and up).
+struct Band {
+    double left, right, bottom, top;
+};
+constexpr Band kTitle = {0.06, 0.995, 0.925, 0.99};
+constexpr double kLeftColumn = 0.07, kRightColumn = 0.57, kPanelWidth = 0.40;
+constexpr double kRowHeight = kTitle.bottom / 3, kAbovePanel = 0.03, kBelowPanel = 0.065;
+// Marks reach this share of a panel's height in from its edge; closer than
+// kMarkSpacingMm on the page they are grouped; a digit of a group's count is
+// this many character heights wide.
+constexpr double kMarkReach = 0.38, kMarkSpacingMm = 1.5, kDigitWidth = 0.75;
+// Text sizes, as scales of PLplot's default character height on the whole page.
+constexpr double kTextScale = 0.6, kTitleScale = 0.9;
+
 struct Series {
     const char* name;
     std::vector<double> values;
@@ -131,14 +145,53 @@ void Line(const std::vector<double>& x, const std::vector<double>& y) {
     }
 }
 
-void Marks(const std::vector<double>& at, Colour colour, double low, double high) {
-    plcol0(colour);
-    pllsty(2);
+// Marks closer on the page than they can be told apart, drawn as one with
+// their count beside it: the first mark's place, and how many.
+struct MarkGroup {
+    double at;
+    size_t count;
+};
+
+// One pass over marks in time order: a group takes every mark within
+// `spacing` of its first, and once it counts more than one, every mark
+// that its count, written beside it, would cover.
+std::vector<MarkGroup> GroupMarks(const std::vector<double>& at, double spacing, double digitWidth) {
+    std::vector<MarkGroup> groups;
     for (double x : at) {
-        const double xs[2] = {x, x}, ys[2] = {low, high};
+        if (!groups.empty()) {
+            MarkGroup& g = groups.back();
+            const double digits = g.count < 2 ? 0 : std::floor(std::log10(double(g.count))) + 1;
+            if (x - g.at < spacing + (digits + 1) * digitWidth * (g.count < 2 ? 0 : 1)) {
+                ++g.count;
+                continue;
+            }
+        }
+        groups.push_back({x, 1});
+    }
+    return groups;
+}
+
+// A group's mark runs from `from` to `to`, under the series.
+void Marks(const std::vector<MarkGroup>& groups, Colour colour, int style, double from, double to) {
+    plcol0(colour);
+    pllsty(style);
+    plwidth(2);
+    for (const MarkGroup& g : groups) {
+        const double xs[2] = {g.at, g.at}, ys[2] = {from, to};
         plline(2, xs, ys);
     }
+    plwidth(1);
     pllsty(1);
+}
+
+// A group's count, where more than one, beside its mark at `labelAt`, over the series.
+void MarkCounts(const std::vector<MarkGroup>& groups, Colour colour, double labelAt, double labelGap) {
+    plcol0(colour);
+    for (const MarkGroup& g : groups) {
+        if (g.count < 2) continue;
+        const std::string count = std::to_string(g.count);
+        plptex(g.at + labelGap, labelAt, 1, 0, 0, count.c_str());
+    }
 }
 
 bool HasCairo() {
@@ -195,13 +248,39 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
     plspage(0, 0, 1600, 1200, 0, 0);
     for (int c = 0; c < int(sizeof kColours / sizeof kColours[0]); ++c)
         plscol0(c, kColours[c][0], kColours[c][1], kColours[c][2]);
-    plssub(2, 3);
     plinit();
-    plschr(0, 0.9);
+    pladv(0);
+    plschr(0, kTextScale);
 
     double xLow = x.empty() ? 0 : x.front(), xHigh = x.empty() ? 1 : x.back();
     Limits(x, xLow, xHigh);
     if (xHigh <= xLow) xHigh = xLow + 1;
+
+    // The title across the top; the panels two by three below it.
+    const char* slash = std::strrchr(takeName, '/');
+    char text[240];
+    plvpor(kTitle.left, kTitle.right, kTitle.bottom, kTitle.top);
+    plwind(0, 1, 0, 1);
+    plcol0(kInk);
+    plschr(0, kTitleScale);
+    std::snprintf(text, sizeof text, "%.80s: %zu records", slash ? slash + 1 : takeName, n);
+    plptex(0, 0.72, 1, 0, 0, text);
+    plschr(0, kTextScale);
+    std::snprintf(text, sizeof text,
+                  "packet-number gaps %zu (red, top)    time-code jumps %zu (violet, dashed, bottom)    "
+                  "a number by a mark: that many drawn as one",
+                  facts.gaps.size(), facts.jumps.size());
+    plptex(0, 0.3, 1, 0, 0, text);
+
+    // Marks grouped once for every panel: they share the time axis and its width on the page.
+    double pageLeft, pageRight, pageBottom, pageTop, defaultHeight, charHeight;
+    plgspa(&pageLeft, &pageRight, &pageBottom, &pageTop);
+    plgchr(&defaultHeight, &charHeight);
+    const double unitsPerMm = (xHigh - xLow) / ((kPanelWidth) * (pageRight - pageLeft));
+    const double spacing = kMarkSpacingMm * unitsPerMm, digit = kDigitWidth * charHeight * unitsPerMm;
+    const std::vector<MarkGroup> gapGroups = GroupMarks(gaps, spacing, digit),
+                                 jumpGroups = GroupMarks(jumps, spacing, digit);
+
     const std::vector<Panel> panels = Panels(take);
     for (size_t p = 0; p < panels.size(); ++p) {
         const Panel& panel = panels[p];
@@ -215,16 +294,17 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
             first = false;
         }
         Pad(yLow, yHigh);
-        pladv(0);
-        plvsta();
+        const double left = p % 2 == 0 ? kLeftColumn : kRightColumn;
+        const double rowTop = kTitle.bottom - double(p / 2) * kRowHeight;
+        plvpor(left, left + kPanelWidth, rowTop - kRowHeight + kBelowPanel, rowTop - kAbovePanel);
         plwind(xLow, xHigh, yLow, yHigh);
         plcol0(kGrid);
         plbox("g", 0, 0, "g", 0, 0);
-        // A lost packet usually steps the time code too: gaps mark the upper
-        // half of a panel, jumps the lower, so both show at one place.
-        const double middle = 0.5 * (yLow + yHigh);
-        Marks(gaps, kGapMark, middle, yHigh);
-        Marks(jumps, kJumpMark, yLow, middle);
+        // A lost packet usually steps the time code too: gaps mark the top of
+        // a panel, jumps the bottom, with room between them.
+        const double range = yHigh - yLow, label = 1.2 * digit;
+        Marks(gapGroups, kGapMark, 1, yHigh, yHigh - kMarkReach * range);
+        Marks(jumpGroups, kJumpMark, 2, yLow, yLow + kMarkReach * range);
         for (size_t s = 0; s < panel.series.size(); ++s) {
             plcol0(kFirst + int(s));
             plwidth(2);
@@ -233,19 +313,15 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
             // The series' name in its colour, as the legend.
             plmtex("t", 1.0, 0.70 + 0.1 * double(s), 0.5, panel.series[s].name);
         }
+        MarkCounts(gapGroups, kGapMark, yHigh - 0.8 * kMarkReach * range, label);
+        MarkCounts(jumpGroups, kJumpMark, yLow + 0.8 * kMarkReach * range, label);
         plcol0(kInk);
+        // Two pixels wide: a frame between pixel rows stays dark, not two grey rows.
+        plwidth(2);
         plbox("bcnst", 0, 0, "bcnstv", 0, 0);
+        plwidth(1);
         pllab(xLabel.c_str(), panel.unit.c_str(), "");
         plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
-        if (p == 0) {
-            const char* slash = std::strrchr(takeName, '/');
-            char text[160];
-            std::snprintf(text, sizeof text, "%.60s: %zu records", slash ? slash + 1 : takeName, n);
-            plmtex("t", 4.2, 0.0, 0.0, text);
-            std::snprintf(text, sizeof text, "gaps %zu (red, top), time-code jumps %zu (violet, bottom)",
-                          facts.gaps.size(), facts.jumps.size());
-            plmtex("t", 2.6, 0.0, 0.0, text);
-        }
     }
     plend();
     return PlacePictureDraft(draft, outPath, error);

@@ -1,6 +1,7 @@
 #include "scene_draw.h"
 
 #include "mesh_sides.h"
+#include "model_path.h"
 
 #include <orhost/viewer.h>
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 using namespace ORSDK2015;
 
@@ -17,6 +20,19 @@ namespace viewer {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDefaultVerticalFov = 40.0;
+// The default view: the share of each half of the pane kept clear around the
+// scene, the top band left to overlays drawn over it (a heads-up display),
+// and how near it comes to a lone point.
+constexpr double kFramingMargin = 0.08;
+constexpr double kOverlayBand = 0.24;
+constexpr double kNearestFraming = 150.0;
+// A camera's frustum is drawn this share of half the shown scene's diagonal
+// deep (at least kCameraFrustumDepth), so it reads beside what it looks at.
+constexpr double kFrustumShare = 0.3;
+// The light on a face turned away from it: enough that a mesh in a mid or
+// light colour still stands out from the dark background everywhere.
+constexpr double kAmbient = 0.6;
+constexpr float kPathKeySize = 5.0f;  // pixels across a key's dot on a path
 
 struct Vec3 {
   double x, y, z;
@@ -70,14 +86,49 @@ void ForEachShownModel(F pVisit) {
   }
 }
 
-Bounds SceneBounds() {
-  Bounds b;  // the origin always belongs: the grid is centred there
+Vec3 Of(const FBVector3d& v) { return {v[0], v[1], v[2]}; }
+
+// What the scene shows, for framing it: every shown model's mesh vertices
+// or origin and every camera's path, the camera looked through aside.
+void ScenePoints(const FBCamera* pLookingThrough, std::vector<Vec3>& pPoints, std::vector<FBVector3d>& pPath) {
+  pPoints.clear();
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
-    b.Add(Transform(g, {0, 0, 0}));
+    if (&m == pLookingThrough) return;
+    // A mesh is its vertices; a null or a camera shows at its origin.
     if (const FBModelMesh* mesh = m.GetMesh())
-      for (const FBVector3d& v : mesh->vertices) b.Add(Transform(g, {v[0], v[1], v[2]}));
+      for (const FBVector3d& v : mesh->vertices) pPoints.push_back(Transform(g, {v[0], v[1], v[2]}));
+    else
+      pPoints.push_back(Transform(g, {0, 0, 0}));
+    if (m.Is(FBCamera::TypeInfo)) {
+      ModelPath(m, pPath);
+      for (const FBVector3d& p : pPath) pPoints.push_back(Of(p));
+    }
   });
-  return b;
+}
+
+// The eye on the line of sight pForward nearest the points from which each
+// of them lies inside the view: pTanSide to the left and right, pTanUp above
+// and pTanDown below the centre of the pane (the tangents of those angles).
+Vec3 FitEye(const std::vector<Vec3>& pPoints, Vec3 pSide, Vec3 pUp, Vec3 pForward, double pTanSide, double pTanUp,
+            double pTanDown) {
+  // A point at (x, y) across and z along the sight is inside when
+  // |x - ex| <= tanSide (z - ez), y - ey <= tanUp (z - ez), ey - y <= tanDown (z - ez).
+  const double inf = std::numeric_limits<double>::infinity();
+  double sideLo = -inf, sideHi = inf, upLo = -inf, upHi = inf, nearest = inf;
+  for (const Vec3& p : pPoints) {
+    double x = Dot(p, pSide), y = Dot(p, pUp), z = Dot(p, pForward);
+    sideLo = std::max(sideLo, x - pTanSide * z);
+    sideHi = std::min(sideHi, x + pTanSide * z);
+    upLo = std::max(upLo, y - pTanUp * z);
+    upHi = std::min(upHi, y + pTanDown * z);
+    nearest = std::min(nearest, z);
+  }
+  double ez = std::min((sideHi - sideLo) / (2.0 * pTanSide), (upHi - upLo) / (pTanUp + pTanDown));
+  // A lone point, or a few close together, is seen from some way off.
+  ez = std::min(ez, nearest - kNearestFraming);
+  double ex = 0.5 * (sideLo + sideHi);
+  double ey = 0.5 * ((upLo + pTanUp * ez) + (upHi - pTanDown * ez));
+  return pSide * ex + pUp * ey + pForward * ez;
 }
 
 double NiceStep(double pAtLeast) {
@@ -90,7 +141,8 @@ double NiceStep(double pAtLeast) {
 void SetLight(SceneView& pView) {
   const FBMatrix& v = pView.view;
   Vec3 right{v(0, 0), v(0, 1), v(0, 2)}, up{v(1, 0), v(1, 1), v(1, 2)}, back{v(2, 0), v(2, 1), v(2, 2)};
-  Vec3 l = Normalized(back + up * 0.6 - right * 0.4);
+  // From the front, above and to the right.
+  Vec3 l = Normalized(back + up * 0.5 + right * 0.3);
   pView.toLight[0] = l.x;
   pView.toLight[1] = l.y;
   pView.toLight[2] = l.z;
@@ -129,22 +181,43 @@ void AddAxes(const FBMatrix& g, SceneBuffers& pB) {
   Line(pB.thickLines, pB.thickColours, o, Transform(g, {0, 0, l}), palette::kAxisZ);
 }
 
-void AddFrustum(FBCamera& pCamera, const FBMatrix& g, SceneBuffers& pB) {
+// A camera's frustum pDepth deep: the apex, the four far corners (top left
+// and right, bottom right and left as the camera sees them) and the tip of
+// the triangle over the far top edge that marks its up side.
+constexpr int kFrustumCorners = 6;
+void FrustumCorners(FBCamera& pCamera, const FBMatrix& g, double pDepth, Vec3 (&pOut)[kFrustumCorners]) {
   double fov = std::min(170.0, std::max(1.0, static_cast<double>(pCamera.FieldOfView.GetPropertyValue())));
   double w = pCamera.FilmSizeWidth.GetPropertyValue(), h = pCamera.FilmSizeHeight.GetPropertyValue();
   double aspect = w > 0 && h > 0 ? w / h : 4.0 / 3.0;
-  double d = kCameraFrustumDepth, sz = d * std::tan(fov * kPi / 360.0), sy = sz / aspect;
-  Vec3 apex = Transform(g, {0, 0, 0});
-  Vec3 c[4] = {Transform(g, {d, sy, sz}), Transform(g, {d, sy, -sz}), Transform(g, {d, -sy, -sz}),
-               Transform(g, {d, -sy, sz})};
+  double d = pDepth, sz = d * std::tan(fov * kPi / 360.0), sy = sz / aspect;
+  pOut[0] = Transform(g, {0, 0, 0});
+  pOut[1] = Transform(g, {d, sy, sz});
+  pOut[2] = Transform(g, {d, sy, -sz});
+  pOut[3] = Transform(g, {d, -sy, -sz});
+  pOut[4] = Transform(g, {d, -sy, sz});
+  pOut[5] = Transform(g, {d, sy * 1.6, 0});
+}
+
+void AddFrustum(FBCamera& pCamera, const FBMatrix& g, double pDepth, SceneBuffers& pB) {
+  Vec3 p[kFrustumCorners];
+  FrustumCorners(pCamera, g, pDepth, p);
+  const Vec3* c = p + 1;
   for (int i = 0; i < 4; ++i) {
-    Line(pB.thickLines, pB.thickColours, apex, c[i], palette::kCamera);
+    Line(pB.thickLines, pB.thickColours, p[0], c[i], palette::kCamera);
     Line(pB.thickLines, pB.thickColours, c[i], c[(i + 1) % 4], palette::kCamera);
   }
-  // The up side, as a small triangle over the far edge.
-  Vec3 top = Transform(g, {d, sy * 1.6, 0});
-  Line(pB.thickLines, pB.thickColours, c[0], top, palette::kCamera);
-  Line(pB.thickLines, pB.thickColours, top, c[1], palette::kCamera);
+  Line(pB.thickLines, pB.thickColours, c[0], p[5], palette::kCamera);
+  Line(pB.thickLines, pB.thickColours, p[5], c[1], palette::kCamera);
+}
+
+// An animated camera's path through its translation keys, a dot at each key.
+void AddPath(FBModel& pModel, SceneBuffers& pB) {
+  ModelPath(pModel, pB.path);
+  for (std::size_t i = 0; i < pB.path.size(); ++i) {
+    PushVertex(pB.points, Of(pB.path[i]));
+    PushColour(pB.pointColours, palette::kPath, 1);
+    if (i > 0) Line(pB.thickLines, pB.thickColours, Of(pB.path[i - 1]), Of(pB.path[i]), palette::kPath);
+  }
 }
 
 std::uint8_t Shade(double pChannel, double pIntensity) {
@@ -186,7 +259,7 @@ void AddMesh(const std::shared_ptr<const FBModelMesh>& pShared, const FBMatrix& 
     }
     Vec3 n = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
     // Both sides lit alike: imported windings are not always consistent.
-    double intensity = 0.3 + 0.7 * std::fabs(Dot(n, pToLight));
+    double intensity = kAmbient + (1.0 - kAmbient) * std::fabs(Dot(n, pToLight));
     for (int j = 0; j < 3; ++j) {
       int k = turn && j > 0 ? 3 - j : j;
       const FBColor& c = perVertex ? pMesh.colors[static_cast<std::size_t>(index[k])] : pMesh.color;
@@ -216,11 +289,18 @@ void PopToDepth(GLenum pMode, GLenum pDepthQuery) {
 SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
   SceneView v;
   double aspect = pHeight > 0 ? static_cast<double>(pWidth) / pHeight : 1.0;
-  Bounds b = SceneBounds();
-  Vec3 centre = (b.lo + b.hi) * 0.5;
+  std::vector<Vec3> points;
+  std::vector<FBVector3d> path;
+  ScenePoints(pCamera, points, path);
+  Bounds b;  // the origin always belongs: the grid is centred there
+  for (const Vec3& p : points) b.Add(p);
   double radius = std::max(100.0, std::sqrt(Dot(b.hi - b.lo, b.hi - b.lo)) * 0.5);
   v.gridStep = NiceStep(radius / 5.0);
   v.gridHalf = v.gridStep * 10.0;
+  Bounds shown{points.empty() ? Vec3{0, 0, 0} : points[0], points.empty() ? Vec3{0, 0, 0} : points[0]};
+  for (const Vec3& p : points) shown.Add(p);
+  v.frustumDepth =
+      std::max(kCameraFrustumDepth, std::sqrt(Dot(shown.hi - shown.lo, shown.hi - shown.lo)) * 0.5 * kFrustumShare);
   if (pCamera) {
     FBMatrix g, inverse;
     pCamera->GetMatrix(g);
@@ -240,14 +320,25 @@ SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
     v.projection = Frustum(fov, aspect, nearPlane, farPlane);
     v.camera = pCamera;
   } else {
-    double vfov = kDefaultVerticalFov * kPi / 180.0;
-    double hfov = 2.0 * std::atan(std::tan(vfov / 2.0) * aspect);
-    double fit = std::min(vfov, hfov);
-    double distance = radius / std::sin(fit / 2.0) * 1.05;
-    Vec3 forward = Normalized(Vec3{-1.0, -0.55, -1.35});
-    Vec3 eye = centre - forward * distance;
+    // Framed as a host frames all: seen from above and in front, as close as
+    // keeps everything shown (cameras' frusta too) inside the pane.
+    ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
+      if (!m.Is(FBCamera::TypeInfo) || m.GetMesh()) return;
+      Vec3 corners[kFrustumCorners];
+      FrustumCorners(static_cast<FBCamera&>(m), g, v.frustumDepth, corners);
+      points.insert(points.end(), std::begin(corners), std::end(corners));
+    });
+    // Nothing shown: the ground about the origin, as a 2 m cube there would be framed.
+    if (points.empty())
+      for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? 100.0 : -100.0, i & 2 ? 200.0 : 0.0, i & 4 ? 100.0 : -100.0});
+    double tanUp = std::tan(kDefaultVerticalFov * kPi / 360.0);
+    double tanSide = tanUp * aspect;
+    Vec3 forward = Normalized(Vec3{-1.0, -0.9, -1.35});
     Vec3 side = Normalized(Cross(forward, {0, 1, 0}));
     Vec3 up = Cross(side, forward);
+    double keep = 1.0 - kFramingMargin;
+    Vec3 eye = FitEye(points, side, up, forward, tanSide * keep, tanUp * (1.0 - 2.0 * kOverlayBand) * keep,
+                      tanUp * keep);
     Vec3 rows[3] = {side, up, forward * -1.0};
     for (int r = 0; r < 3; ++r) {
       v.view(r, 0) = rows[r].x;
@@ -255,9 +346,18 @@ SceneView ComputeSceneView(FBCamera* pCamera, int pWidth, int pHeight) {
       v.view(r, 2) = rows[r].z;
       v.view(r, 3) = -Dot(rows[r], eye);
     }
-    double hfovDeg = hfov * 180.0 / kPi;
-    double nearPlane = std::max(1.0, distance - radius * 4.0);
-    v.projection = Frustum(hfovDeg, aspect, nearPlane, distance + radius * 4.0 + v.gridHalf);
+    // Depth range: from a little before the nearest point to past the grid's far corners.
+    double nearest = std::numeric_limits<double>::infinity(), farthest = 0;
+    for (const Vec3& p : points) {
+      double z = Dot(p - eye, forward);
+      nearest = std::min(nearest, z);
+      farthest = std::max(farthest, z);
+    }
+    for (double gx : {-v.gridHalf, v.gridHalf})
+      for (double gz : {-v.gridHalf, v.gridHalf}) farthest = std::max(farthest, Dot(Vec3{gx, 0, gz} - eye, forward));
+    double nearPlane = std::max(1.0, nearest * 0.25);
+    double hfovDeg = 2.0 * std::atan(tanSide) * 180.0 / kPi;
+    v.projection = Frustum(hfovDeg, aspect, nearPlane, std::max(nearPlane * 2.0, farthest * 1.05));
   }
   SetLight(v);
   return v;
@@ -363,15 +463,17 @@ void ResetGlState(int pWidth, int pHeight, unsigned pDrawBuffer) {
 }
 
 void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB) {
-  for (auto* v : {&pB.thinLines, &pB.thickLines, &pB.triangles, &pB.closedTriangles}) v->clear();
-  for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours, &pB.closedTriangleColours}) c->clear();
+  for (auto* v : {&pB.thinLines, &pB.thickLines, &pB.triangles, &pB.closedTriangles, &pB.points}) v->clear();
+  for (auto* c : {&pB.thinColours, &pB.thickColours, &pB.triangleColours, &pB.closedTriangleColours, &pB.pointColours})
+    c->clear();
   AddGrid(pView, pB);
   Vec3 toLight{pView.toLight[0], pView.toLight[1], pView.toLight[2]};
   ForEachShownModel([&](FBModel& m, const FBMatrix& g) {
     if (m.GetMesh()) {
       AddMesh(m.GetMeshShared(), g, toLight, pB);
     } else if (m.Is(FBCamera::TypeInfo)) {
-      if (&m != pView.camera) AddFrustum(static_cast<FBCamera&>(m), g, pB);
+      AddPath(m, pB);
+      if (&m != pView.camera) AddFrustum(static_cast<FBCamera&>(m), g, pView.frustumDepth, pB);
     } else {
       AddAxes(g, pB);
     }
@@ -397,10 +499,17 @@ void DrawScene(const SceneView& pView, int pWidth, int pHeight, SceneBuffers& pB
   DrawArrays(GL_TRIANGLES, pB.closedTriangles, pB.closedTriangleColours);
   glDisable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  // The grid hides nothing: a line on or just under the ground stays whole
+  // instead of fighting the grid for its pixels.
+  glDepthMask(GL_FALSE);
   DrawArrays(GL_LINES, pB.thinLines, pB.thinColours);
+  glDepthMask(GL_TRUE);
   glLineWidth(2.0f);
   DrawArrays(GL_LINES, pB.thickLines, pB.thickColours);
+  glPointSize(kPathKeySize);
+  DrawArrays(GL_POINTS, pB.points, pB.pointColours);
 
+  glPointSize(1.0f);
   glLineWidth(1.0f);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);

@@ -18,10 +18,13 @@ struct SceneView {
   double toLight[3] = {0, 1, 0};          // world direction towards the light
   double gridStep = 10;                   // spacing of the grid lines
   double gridHalf = 100;                  // the grid spans -half..half on X and Z
+  double frustumDepth = 40;               // how deep cameras' frusta are drawn
 };
 
 // A scene camera looks down its local +X axis with +Y up and its horizontal
-// field of view; without one, the default perspective frames every model.
+// field of view; without one, the default perspective frames every shown
+// model (meshes, cameras' frusta and paths), the pane's top band left clear
+// for overlays.
 SceneView ComputeSceneView(ORSDK2015::FBCamera* pCamera, int pWidth, int pHeight);
 
 // Arrays reused from frame to frame.
@@ -32,6 +35,9 @@ struct SceneBuffers {
   // drawn from their outer side only.
   std::vector<float> closedTriangles;
   std::vector<std::uint8_t> closedTriangleColours;
+  std::vector<float> points;  // the keys on cameras' paths
+  std::vector<std::uint8_t> pointColours;
+  std::vector<ORSDK2015::FBVector3d> path;  // one camera's path at a time
 };
 
 // Everything the drawing relies on back at its default, whatever a

@@ -37,11 +37,12 @@ constexpr std::uint8_t kAxisX[3] = {230, 60, 60};       // a null's local X, Y a
 constexpr std::uint8_t kAxisY[3] = {60, 210, 60};
 constexpr std::uint8_t kAxisZ[3] = {70, 110, 240};
 constexpr std::uint8_t kCamera[3] = {240, 190, 60};  // a camera's frustum
+constexpr std::uint8_t kPath[3] = {90, 200, 235};    // an animated camera's path through its keys
 }  // namespace palette
 
 // Sizes in scene units (centimetres).
 constexpr double kNullAxisLength = 20.0;
-constexpr double kCameraFrustumDepth = 40.0;
+constexpr double kCameraFrustumDepth = 40.0;  // at least; deeper in a larger scene
 
 constexpr int kDefaultPaneWidth = 800;
 constexpr int kDefaultPaneHeight = 600;
