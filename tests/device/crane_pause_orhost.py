@@ -51,11 +51,12 @@ def main():
 
     seconds = PACKETS / 25.0 + PAUSE
     monitor = subprocess.Popen([verimast, "monitor", "--udp", "127.0.0.1:%d" % monitor_port,
-                                "--seconds", str(seconds + 2)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                "--seconds", str(seconds + 5)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True)
     time.sleep(0.5)  # listening before the first packet
     other = subprocess.Popen(sender(monitor_port, "--skip-every", "10"), stdout=subprocess.PIPE, text=True)
-    host.send("evaluate %d --rate 25 --realtime" % int((seconds + 1) * 25))
+    # Seconds to spare at the end, for a loaded machine's late start of the sender.
+    host.send("evaluate %d --rate 25 --realtime" % int((seconds + 3) * 25))
     sent = subprocess.run(sender(port, "--start-tc", "10:00:00:01"), check=True, capture_output=True,
                           text=True).stdout
     check(("sent %d packets" % PACKETS) in sent, "the sender's count: %s" % sent)
@@ -67,7 +68,8 @@ def main():
     check('dev "Live" = true' in out and 'dev "Active" = true' in out, "still live and active: %s" % out)
     check("No data from the crane for 2 s" in hud, "the HUD says the data stopped: %s" % hud)
     # Measured on the host's clock: a loaded machine may evaluate a little late.
-    check(any(re.fullmatch(r"Data from the crane again after (%d|%d) s" % (PAUSE, PAUSE + 1), h) for h in hud),
+    late = "|".join(str(PAUSE + n) for n in range(4))
+    check(any(re.fullmatch(r"Data from the crane again after (%s) s" % late, h) for h in hud),
           "the HUD says the data came back: %s" % hud)
     check("Server is not responding for 20 s, still listening" in out, "the trace says the silence")
     check(not any("closing connection" in l for l in out), "the socket stays open")

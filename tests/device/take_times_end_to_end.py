@@ -3,7 +3,7 @@
 several camera and time-code rates feeding orhost, each take recorded,
 auto-saved and imported back from its CGI.
 
-usage: take_times_end_to_end.py ORHOST PLUGIN_DIR VERIMAST README
+usage: take_times_end_to_end.py ORHOST PLUGIN_DIR VERIMAST
 """
 import os
 import subprocess
@@ -18,8 +18,12 @@ def channel_keys(out, obj, prop, channel=""):
 
 
 def main():
-    orhost, plugins, verimast, readme = sys.argv[1:5]
+    orhost, plugins, verimast = sys.argv[1:4]
     work = tempfile.TemporaryDirectory()
+    # A text a user may pick by mistake: plain words, no take line in it.
+    notes = os.path.join(work.name, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("Take notes for the day.\nCrane on track two, head at 1.2 m.\n")
     port = free_udp_port()
     host = Host(orhost, plugins, os.path.join(work.name, "config"))
     host.send(*udp_device(port, 'set dev "Record Relative Time" false'), "evaluate 1")
@@ -90,9 +94,9 @@ def main():
 
     # A file that is no take fails the import, which ends the script there
     # with exit status 1 (what it says is checked by hostile_files_orhost_tests).
-    host.send('menu "Verimast Importer" "%s"' % readme, "list")
+    host.send('menu "Verimast Importer" "%s"' % notes, "list")
     status, rest = host.close()
-    check(status == 1, "orhost exit status %d after importing the README: %s" % (status, rest))
+    check(status == 1, "orhost exit status %d after importing a text that is no take: %s" % (status, rest))
     check('class "' not in rest, "the script went on after the failed import: %s" % rest)
     if FAILURES:
         sys.exit("%d failures" % len(FAILURES))
