@@ -10,6 +10,10 @@
 //   build-save FILE GROUPS    builds GROUPS groups and saves the scene
 //   take-save FILE MODELS     a one-minute take's save among MODELS models
 //   open-one-thread FILE      the open on one thread
+//   make-cgi FILE FORM        writes the one-hour take at 100 Hz, FORM 0 binary, 1 text
+//   read-cgi FILE             reads a take file (either form)
+//   read-bytes FILE           reads FILE's bytes into memory mapped for them
+//   strtof FILE, sscanf FILE  a plain line parser over fgets of a text take
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -24,7 +28,9 @@
 
 #include <sys/resource.h>
 
+#include "file_bytes.h"
 #include "scene_builders.h"
+#include "take_lines.h"
 
 namespace {
 
@@ -49,6 +55,39 @@ int Timed(const std::function<bool(std::string&)>& pCall) {
 
 bool Save(const std::string& pPath, std::string& pError) { return orhost::files::SaveScene(pPath, nullptr, pError); }
 
+// The take files' calls; -1 when WHAT is none of them.
+int TakeCall(const std::string& pWhat, const std::string& pFile, int pN) {
+    if (pWhat == "make-cgi") {
+        const auto records = bench::TakeRecords(bench::kTakeRecords);
+        return Timed([&](std::string& e) {
+            int err = 0;
+            const auto form = pN ? NVerimast::ECgiForm::kText : NVerimast::ECgiForm::kBinary;
+            e = "the take was not written";
+            return NVerimast::WriteCgiTake(pFile.c_str(), records.data(), records.size(), form, err) ==
+                   NVerimast::ECgiWriteError::kNone;
+        });
+    }
+    if (pWhat == "read-cgi")
+        return Timed([&](std::string& e) {
+            NVerimast::SCgiTake take;
+            return NVerimast::ReadCgiTake(pFile.c_str(), take, e) && take.records.size() == bench::kTakeRecords;
+        });
+    if (pWhat == "read-bytes")
+        return Timed([&](std::string& e) {
+            e = "short read";
+            return bench::ReadIntoFreshMemory(pFile, bench::FileSize(pFile));
+        });
+    if (pWhat == "strtof" || pWhat == "sscanf")
+        return Timed([&](std::string& e) {
+            std::vector<bench::Sample> samples;
+            const bool ok = pWhat == "strtof" ? bench::ParseLines<bench::StrtofLine>(pFile.c_str(), samples)
+                                              : bench::ParseLines<bench::SscanfLine>(pFile.c_str(), samples);
+            e = "lines not read";
+            return ok && samples.size() == bench::kTakeRecords;
+        });
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +97,7 @@ int main(int argc, char** argv) {
     }
     const std::string what = argv[1], file = argv[2];
     const int n = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (const int taken = TakeCall(what, file, n); taken >= 0) return taken;
     if (what == "make-take")
         return Timed([&](std::string& e) {
             bench::BuildTakeScene(n * 90000);

@@ -59,6 +59,7 @@ struct HeldTake {
             device->Link().FetchDataPacket(s, 0, count, false);
         }
         device->EndTake();
+        device->ClockTakeRecords();  // as the take's end does: the rebuild keys by the take clock
     }
     ~HeldTake() {
         host::DeleteAllComponents();
@@ -67,6 +68,15 @@ struct HeldTake {
     VerimastSolver* device;
 };
 
+// Keys on the camera's translation X after a rebuild; a rebuild that made
+// none would time an early return.
+int RebuiltKeys(const VerimastSolver& pDevice) {
+    FBAnimationNode* in = pDevice.State().nodes[kNodeTranslation];
+    FBAnimationNode* record = in ? in->GetAnimationToRecord() : nullptr;
+    FBFCurve* curve = record && record->Nodes.GetCount() > 0 ? record->Nodes[0]->FCurve : nullptr;
+    return curve ? curve->KeyGetCount() : 0;
+}
+
 void BM_KeysFromCache(benchmark::State& state) {
     HeldTake take(int(state.range(0)));
     if (take.device->TakePacketCount() != state.range(0)) return state.SkipWithError("packets lost on loopback");
@@ -74,6 +84,7 @@ void BM_KeysFromCache(benchmark::State& state) {
     take.device->KeysFromCache();
     state.counters["first_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (RebuiltKeys(*take.device) != state.range(0)) return state.SkipWithError("the rebuild made no keys");
     for (auto _ : state) take.device->KeysFromCache();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -90,6 +101,7 @@ void BM_KeysFromCacheFirst(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         take.device->KeysFromCache();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (RebuiltKeys(*take.device) != state.range(0)) return state.SkipWithError("the rebuild made no keys");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

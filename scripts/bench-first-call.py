@@ -40,6 +40,8 @@ def main():
         call(tool, "make-take", f("take200.fbx"), "14")  # about 200 MB
         call(tool, "make-models", f("m4700.fbx"), "522")  # 4 700 meshes
         call(tool, "make-models", f("m18500.fbx"), "2056")  # 18 500 meshes
+        call(tool, "make-cgi", f("hour.cgi"), "0")  # an hour at 100 Hz, binary
+        call(tool, "make-cgi", f("hour.txt"), "1")  # the same as text
         pairs = [
             ("open, 1-hour take / Assimp", ("open", f("hour.fbx")), ("assimp", f("hour.fbx"))),
             ("open, 200 MB take / Assimp", ("open", f("take200.fbx")), ("assimp", f("take200.fbx"))),
@@ -52,6 +54,12 @@ def main():
             ("opening 20 560 models / 5 220", ("open", f("m18500.fbx")), ("open", f("m4700.fbx"))),
             ("a take's save among 18 500 models / empty scene", ("take-save", f("t1.fbx"), "18500"),
              ("take-save", f("t0.fbx"), "0")),
+            ("binary take read / its bytes into fresh memory", ("read-cgi", f("hour.cgi")),
+             ("read-bytes", f("hour.cgi"))),
+            ("text take read / its bytes into fresh memory", ("read-cgi", f("hour.txt")),
+             ("read-bytes", f("hour.txt"))),
+            ("strtof line parser / text take read", ("strtof", f("hour.txt")), ("read-cgi", f("hour.txt"))),
+            ("sscanf line parser / text take read", ("sscanf", f("hour.txt")), ("read-cgi", f("hour.txt"))),
         ]
         print("%-48s %-24s %-24s %-18s %s" % ("pair (A / B)", "A ms min/med/max", "B ms min/med/max",
                                              "A/B min/med/max", "peak MB A / B (median)"))
