@@ -10,7 +10,7 @@
 #include "packet_out.h"
 #include "run_control.h"
 #include "take_input.h"
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/address.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
