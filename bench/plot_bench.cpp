@@ -11,7 +11,7 @@
 
 #include "ratio.h"
 #include "take_plot.h"
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
 

@@ -128,12 +128,8 @@ const SVerimast_Packet* VerimastSolver::ShownSample() const {
     return m_delay.Delayed(rate > 0.0 ? double(frames) / rate : 0.0);
 }
 
-bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
-    FBPlayerControl& player = FBPlayerControl::TheOne();
-    bool recordMode = player.IsRecording.GetData();
-    bool playing = player.IsPlaying.GetData();
-    const double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
-    m_state.evaluationTime = now;
+// The player's record and play buttons, as the take's events.
+void VerimastSolver::FollowPlayer(bool recordMode, bool playing) {
     if (recordMode != m_state.previousRecordMode) {
         m_state.previousRecordMode = recordMode;
         OnRecordStateChanged(recordMode ? ERecordEvent::kArmed : ERecordEvent::kDisarmed);
@@ -142,8 +138,10 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         m_state.previousPlaying = playing;
         OnRecordStateChanged(playing ? ERecordEvent::kStarted : ERecordEvent::kStopped);
     }
+}
 
-    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
+// The newest samples in, and the crane driven by them or by the camera.
+void VerimastSolver::EvaluateStream(FBPlayerControl& player, bool recordMode, FBEvaluateInfo* info, double now) {
     if (m_state.streamCamera) {
         SVerimast_Packet s;
         int n = FetchSample(s);
@@ -172,10 +170,9 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         DriveCraneFromCamera(info);
         if (KeysCraneNow(player, recordMode, info)) KeyCraneJoints(info->GetLocalTime());
     }
-    CollectCalibrationPosition(info);
+}
 
-    const SVerimast_Packet* shown = ShownSample();
-    const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
+void VerimastSolver::CopyLinkStatus() {
     m_state.statusCopy = m_link.GetDataReceptionStatus();
     m_state.lostPackets = m_link.GetPacketSequenceStatus().lost;
     m_state.linkFlags[kFlagCameraOn] = m_link.GetCameraOn();
@@ -184,7 +181,11 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     m_state.linkFlags[kFlagZoomCalibrated] = m_link.IsZoomCalibrated();
     m_state.linkFlags[kFlagFocusCalibrated] = m_link.IsFocusCalibrated();
     m_state.linkFlags[kFlagIrisCalibrated] = m_link.IsIrisCalibrated();
+}
 
+// The shown sample onto the camera's nodes; nothing while none is shown.
+void VerimastSolver::WriteCameraNodes(const SVerimast_Packet* shown, FBEvaluateInfo* info) {
+    const SVerimast_Packet& last = shown ? *shown : m_state.lastSample;
     auto write = [&](ECameraNode node, std::initializer_list<double> values) {
         if (!shown) return;
         if (FBAnimationNode* a = m_state.nodes[node]) {
@@ -203,9 +204,10 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
     write(kNodeFieldOfView, {last.fieldOfView});
     write(kNodePacketNumber, {last.packetNumber});
     write(kNodeTimeCode, {double(last.hours), double(last.minutes), double(last.seconds), double(last.frames)});
-    WriteCraneJoints(info);
-    AnimationNodesOutDisableIfNotWritten(info);
+}
 
+// Samples a second over windows of a second and more.
+void VerimastSolver::MeasureSampleRate(double now) {
     if (m_state.rateWindowStart == 0.0) {
         m_state.rateWindowStart = now;
         m_state.rateWindowCount = m_state.sampleCounter;
@@ -217,6 +219,25 @@ bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info,
         m_state.rateWindowStart = now;
         m_state.rateWindowCount = m_state.sampleCounter;
     }
+}
+
+bool VerimastSolver::AnimationNodeNotify(FBAnimationNode*, FBEvaluateInfo* info, FBConstraintInfo*) {
+    FBPlayerControl& player = FBPlayerControl::TheOne();
+    bool recordMode = player.IsRecording.GetData();
+    bool playing = player.IsPlaying.GetData();
+    const double now = info ? info->GetSystemTime().GetSecondDouble() : 0.0;
+    m_state.evaluationTime = now;
+    FollowPlayer(recordMode, playing);
+
+    if (m_state.recordingActive && info) m_state.takeHostEnd = info->GetLocalTime();
+    EvaluateStream(player, recordMode, info, now);
+    CollectCalibrationPosition(info);
+
+    CopyLinkStatus();
+    WriteCameraNodes(ShownSample(), info);
+    WriteCraneJoints(info);
+    AnimationNodesOutDisableIfNotWritten(info);
+    MeasureSampleRate(now);
 
     m_state.timeCodeRate = m_link.GetTimeCodeRate();
     if (m_state.rateCheckArmed && m_state.timeCodeRate > CameraFrameRate.GetData()) {

@@ -201,6 +201,13 @@ public:
     // The sample the live camera and crane show: the newest, or with a
     // "Tracking Delay" the one that many frames older; null while none is.
     const NVerimast::SVerimast_Packet* ShownSample() const;
+    // The parts of one evaluation, in the order it runs them.
+    void FollowPlayer(bool recordMode, bool playing);
+    void EvaluateStream(ORSDK2015::FBPlayerControl& player, bool recordMode, ORSDK2015::FBEvaluateInfo* info,
+                        double now);
+    void CopyLinkStatus();
+    void WriteCameraNodes(const NVerimast::SVerimast_Packet* shown, ORSDK2015::FBEvaluateInfo* info);
+    void MeasureSampleRate(double now);
 
     // ---- Recording ----
     void OnRecordStateChanged(ERecordEvent event);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "take_facts.h"
-#include "timecode.h"
+#include "take_timing.h"
 
 using namespace NVerimast;
 

@@ -23,9 +23,13 @@ ARROWS = {
     "desktop": {"sdk"},
     "crane": {"sdk", "datalink"},
     "device": {"crane", "hudqueue", "desktop", "sdk", "datalink"},
-    "overlay": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
-    "panel": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
-    "importer": {"device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
+    # The overlay drains the process-wide HUD message queue the device posts
+    # to; that one reach past the device's face stays until the device hands
+    # its texts out itself.
+    "overlay": {"device", "hudqueue", "sdk", "datalink"},
+    "panel": {"device", "desktop", "sdk", "datalink"},
+    # Takes are read through the link's take clock: no device header at all.
+    "importer": {"sdk", "datalink"},
     "plugin": {"overlay", "panel", "importer", "device", "crane", "hudqueue", "desktop", "sdk", "datalink"},
 }
 

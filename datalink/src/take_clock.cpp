@@ -205,6 +205,7 @@ uint32_t DecideFramesPerSecond(const std::vector<Placed>& order, uint32_t seen) 
         order, [&](size_t k) { return IsTimeCodeWord(order[k].word); },
         [&](size_t k) { return int64_t(Split(order[k].word).frames); });
     std::vector<uint32_t> secondOf;
+    secondOf.reserve(groups.size());
     for (const Group& g : groups) secondOf.push_back(Split(order[g.first].word).second);
     const uint32_t perFrame = WholeOf(PacketsPerFrame(groups, secondOf));
     uint32_t fps = SnapSeen(seen);

@@ -10,7 +10,7 @@
 #include "take_facts.h"
 #include "take_input.h"
 #include "take_plot.h"
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
 

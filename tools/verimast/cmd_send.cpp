@@ -10,7 +10,7 @@
 #include "packet_out.h"
 #include "run_control.h"
 #include "take_input.h"
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/address.h"
 #include "verimast/cgi_take.h"
 #include "wire_encoder.h"
@@ -92,154 +92,192 @@ struct SendOptions {
 // Every Nth of a count, N of 0 meaning never.
 bool Every(long n, long k) { return n > 0 && (k + 1) % n == 0; }
 
-int RunSend(SendOptions& o) {
-    Move& move = o.move;
-    double rate = o.rate;
-    const double seconds = o.seconds;
-    double tcRate = o.tcRate;
-    const long count = o.count, garbageEvery = o.garbageEvery, badEvery = o.badEvery, burst = o.burst;
-    const bool frames = o.frames, split = o.split, quiet = o.quiet;
-    const char* from = o.from.empty() ? nullptr : o.from.c_str();
+// What a send runs with once its options are checked and its take read.
+struct SendPlan {
+    const char* from = nullptr;  // the take's file, or null for a made-up move
+    SCgiTake take;
+    STimeCode start;
+    double rate = 0, tcRate = 0;
+    long total = 0;  // below 0: until stopped
+};
+
+// Checks the options and reads the take; false with the exit status when the
+// send cannot go on.
+bool PlanSend(SendOptions& o, SendPlan& plan, int& status) {
+    status = kExitUsage;
+    const Move& move = o.move;
+    plan.rate = o.rate;
+    plan.tcRate = o.tcRate;
+    plan.from = o.from.empty() ? nullptr : o.from.c_str();
     if (move.focusNear <= 0 || move.focusFar <= 0)
-        return Fail("send", "--focus needs distances above 0 metres"), kExitUsage;
+        return Fail("send", "--focus needs distances above 0 metres"), false;
     if (!o.udp.hasHost) {
         // A bare port is this machine's.
         o.udp.hasHost = true;
         o.udp.host = "127.0.0.1";
         ParseIPv4Address(o.udp.host.c_str(), o.udp.address);
     }
-    STimeCode start;
-    if (!ParseTimeCode(o.startTc.c_str(), start))
-        return Fail("send", "--start-tc needs HH:MM:SS:FF (hours below 24), not '%s'", o.startTc.c_str()), kExitUsage;
+    if (!ParseTimeCode(o.startTc.c_str(), plan.start))
+        return Fail("send", "--start-tc needs HH:MM:SS:FF (hours below 24), not '%s'", o.startTc.c_str()), false;
 
-    SCgiTake take;
-    if (from) {
-        if (!ReadTakeArgument("send", from, take)) return kExitFailure;
+    if (plan.from) {
+        if (!ReadTakeArgument("send", plan.from, plan.take)) return status = kExitFailure, false;
         // Said before a long send, not after; the exit status says it again.
-        if (!take.problem.empty())
-            Fail("send", "%s: %s — sending the %s records before it", from, take.problem.c_str(),
-                 std::to_string(take.records.size()).c_str());
+        if (!plan.take.problem.empty())
+            Fail("send", "%s: %s — sending the %s records before it", plan.from, plan.take.problem.c_str(),
+                 std::to_string(plan.take.records.size()).c_str());
         // A take that cannot tell its pace plays at --rate or the default.
-        if (rate == 0) rate = std::min(100000.0, TimeTake(take.records).packetsPerSecond);
+        if (plan.rate == 0) plan.rate = std::min(100000.0, TimeTake(plan.take.records).packetsPerSecond);
     }
-    if (rate == 0) rate = 25;
-    if (tcRate == 0) tcRate = std::min(30.0, std::max(1.0, std::round(rate)));
-    if (start.frames >= unsigned(tcRate))
-        return Fail("send", "--start-tc frames %u do not exist at %g fps", start.frames, tcRate), kExitUsage;
-    const bool pauses = o.pauseAfter >= 0;
-    if (pauses && (o.pauseAfter != std::floor(o.pauseAfter) || o.pauseAfter > 2147483647.0 || !(o.pauseSeconds > 0) ||
-                   o.pauseSeconds > 1e6))
+    if (plan.rate == 0) plan.rate = 25;
+    if (plan.tcRate == 0) plan.tcRate = std::min(30.0, std::max(1.0, std::round(plan.rate)));
+    if (plan.start.frames >= unsigned(plan.tcRate))
+        return Fail("send", "--start-tc frames %u do not exist at %g fps", plan.start.frames, plan.tcRate), false;
+    if (o.pauseAfter >= 0 && (o.pauseAfter != std::floor(o.pauseAfter) || o.pauseAfter > 2147483647.0 ||
+                              !(o.pauseSeconds > 0) || o.pauseSeconds > 1e6))
         return Fail("send", "--pause-after needs N:S, a whole number of packets and seconds above 0, e.g. 25:21"),
-               kExitUsage;
+               false;
     if ((o.emptyBefore > 0 || o.oversizeEvery > 0) && (!o.serial.empty() || !o.file.empty()))
-        return Fail("send", "--empty-before and --oversize-every are datagrams: UDP only"), kExitUsage;
+        return Fail("send", "--empty-before and --oversize-every are datagrams: UDP only"), false;
+    const long count = o.count;
+    plan.total = plan.from ? (count < 0 ? long(plan.take.records.size()) : std::min(count, long(plan.take.records.size())))
+                           : count;
+    return true;
+}
 
-    std::string error, target;
-    std::unique_ptr<PacketOut> out;
-    if (!o.serial.empty())
-        out = OpenSerialOut(target = o.serial, error);
-    else if (!o.file.empty())
-        out = OpenFileOut(target = o.file, error);
-    else
-        out = OpenUdpOut(o.udp.address, int(o.udp.port), target = EndpointText(o.udp), error);
-    if (!out) return Fail("send", "%s", error.c_str());
+std::unique_ptr<PacketOut> OpenSendOut(const SendOptions& o, std::string& target, std::string& error) {
+    if (!o.serial.empty()) return OpenSerialOut(target = o.serial, error);
+    if (!o.file.empty()) return OpenFileOut(target = o.file, error);
+    return OpenUdpOut(o.udp.address, int(o.udp.port), target = EndpointText(o.udp), error);
+}
 
-    InstallStopSignals();
-    const long total =
-        from ? (count < 0 ? long(take.records.size()) : std::min(count, long(take.records.size()))) : count;
-    const double t0 = NowSeconds();
+// Packet k: the take's record with the sync word mended, or the move's.
+void MakePacket(const SendOptions& o, const SendPlan& plan, long k, uint8_t* bytes) {
+    if (plan.from) {
+        std::memcpy(bytes, plan.take.records[size_t(k)].data(), 64);
+        std::memcpy(bytes, kSync, sizeof kSync);
+        return;
+    }
+    WireFields f;
+    f.packetNumber = uint32_t(k + 1);
+    double t = double(k) / plan.rate;
+    if (o.frames) {
+        f.frameWord = uint32_t(k) & ~kTimeCodeFlag;
+        f.timeWord = FloatBits(float(t));
+    } else {
+        f.frameWord = EncodeTimeCode(
+            AddFrames(plan.start, uint64_t(std::floor(t * plan.tcRate + 1e-9)), unsigned(plan.tcRate)));
+    }
+    f.status = StatusWord();
+    MoveAt(o.move, t, f);
+    EncodeWirePacket(f, bytes);
+}
+
+void WaitUntil(double when) {
+    double wait = when - NowSeconds();
+    while (wait > 0 && !StopRequested()) {
+        SleepSeconds(std::min(wait, 0.1));
+        wait = when - NowSeconds();
+    }
+}
+
+// What went out so far, and a packet held back to be swapped with the next.
+struct SendRun {
+    PacketOut* out = nullptr;
+    std::string target;
     long sent = 0;
+    uint32_t firstFrame = 0, lastFrame = 0;
     uint8_t held[65];
     size_t heldSize = 0;
-    uint32_t firstFrame = 0, lastFrame = 0;
+};
+
+int WriteFailure(const SendRun& run) {
+    return Fail("send", "%s: %s (after %s)", run.target.c_str(), run.out->Error().c_str(), Packets(run.sent).c_str());
+}
+
+// The span told at the end is of what went out, in the order it went.
+bool SendCounted(SendRun& run, const uint8_t* b, size_t n, bool split) {
+    if (!Write(*run.out, b, n, split)) return false;
+    const uint32_t frameWord = LoadWireWord(b + kWireFrame);
+    if (run.sent++ == 0) run.firstFrame = frameWord;
+    run.lastFrame = frameWord;
+    return true;
+}
+
+// Sends packet k with the faults the options ask for; false when the output fails.
+bool SendWithFaults(const SendOptions& o, long k, long total, uint8_t* bytes, SendRun& run) {
+    if (Every(o.badEvery, k)) bytes[kWireChecksum] ^= 1;
+    size_t size = 64;
+    if (Every(o.garbageEvery, k)) bytes[size++] = 0x55;
+    // A lost packet: its number and time pass unsent.
+    if (Every(o.skipEvery, k)) return true;
+    // A swapped packet waits for the next one; the last one has none.
+    if (Every(o.swapEvery, k) && (total < 0 || k + 1 < total) && run.heldSize == 0) {
+        std::memcpy(run.held, bytes, size);
+        run.heldSize = size;
+        return true;
+    }
+    for (long e = 0; e < o.emptyBefore; ++e)
+        if (!run.out->Write(bytes, 0)) return false;
+    const int times = Every(o.repeatEvery, k) ? 2 : 1;
+    for (int r = 0; r < times; ++r)
+        if (!SendCounted(run, bytes, size, o.split)) return false;
+    if (run.heldSize > 0) {
+        if (!SendCounted(run, run.held, run.heldSize, o.split)) return false;
+        run.heldSize = 0;
+    }
+    if (Every(o.oversizeEvery, k)) {
+        // Larger than any receive of the crane's stream: junk from elsewhere.
+        static const std::vector<uint8_t> oversize(kOversizeDatagram, 0x55);
+        if (!run.out->Write(oversize.data(), oversize.size())) return false;
+    }
+    return true;
+}
+
+// In place on a terminal; a log or a pipe gets a line each time.
+void ShowProgress(long sent, bool inPlace) {
+    if (inPlace)
+        std::fprintf(stderr, "\rsent %s", Packets(sent).c_str());
+    else
+        std::fprintf(stderr, "sent %s\n", Packets(sent).c_str());
+    std::fflush(stderr);
+}
+
+int RunSend(SendOptions& o) {
+    SendPlan plan;
+    int status = 0;
+    if (!PlanSend(o, plan, status)) return status;
+    SendRun run;
+    std::string error;
+    std::unique_ptr<PacketOut> out = OpenSendOut(o, run.target, error);
+    if (!out) return Fail("send", "%s", error.c_str());
+    run.out = out.get();
+
+    InstallStopSignals();
+    const double t0 = NowSeconds();
     double lastProgress = t0;
     const bool progressInPlace = IsTerminal(stderr);
-    for (long k = 0; total < 0 || k < total; ++k) {
-        double due = double(k - k % burst) / rate;
-        if (seconds > 0 && due >= seconds) break;
+    for (long k = 0; plan.total < 0 || k < plan.total; ++k) {
+        double due = double(k - k % o.burst) / plan.rate;
+        if (o.seconds > 0 && due >= o.seconds) break;
         // A crane that stops for a while: the packets after the pause carry on
         // where it stopped, later by the pause.
-        if (pauses && double(k) >= o.pauseAfter) due += o.pauseSeconds;
-        if (o.file.empty()) {
-            double wait = t0 + due - NowSeconds();
-            while (wait > 0 && !StopRequested()) {
-                SleepSeconds(std::min(wait, 0.1));
-                wait = t0 + due - NowSeconds();
-            }
-        }
+        if (o.pauseAfter >= 0 && double(k) >= o.pauseAfter) due += o.pauseSeconds;
+        if (o.file.empty()) WaitUntil(t0 + due);
         if (StopRequested()) break;
-
         uint8_t bytes[65];
-        if (from) {
-            std::memcpy(bytes, take.records[size_t(k)].data(), 64);
-            std::memcpy(bytes, kSync, sizeof kSync);
-        } else {
-            WireFields f;
-            f.packetNumber = uint32_t(k + 1);
-            double t = double(k) / rate;
-            if (frames) {
-                f.frameWord = uint32_t(k) & ~kTimeCodeFlag;
-                f.timeWord = FloatBits(float(t));
-            } else {
-                f.frameWord =
-                    EncodeTimeCode(AddFrames(start, uint64_t(std::floor(t * tcRate + 1e-9)), unsigned(tcRate)));
-            }
-            f.status = StatusWord();
-            MoveAt(move, t, f);
-            EncodeWirePacket(f, bytes);
-        }
-        if (Every(badEvery, k)) bytes[kWireChecksum] ^= 1;
-        size_t size = 64;
-        if (Every(garbageEvery, k)) bytes[size++] = 0x55;
-        // A lost packet: its number and time pass unsent.
-        if (Every(o.skipEvery, k)) continue;
-        // A swapped packet waits for the next one; the last one has none.
-        if (Every(o.swapEvery, k) && (total < 0 || k + 1 < total) && heldSize == 0) {
-            std::memcpy(held, bytes, size);
-            heldSize = size;
-            continue;
-        }
-        for (long e = 0; e < o.emptyBefore; ++e)
-            if (!out->Write(bytes, 0))
-                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
-        // The span told at the end is of what went out, in the order it went.
-        auto send = [&](const uint8_t* b, size_t n) {
-            if (!Write(*out, b, n, split)) return false;
-            const uint32_t frameWord = LoadWireWord(b + kWireFrame);
-            if (sent++ == 0) firstFrame = frameWord;
-            lastFrame = frameWord;
-            return true;
-        };
-        const int times = Every(o.repeatEvery, k) ? 2 : 1;
-        for (int r = 0; r < times; ++r)
-            if (!send(bytes, size))
-                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
-        if (heldSize > 0) {
-            if (!send(held, heldSize))
-                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
-            heldSize = 0;
-        }
-        if (Every(o.oversizeEvery, k)) {
-            // Larger than any receive of the crane's stream: junk from elsewhere.
-            static const std::vector<uint8_t> oversize(kOversizeDatagram, 0x55);
-            if (!out->Write(oversize.data(), oversize.size()))
-                return Fail("send", "%s: %s (after %s)", target.c_str(), out->Error().c_str(), Packets(sent).c_str());
-        }
-        if (!quiet && NowSeconds() - lastProgress >= 1.0) {
+        MakePacket(o, plan, k, bytes);
+        if (!SendWithFaults(o, k, plan.total, bytes, run)) return WriteFailure(run);
+        if (!o.quiet && NowSeconds() - lastProgress >= 1.0) {
             lastProgress = NowSeconds();
-            // In place on a terminal; a log or a pipe gets a line each time.
-            if (progressInPlace)
-                std::fprintf(stderr, "\rsent %s", Packets(sent).c_str());
-            else
-                std::fprintf(stderr, "sent %s\n", Packets(sent).c_str());
-            std::fflush(stderr);
+            ShowProgress(run.sent, progressInPlace);
         }
     }
-    if (!quiet && progressInPlace && lastProgress != t0) std::fputc('\n', stderr);
-    std::printf("sent %s to %s", Packets(sent).c_str(), target.c_str());
-    if (sent) std::printf(", %s to %s", FrameText(firstFrame).c_str(), FrameText(lastFrame).c_str());
-    std::printf(", %.3g packets/s\n", rate);
-    return take.problem.empty() ? 0 : kExitFailure;
+    if (!o.quiet && progressInPlace && lastProgress != t0) std::fputc('\n', stderr);
+    std::printf("sent %s to %s", Packets(run.sent).c_str(), run.target.c_str());
+    if (run.sent) std::printf(", %s to %s", FrameText(run.firstFrame).c_str(), FrameText(run.lastFrame).c_str());
+    std::printf(", %.3g packets/s\n", plan.rate);
+    return plan.take.problem.empty() ? 0 : kExitFailure;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/cgi_take.h"
 #include "verimast/packet_sequence.h"
 

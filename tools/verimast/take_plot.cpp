@@ -207,13 +207,11 @@ bool HasCairo() {
     return false;
 }
 
-}  // namespace
-
-bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const char* takeName, const char* outPath,
-              std::string& error) {
+// The time axis: the take clock's times, the records at --rate, or their
+// numbers when the take does not tell its rate; its label beside it.
+std::vector<double> TimeAxis(const SCgiTake& take, const TakeTiming& timing, double rate, std::string& xLabel) {
     const size_t n = take.records.size();
     std::vector<double> x(n);
-    std::string xLabel;
     if (rate <= 0 && !timing.seconds.empty()) {
         // The take clock's times: packets sharing a frame already spread over it.
         x = timing.seconds;
@@ -229,6 +227,95 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
         for (size_t i = 0; i < n; ++i) x[i] = double(i);
         xLabel = "record (the take does not tell its rate)";
     }
+    return x;
+}
+
+void StartPage(const std::string& draft) {
+    plsdev("pngcairo");
+    plsfnam(draft.c_str());
+    plspage(0, 0, 1600, 1200, 0, 0);
+    for (int c = 0; c < int(sizeof kColours / sizeof kColours[0]); ++c)
+        plscol0(c, kColours[c][0], kColours[c][1], kColours[c][2]);
+    plinit();
+    pladv(0);
+    plschr(0, kTextScale);
+}
+
+// The title across the top of the page.
+void DrawTitle(const char* takeName, size_t records, const TakeFacts& facts) {
+    const char* slash = std::strrchr(takeName, '/');
+    char text[240];
+    plvpor(kTitle.left, kTitle.right, kTitle.bottom, kTitle.top);
+    plwind(0, 1, 0, 1);
+    plcol0(kInk);
+    plschr(0, kTitleScale);
+    std::snprintf(text, sizeof text, "%.80s: %zu records", slash ? slash + 1 : takeName, records);
+    plptex(0, 0.72, 1, 0, 0, text);
+    plschr(0, kTextScale);
+    std::snprintf(text, sizeof text,
+                  "packet-number gaps %zu (red, top)    time-code jumps %zu (violet, dashed, bottom)    "
+                  "a number by a mark: that many drawn as one",
+                  facts.gaps.size(), facts.jumps.size());
+    plptex(0, 0.3, 1, 0, 0, text);
+}
+
+// What every panel shares: the time axis, its span and the marks grouped on it.
+struct PlotAxis {
+    const std::vector<double>& x;
+    const std::string& label;
+    double low, high;
+    double digit;  // a digit's width in the axis's units
+    std::vector<MarkGroup> gapGroups, jumpGroups;
+};
+
+// Panel p of the two by three below the title.
+void DrawPanel(const Panel& panel, size_t p, const PlotAxis& axis) {
+    double yLow = 0, yHigh = 1;
+    bool first = true;
+    for (const Series& s : panel.series) {
+        double lo, hi;
+        Limits(s.values, lo, hi);
+        yLow = first ? lo : std::min(yLow, lo);
+        yHigh = first ? hi : std::max(yHigh, hi);
+        first = false;
+    }
+    Pad(yLow, yHigh);
+    const double left = p % 2 == 0 ? kLeftColumn : kRightColumn;
+    const double rowTop = kTitle.bottom - double(p / 2) * kRowHeight;
+    plvpor(left, left + kPanelWidth, rowTop - kRowHeight + kBelowPanel, rowTop - kAbovePanel);
+    plwind(axis.low, axis.high, yLow, yHigh);
+    plcol0(kGrid);
+    plbox("g", 0, 0, "g", 0, 0);
+    // A lost packet usually steps the time code too: gaps mark the top of
+    // a panel, jumps the bottom, with room between them.
+    const double range = yHigh - yLow, label = 1.2 * axis.digit;
+    Marks(axis.gapGroups, kGapMark, 1, yHigh, yHigh - kMarkReach * range);
+    Marks(axis.jumpGroups, kJumpMark, 2, yLow, yLow + kMarkReach * range);
+    for (size_t s = 0; s < panel.series.size(); ++s) {
+        plcol0(kFirst + int(s));
+        plwidth(2);
+        Line(axis.x, panel.series[s].values);
+        plwidth(1);
+        // The series' name in its colour, as the legend.
+        plmtex("t", 1.0, 0.70 + 0.1 * double(s), 0.5, panel.series[s].name);
+    }
+    MarkCounts(axis.gapGroups, kGapMark, yHigh - 0.8 * kMarkReach * range, label);
+    MarkCounts(axis.jumpGroups, kJumpMark, yLow + 0.8 * kMarkReach * range, label);
+    plcol0(kInk);
+    // Two pixels wide: a frame between pixel rows stays dark, not two grey rows.
+    plwidth(2);
+    plbox("bcnst", 0, 0, "bcnstv", 0, 0);
+    plwidth(1);
+    pllab(axis.label.c_str(), panel.unit.c_str(), "");
+    plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
+}
+
+}  // namespace
+
+bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const char* takeName, const char* outPath,
+              std::string& error) {
+    std::string xLabel;
+    const std::vector<double> x = TimeAxis(take, timing, rate, xLabel);
     const TakeFacts facts = FindTakeFacts(take, timing);
     std::vector<double> gaps, jumps;
     for (const TakeGap& g : facts.gaps) gaps.push_back(x[g.record]);
@@ -242,35 +329,12 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
     // writes exists before it starts.
     std::string draft;
     if (!MakePictureDraft(outPath, draft, error)) return false;
-
-    plsdev("pngcairo");
-    plsfnam(draft.c_str());
-    plspage(0, 0, 1600, 1200, 0, 0);
-    for (int c = 0; c < int(sizeof kColours / sizeof kColours[0]); ++c)
-        plscol0(c, kColours[c][0], kColours[c][1], kColours[c][2]);
-    plinit();
-    pladv(0);
-    plschr(0, kTextScale);
+    StartPage(draft);
 
     double xLow = x.empty() ? 0 : x.front(), xHigh = x.empty() ? 1 : x.back();
     Limits(x, xLow, xHigh);
     if (xHigh <= xLow) xHigh = xLow + 1;
-
-    // The title across the top; the panels two by three below it.
-    const char* slash = std::strrchr(takeName, '/');
-    char text[240];
-    plvpor(kTitle.left, kTitle.right, kTitle.bottom, kTitle.top);
-    plwind(0, 1, 0, 1);
-    plcol0(kInk);
-    plschr(0, kTitleScale);
-    std::snprintf(text, sizeof text, "%.80s: %zu records", slash ? slash + 1 : takeName, n);
-    plptex(0, 0.72, 1, 0, 0, text);
-    plschr(0, kTextScale);
-    std::snprintf(text, sizeof text,
-                  "packet-number gaps %zu (red, top)    time-code jumps %zu (violet, dashed, bottom)    "
-                  "a number by a mark: that many drawn as one",
-                  facts.gaps.size(), facts.jumps.size());
-    plptex(0, 0.3, 1, 0, 0, text);
+    DrawTitle(takeName, take.records.size(), facts);
 
     // Marks grouped once for every panel: they share the time axis and its width on the page.
     double pageLeft, pageRight, pageBottom, pageTop, defaultHeight, charHeight;
@@ -278,51 +342,11 @@ bool PlotTake(const SCgiTake& take, const TakeTiming& timing, double rate, const
     plgchr(&defaultHeight, &charHeight);
     const double unitsPerMm = (xHigh - xLow) / ((kPanelWidth) * (pageRight - pageLeft));
     const double spacing = kMarkSpacingMm * unitsPerMm, digit = kDigitWidth * charHeight * unitsPerMm;
-    const std::vector<MarkGroup> gapGroups = GroupMarks(gaps, spacing, digit),
-                                 jumpGroups = GroupMarks(jumps, spacing, digit);
+    const PlotAxis axis{x, xLabel, xLow, xHigh, digit, GroupMarks(gaps, spacing, digit),
+                        GroupMarks(jumps, spacing, digit)};
 
     const std::vector<Panel> panels = Panels(take);
-    for (size_t p = 0; p < panels.size(); ++p) {
-        const Panel& panel = panels[p];
-        double yLow = 0, yHigh = 1;
-        bool first = true;
-        for (const Series& s : panel.series) {
-            double lo, hi;
-            Limits(s.values, lo, hi);
-            yLow = first ? lo : std::min(yLow, lo);
-            yHigh = first ? hi : std::max(yHigh, hi);
-            first = false;
-        }
-        Pad(yLow, yHigh);
-        const double left = p % 2 == 0 ? kLeftColumn : kRightColumn;
-        const double rowTop = kTitle.bottom - double(p / 2) * kRowHeight;
-        plvpor(left, left + kPanelWidth, rowTop - kRowHeight + kBelowPanel, rowTop - kAbovePanel);
-        plwind(xLow, xHigh, yLow, yHigh);
-        plcol0(kGrid);
-        plbox("g", 0, 0, "g", 0, 0);
-        // A lost packet usually steps the time code too: gaps mark the top of
-        // a panel, jumps the bottom, with room between them.
-        const double range = yHigh - yLow, label = 1.2 * digit;
-        Marks(gapGroups, kGapMark, 1, yHigh, yHigh - kMarkReach * range);
-        Marks(jumpGroups, kJumpMark, 2, yLow, yLow + kMarkReach * range);
-        for (size_t s = 0; s < panel.series.size(); ++s) {
-            plcol0(kFirst + int(s));
-            plwidth(2);
-            Line(x, panel.series[s].values);
-            plwidth(1);
-            // The series' name in its colour, as the legend.
-            plmtex("t", 1.0, 0.70 + 0.1 * double(s), 0.5, panel.series[s].name);
-        }
-        MarkCounts(gapGroups, kGapMark, yHigh - 0.8 * kMarkReach * range, label);
-        MarkCounts(jumpGroups, kJumpMark, yLow + 0.8 * kMarkReach * range, label);
-        plcol0(kInk);
-        // Two pixels wide: a frame between pixel rows stays dark, not two grey rows.
-        plwidth(2);
-        plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-        plwidth(1);
-        pllab(xLabel.c_str(), panel.unit.c_str(), "");
-        plmtex("t", 1.0, 0.0, 0.0, panel.title.c_str());
-    }
+    for (size_t p = 0; p < panels.size(); ++p) DrawPanel(panels[p], p, axis);
     plend();
     return PlacePictureDraft(draft, outPath, error);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "timecode.h"
+#include "take_timing.h"
 #include "verimast/cgi_take.h"
 
 // The time axis: the time code where it tells its rate, else the record

@@ -1,4 +1,4 @@
-#include "timecode.h"
+#include "take_timing.h"
 
 #include <algorithm>
 #include <cmath>
