@@ -334,17 +334,10 @@ int RunBridge(BridgeOptions& o) {
 // MIN:MAX as the other commands take it, or MIN MAX.
 CLI::Option* AddLensRange(CLI::App* app, const std::string& name, double range[2], const std::string& help) {
     auto read = [range, name](const std::vector<std::string>& texts) {
-        std::string text = texts.size() == 2 ? texts[0] + ":" + texts[1] : texts.empty() ? "" : texts[0];
-        const char* s = text.c_str();
-        char* mid = nullptr;
-        char* end = nullptr;
-        const double a = std::strtod(s, &mid);
-        const double b = (mid != s && *mid == ':') ? std::strtod(mid + 1, &end) : 0;
-        if (mid == s || *mid != ':' || end == mid + 1 || *end || !std::isfinite(a) || !std::isfinite(b))
+        const std::string text = texts.size() == 2 ? texts[0] + ":" + texts[1] : texts.empty() ? "" : texts[0];
+        if (!ReadRange(text, range[0], range[1]))
             throw CLI::ValidationError(name + " needs MIN MAX (or MIN:MAX), e.g. 24 70, not '" + text + "'",
                                        CLI::ExitCodes::ValidationError);
-        range[0] = a;
-        range[1] = b;
     };
     return app->add_option_function<std::vector<std::string>>(name, read, help)
         ->expected(1, 2)

@@ -84,15 +84,6 @@ ScreenLine ArrivalLine(const ArrivalFigures& f, bool once) {
     return line;
 }
 
-std::string Format(const char* format, ...) {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // What one refresh shows, a line a subject; the rows it takes depend on the width.
 std::vector<ScreenLine> Lines(CVerimast_Hardware& link, const SVerimast_Packet& s, long total, double rate,
                               const ArrivalMeter& arrivals, const Ranges& r, const LinkChoice& choice) {

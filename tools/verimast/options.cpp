@@ -21,21 +21,6 @@ using namespace NVerimast;
 
 namespace {
 
-std::string Format(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    return text;
-}
-
 [[noreturn]] void BadValue(const std::string& message) {
     throw CLI::ValidationError(message, CLI::ExitCodes::ValidationError);
 }
@@ -194,18 +179,32 @@ CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long mi
     return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
 }
 
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    return text;
+}
+
+bool ReadRange(const std::string& text, double& low, double& high) {
+    const char* s = text.c_str();
+    char* mid = nullptr;
+    char* end = nullptr;
+    const double a = std::strtod(s, &mid);
+    const double b = (mid != s && *mid == ':') ? std::strtod(mid + 1, &end) : 0;
+    if (mid == s || *mid != ':' || end == mid + 1 || *end || !std::isfinite(a) || !std::isfinite(b)) return false;
+    low = a;
+    high = b;
+    return true;
+}
+
 CLI::Option* AddRange(CLI::App* app, const std::string& name, double& low, double& high, const std::string& help,
                       const char* valueName) {
     auto read = [&low, &high, name](const std::string& text) {
-        const char* s = text.c_str();
-        char* mid = nullptr;
-        char* end = nullptr;
-        double a = std::strtod(s, &mid);
-        double b = (mid != s && *mid == ':') ? std::strtod(mid + 1, &end) : 0;
-        if (mid == s || *mid != ':' || end == mid + 1 || *end || !std::isfinite(a) || !std::isfinite(b))
-            BadValue(Format("%s needs LOW:HIGH, e.g. 24:70, not '%s'", name.c_str(), s));
-        low = a;
-        high = b;
+        if (!ReadRange(text, low, high))
+            BadValue(Format("%s needs LOW:HIGH, e.g. 24:70, not '%s'", name.c_str(), text.c_str()));
     };
     return app->add_option_function<std::string>(name, read, help)->type_name(valueName);
 }

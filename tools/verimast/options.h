@@ -18,6 +18,14 @@ int Fail(const char* command, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// printf into a std::string, for the tool's own lines and messages.
+std::string Format(const char* format, ...)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -36,6 +44,8 @@ CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& out, doub
                        const std::string& help, const char* valueName = "N");
 CLI::Option* AddWhole(CLI::App* app, const std::string& name, long& out, long min, long max, const std::string& help,
                       const char* valueName = "N");
+// "LOW:HIGH" as two finite numbers; false (and nothing set) for anything else.
+bool ReadRange(const std::string& text, double& low, double& high);
 CLI::Option* AddRange(CLI::App* app, const std::string& name, double& low, double& high, const std::string& help,
                       const char* valueName = "LOW:HIGH");
 
